@@ -1,0 +1,41 @@
+// The page file: fixed-size pages of a database file, read and written by number. Codecs above
+// work on page bytes and never see a path. Two implementations: a disk file and an in-memory
+// file (for tests, and for fault injection: it can fail after N writes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace jet {
+
+inline constexpr std::size_t kPageSize = 4096;
+using PageNumber = std::uint32_t;
+
+class PageFile {
+ public:
+  virtual ~PageFile() = default;
+  // Reads page n into out (kPageSize bytes). Reading past the end is an EngineError (corrupt).
+  virtual void ReadPage(PageNumber n, std::span<std::uint8_t> out) = 0;
+  // Writes page n; writing at PageCount() grows the file by one page.
+  virtual void WritePage(PageNumber n, std::span<const std::uint8_t> data) = 0;
+  virtual PageNumber PageCount() const = 0;
+  virtual void Truncate(PageNumber pageCount) = 0;
+  // Makes every write so far durable.
+  virtual void Sync() = 0;
+  // The path for messages ("" for memory files).
+  virtual const std::string& Path() const = 0;
+};
+
+enum class OpenMode { CreateNew, ReadWrite, ReadOnly };
+
+// Disk file. CreateNew fails (3204) when the file exists; the others fail (3024) when it is absent.
+std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mode);
+
+// In-memory file. After failAfterWrites successful WritePage calls every further write throws
+// EngineError 3043 (a full disk); -1 never fails.
+std::unique_ptr<PageFile> MakeMemoryPageFile(long failAfterWrites = -1);
+
+}  // namespace jet
