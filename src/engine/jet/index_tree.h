@@ -1,6 +1,9 @@
 // Index B-trees on pages: leaf pages (type 0x04) and intermediate pages (type 0x03) with
 // prefix-compressed entries, written in one pass from entries sorted by (key, page, row), and
 // read back for lookups and checks.
+//
+// The writer owns nothing beyond one call: it reads the caller's entries, asks the sink for page
+// numbers and hands it finished pages. The reader returns entries it owns.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +28,35 @@ struct IndexPageSink {
   std::function<void(PageNumber, std::span<const std::uint8_t>)> writePage;
 };
 
+// Layout of an index page.
+inline constexpr std::uint8_t kIndexNodePage = 0x03;
+inline constexpr std::uint8_t kIndexLeafPage = 0x04;
+inline constexpr std::size_t kIndexEntriesOffset = 0x1E0;                        // first entry
+inline constexpr std::size_t kIndexEntryCapacity = kPageSize - kIndexEntriesOffset;  // 3616
+
 // Writes the tree for entries (sorted; equal keys in (page, row) order). tdefPage is the owning
 // table definition's page, stored in every index page. Returns the root page (an empty leaf
-// page when entries is empty).
+// page when entries is empty). The root is the first page allocated, then the leaves in key
+// order, then the intermediate levels from the bottom up. Throws EngineError when a single
+// entry cannot fit on a page.
 PageNumber WriteIndexTree(std::span<const IndexEntry> entries, PageNumber tdefPage,
                           IndexPageSink& sink);
 
 // Reads every entry of the tree rooted at root, in index order. Corrupt pages throw EngineError
 // (never read past a buffer).
 std::vector<IndexEntry> ReadIndexTree(PageFile& file, PageNumber root);
+
+// One index page taken apart (prefixes re-attached). For checks and lookups.
+struct IndexPageContents {
+  std::uint8_t type = 0;  // kIndexLeafPage or kIndexNodePage
+  PageNumber tdefPage = 0, prev = 0, next = 0, tail = 0;
+  std::vector<IndexEntry> entries;
+  std::vector<PageNumber> children;  // node pages: the child of each entry
+};
+
+// Decodes the index page numbered n (for messages). Throws EngineError for a page that is not
+// a well-formed index page.
+IndexPageContents DecodeIndexPage(std::span<const std::uint8_t> page, PageNumber n,
+                                  const std::string& path = "");
 
 }  // namespace jet

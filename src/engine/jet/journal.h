@@ -6,6 +6,15 @@
 // original page count need no saving: recovery truncates the file back to that count.
 // Opening a database whose journal is complete restores the saved pages first; an incomplete
 // journal (its header was never synced) is simply deleted, since the file was not touched yet.
+//
+// Journal file layout (little-endian):
+//   header, 512 bytes: magic "PYLJRNL1", u32 page size, u32 original page count,
+//     u32 record count, u32 salt, u32 sealed flag (1 once sealed), u64 header checksum;
+//   records from offset 512: u32 page number, page bytes, u64 checksum (salted).
+// The records are synced before the header names their count, so a header with a count and a
+// valid checksum always describes records that are all on disk.
+//
+// Callers hold the FileLock before they recover or journal, so only one process ever does either.
 #pragma once
 
 #include <cstdint>
@@ -23,22 +32,44 @@ class RollbackJournal {
   // Path of the journal for a database path.
   static std::string JournalPath(const std::string& dbPath);
   // Restores the database from a complete journal, if there is one, and removes the journal.
-  // Returns true when pages were restored.
+  // Returns true when pages were restored. A complete journal whose records are damaged is an
+  // EngineError 3049 and both files are left as they are.
   static bool Recover(const std::string& dbPath, PageFile& file);
 
   RollbackJournal(std::string dbPath, PageNumber originalPageCount);
   ~RollbackJournal();  // removes an unfinished journal file only if nothing was synced
-  // Saves the original content of page n (n < originalPageCount), once per page.
+  RollbackJournal(const RollbackJournal&) = delete;
+  RollbackJournal& operator=(const RollbackJournal&) = delete;
+
+  // Saves the original content of page n (n < originalPageCount), once per page. Pages at or
+  // beyond the original count are ignored: recovery drops them by truncating.
   void SaveOriginal(PageNumber n, std::span<const std::uint8_t> original);
   bool Saved(PageNumber n) const;
   // Syncs the journal: from here on, recovery restores the saved pages.
   void Seal();
   // The checkpoint is complete and synced: deletes the journal.
   void Finish();
+
+ private:
+  void OpenFile();
+  void WriteAll(const void* data, std::size_t size, std::uint64_t offset);
+
+  std::string dbPath_;
+  std::string path_;
+  PageNumber originalPageCount_;
+  std::vector<bool> saved_;
+  std::uint32_t recordCount_ = 0;
+  std::uint32_t salt_ = 0;
+  std::uint64_t writeOffset_ = 0;
+  int fd_ = -1;
+  bool sealed_ = false;
+  bool finished_ = false;
 };
 
 // An exclusive advisory lock on the database file for one writer process. Throws EngineError
-// 3045 ("file already in use") when another process holds it. Released on destruction.
+// 3045 ("file already in use") when another process, or another open of the same file in this
+// process, holds it. Released on destruction. The lock is held on a descriptor of its own
+// (flock), so closing other descriptors of the same file does not drop it.
 class FileLock {
  public:
   explicit FileLock(const std::string& dbPath);

@@ -1,0 +1,46 @@
+#include "common/settings.h"
+
+#include "common/platform/letter_case.h"
+#include "common/settings_file.h"
+
+namespace pylorak {
+
+std::string& SettingGlobal(Global& g, std::size_t index) {
+  if (index == 0) return g.RaInputPath;
+  if (index == 1) return g.RegistrationDbPath;
+  return g.TowerDbPaths[index - 2];
+}
+
+const std::string& SettingGlobal(const Global& g, std::size_t index) {
+  return SettingGlobal(const_cast<Global&>(g), index);
+}
+
+int SettingIndex(std::string_view key) {
+  for (std::size_t i = 0; i < kSettingsKeys.size(); ++i)
+    if (EqualsIgnoringCase(kSettingsKeys[i].key, key)) return static_cast<int>(i);
+  return -1;
+}
+
+void DeriveDataFolder(Global& g) {
+  const std::size_t at = FindIgnoringCase(g.RaInputPath, kRaFileName);
+  // Values are at most 99 characters, so the position always fits 16 bits.
+  g.NamePosition = at == std::string_view::npos ? 0 : static_cast<std::int16_t>(at + 1);
+  g.DataFolder = at == std::string_view::npos ? std::string() : g.RaInputPath.substr(0, at);
+}
+
+bool WriteSettingsFromGlobals(const Global& g) {
+  bool ok = true;
+  for (std::size_t i = 0; i < kSettingsKeys.size(); ++i)
+    ok &= WriteProfileString(kSettingsSection, kSettingsKeys[i].key,
+                             SettingGlobal(g, i), g.IniPath);
+  return ok;
+}
+
+std::string RaPathRefusal(const Global& g) {
+  return "The setting " + std::string(kSettingsKeys[0].key) + " in " + g.IniPath + " is \"" +
+         g.RaInputPath + "\", which does not name the file \"" + std::string(kRaFileName) +
+         "\".\r\nThe input files are looked for in the folder of that file.\r\n\r\n"
+         "Choose it with Setup, Modify File Location.";
+}
+
+}  // namespace pylorak

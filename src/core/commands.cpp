@@ -1,0 +1,179 @@
+#include "core/commands.h"
+
+#include <exception>
+
+#include "common/run_error.h"
+#include "common/settings.h"
+#include "core/code.h"
+#include "core/startup.h"
+#include "schema/ant_site.h"
+#include "schema/mk_qel_db_s.h"
+
+namespace pylorak {
+namespace {
+
+constexpr std::string_view kStatusForm = "frmStatus";
+constexpr std::string_view kProcessing = "Processing QEL Registration Data !";
+
+std::string Trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void Commands::SetMainStatus(std::string_view text) {
+  status_.SetCaption(kMainForm, "lblStatus", text);
+  status_.Refresh(kMainForm);
+}
+
+MessageBoxSpec Commands::Confirmation() const {
+  return {"If you select YES, all data in this database will be lost !\r\n\r\n"
+          "Do you wish to initilize this file ?",
+          "Initilize " + Trimmed(g_.RegistrationDbPath) + " ?", Buttons::YesNo, Icon::Critical, 2};
+}
+
+bool Commands::RefuseWithoutRaFile() {
+  if (g_.NamePosition > 0) return false;
+  g_.MessageText = RaPathRefusal(g_);
+  prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::OK, Icon::Exclamation, 1});
+  return true;
+}
+
+CommandResult Commands::CmdQelDb() {
+  return Guarded([&] {
+    phase_ = "Reading the settings file " + g_.IniPath;
+    Code code(g_, status_, prompt_, pump_);
+    code.ReadSettings();
+    if (RefuseWithoutRaFile()) return CommandResult::Refused;
+    SetMainStatus(kProcessing);
+    status_.Unload(MkQelDbS::kForm);
+    pump_.DoEvents();
+
+    const MessageBoxSpec confirmation = Confirmation();
+    g_.MessageText = confirmation.text;
+    if (prompt_.Ask(confirmation) != Answer::Yes) {
+      g_.MessageText = "Initilize of this database has been aborted !";
+      prompt_.Ask({g_.MessageText, confirmation.title, Buttons::OK, Icon::Information, 1});
+      return CommandResult::Declined;
+    }
+
+    phase_ = "Creating the registration database " + g_.RegistrationDbPath;
+    MkQelDbS(g_, status_, pump_).Load();  // shows the form; its load event creates the databases
+    pump_.DoEvents();
+    if (status_.IsVisible(MkQelDbS::kForm)) {
+      status_.Hide(MkQelDbS::kForm);
+      pump_.DoEvents();
+    }
+
+    g_.ProcessSelector = 1;
+    phase_ = "Importing the QEL registration data";
+    status_.Show(kStatusForm);
+    status_.Refresh(kStatusForm);
+    code.RunProcess();
+    status_.Hide(kStatusForm);
+    status_.Unload(kStatusForm);
+    SetMainStatus("FINISHED creating QEL Raw Registration database !");
+    return CommandResult::Done;
+  });
+}
+
+CommandResult Commands::CmdTowers() {
+  return Guarded([&] {
+    phase_ = "Reading the settings file " + g_.IniPath;
+    Code(g_, status_, prompt_, pump_).ReadSettings();
+    // The databases are made on every command, not only the first: unloading the form first
+    // runs its load event again when it is shown.
+    phase_ = "Creating the tower site databases";
+    status_.Unload(AntSite::kForm);
+    AntSite(g_, status_, pump_).Load();
+    pump_.DoEvents();
+    if (status_.IsVisible(AntSite::kForm)) {
+      status_.Hide(AntSite::kForm);
+      pump_.DoEvents();
+    }
+    SetMainStatus("FINISHED Populating Ant Site A  !");
+    return CommandResult::Done;
+  });
+}
+
+CommandResult Commands::CmdUpdateQelData() {
+  return Guarded([&] {
+    g_.ProcessSelector = 3;
+    phase_ = "Reading the settings file " + g_.IniPath;
+    Code code(g_, status_, prompt_, pump_);
+    code.ReadSettings();
+    if (RefuseWithoutRaFile()) return CommandResult::Refused;
+    SetMainStatus(kProcessing);
+    phase_ = "Populating Ant Site A";
+    status_.Show(kStatusForm);
+    status_.Refresh(kStatusForm);
+    code.RunProcess();
+    status_.Hide(kStatusForm);
+    status_.Unload(kStatusForm);
+    SetMainStatus("FINISHED processing QEL Registration data !");
+    return CommandResult::Done;
+  });
+}
+
+void Commands::MnuSetupModifyFileLocation() {
+  Guarded([&] {
+    phase_ = "Reading the settings file " + g_.IniPath;
+    Code(g_, status_, prompt_, pump_).ReadSettings();
+    status_.SetCaption("frmModFileLoc", "lblModFileLoc", "QEL data set!");
+    status_.Show("frmModFileLoc");
+    return CommandResult::Done;
+  });
+}
+
+bool Commands::AskExit() {
+  g_.MessageText = "Do you wish to Exit the program ?";
+  if (prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::YesNoCancel, Icon::Critical, 3}) !=
+      Answer::Yes)
+    return false;
+  status_.SetCaption(kMainForm, "lblStatus", "Exiting program . . . .");
+  status_.Refresh(kMainForm);
+  return true;
+}
+
+std::string Commands::Heading() const {
+  std::string heading = phase_;
+  if (g_.ProcessSelector == 1 && phase_ == "Importing the QEL registration data" && g_.StepCounter > 0)
+    heading += ", step " + std::to_string(g_.StepCounter) + " of 6";
+  return heading;
+}
+
+template <class Body>
+CommandResult Commands::Guarded(Body body) {
+  try {
+    return body();
+  } catch (const RunError& e) {
+    ReportFailure(e.what());
+  } catch (const dao::EngineError& e) {
+    ReportFailure(Heading() + "\r\n" + e.ReportWithContext());
+  } catch (const std::exception& e) {
+    ReportFailure(Heading() + "\r\n" + e.what());
+  }
+  return CommandResult::Failed;
+}
+
+void Commands::ReportFailure(const std::string& report) {
+  // Release what the failing step may have left open, so the next command starts clean.
+  try {
+    if (g_.DBEngine.InTransaction()) g_.DBEngine.Rollback();
+  } catch (const std::exception&) {
+  }
+  g_.LogRecordset.reset();
+  g_.TheDatabase.reset();
+  g_.TheWorkspace = nullptr;
+  for (std::string_view form : {kStatusForm, MkQelDbS::kForm, AntSite::kForm}) {
+    if (status_.IsVisible(form)) status_.Hide(form);
+  }
+  status_.Unload(kStatusForm);
+  g_.MessageText = report;
+  prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::OK, Icon::Critical, 1});
+  SetMainStatus("Stopped by an error !");
+}
+
+}  // namespace pylorak

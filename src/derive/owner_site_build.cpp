@@ -1,0 +1,148 @@
+// The owner and site build: walks the current registrations in file-number order, fetches each
+// one's records by index seek, and adds its owner row and its antenna-site row to the owner and
+// site database. Ends with one process-log row in the registration database.
+//
+// A failure closes what the build opened (an uncommitted row is discarded, the rows committed
+// before stay) and passes on as a RunError naming the build.
+#include <exception>
+
+#include "common/formats.h"
+#include "common/run_error.h"
+#include "core/code.h"
+#include "core/startup.h"
+#include "derive/build_texts.h"
+#include "derive/owner_record_builder.h"
+#include "derive/owner_text.h"
+#include "derive/query_texts.h"
+#include "derive/record_fetch.h"
+#include "derive/site_record_builder.h"
+#include "derive/walk_progress.h"
+#include "derive/work_cleanup.h"
+#include "schema/database_files.h"
+
+namespace pylorak {
+namespace {
+
+void OpenDatabases(Global& g) {
+  g.TheWorkspace = &g.DBEngine.Workspaces(0);
+  g.TheDatabase = g.TheWorkspace->OpenDatabase(g.RegistrationDbPath);
+  g.OwnerSiteDatabase = g.TheWorkspace->OpenDatabase(g.OwnerSiteDbPath);
+  g.SiteOwnerRecordset = g.OwnerSiteDatabase->OpenRecordset("AntSiteOwner", dao::dbOpenTable);
+  g.SiteInfoRecordset = g.OwnerSiteDatabase->OpenRecordset("AntSiteInfo", dao::dbOpenTable);
+  g.CoTowerRecordset = g.TheDatabase->OpenRecordset("RegCoTower", dao::dbOpenTable);
+  g.CoArrayRecordset = g.TheDatabase->OpenRecordset("RegCoArray", dao::dbOpenTable);
+  g.EnOLookupRecordset = g.TheDatabase->OpenRecordset("RegEnO", dao::dbOpenTable);
+  g.RaLookupRecordset = g.TheDatabase->OpenRecordset("RegRa", dao::dbOpenTable);
+}
+
+// Everything the build opens, in the order it is closed (quiet: after a failure).
+void CloseDatabases(Global& g, bool quiet) {
+  for (auto member : {&Global::SiteOwnerRecordset, &Global::SiteInfoRecordset,
+                      &Global::CoTowerRecordset, &Global::CoArrayRecordset,
+                      &Global::EnOLookupRecordset, &Global::RaLookupRecordset,
+                      &Global::LogRecordset, &Global::QueryRecordset}) {
+    CloseStep(quiet, [&] { CloseRecordset(g.*member); });
+  }
+  CloseStep(quiet, [&] { CloseDatabase(g.TheDatabase); });
+  CloseStep(quiet, [&] { CloseDatabase(g.OwnerSiteDatabase); });
+  CloseStep(quiet, [&] { CloseWorkspace(g.TheWorkspace); });
+}
+
+}  // namespace
+
+void Code::BuildOwnerAndSiteTables() {
+  std::string where = g_.OwnerSiteDbPath;  // for a failure report: the file, then the row
+  try {
+    OpenDatabases(g_);
+    g_.ActionText = g_.RunTitle + std::string(kBuildLogText);
+    g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
+    g_.RecordsRead = 0;
+    g_.BytesRead = 0;
+
+    g_.QueryText = OwnerSiteQueryText();
+    g_.QueryRecordset = g_.TheDatabase->OpenRecordset(g_.QueryText, dao::dbOpenSnapshot);
+    pump_.DoEvents();
+    dao::Recordset& query = *g_.QueryRecordset;
+    g_.TotalRecords = 0;
+    if (!query.Eof()) {  // an empty result has no last row to move to
+      query.MoveLast();
+      g_.TotalRecords = static_cast<std::int32_t>(query.RecordCount());
+      query.MoveFirst();
+    }
+
+    status_.SetCaption(kStatusForm, "lblTotalRecords", FormatCount(g_.TotalRecords));
+    status_.Refresh(kStatusForm);
+    pump_.DoEvents();
+    status_.SetCaption(kStatusForm, "lblStatus", "");
+    status_.SetFrameVisible(kStatusForm, "fraTotalRecords", true);
+    status_.SetCaption(kStatusForm, "lblTotalRecords", "");
+    status_.SetCaption(kStatusForm, "lblRecordCount", "");
+    status_.SetCaption(kStatusForm, "lblPercentCompleted", "");
+    status_.SetProgress(kStatusForm, 0);
+    status_.SetFrameVisible(kStatusForm, "fraFileSize", false);
+    status_.SetFrameVisible(kStatusForm, "fraAmtProcessed", false);
+    status_.Refresh(kStatusForm);
+    pump_.DoEvents();
+
+    // One fetcher and one writer per table for the whole walk: their field references are looked
+    // up on the first row and reused.
+    RecordFetcher fetcher(g_, prompt_, pump_);
+    OwnerRecordBuilder owners(g_, pump_);
+    SiteRecordBuilder sites(g_, pump_);
+    dao::Field& fileNumber = query.Fields("FileNumber");
+    dao::Recordset& entities = *g_.EnOLookupRecordset;
+    dao::Field& entityFileNumber = entities.Fields("FileNumber");
+    while (!query.Eof()) {
+      ++g_.RecordsRead;
+      if (g_.RecordsRead % kProgressEvery == 0) {
+        ShowWalkProgress(g_, status_);
+        status_.Refresh(kStatusForm);
+      }
+      g_.CurrentFileNumber = fileNumber.Value().ToText();
+      where = g_.OwnerSiteDbPath + ", file number " + g_.CurrentFileNumber;
+
+      // The registration fetch runs last, so its registration number is the one the site gets.
+      g_.TowerCoordBuffer.FileNumberT = g_.CurrentFileNumber;
+      fetcher.FetchTowerCoordinates();
+      g_.ArrayCoordBuffer.FileNumberA = g_.CurrentFileNumber;
+      fetcher.FetchArrayCoordinates();
+      fetcher.FetchOwnerEntity();
+      fetcher.FetchRegistration();
+
+      // The owner key takes the file number of the entity record the lookup found (the same
+      // apart from spaces); without one, the row's own.
+      g_.CurrentOwnerKey = OwnerKey(
+          g_.OwnerEntityBuffer.Frn, g_.OwnerEntityBuffer.ZipCode,
+          entities.NoMatch() ? g_.CurrentFileNumber : entityFileNumber.Value().ToText());
+      owners.BuildOwnerRecord();
+
+      if (g_.TowerFound == 1) {
+        g_.TowerCoordBuffer.RegistrationNumberT = g_.RecordHeaderBuffer.RegistrationNumber;
+        g_.TowerCoordBuffer.OwnerKey = g_.CurrentOwnerKey;
+        sites.BuildTowerSiteRecord();
+      }
+      if (g_.ArrayFound == 1 && g_.TowerFound == 0) {
+        g_.ArrayCoordBuffer.RegistrationNumberA = g_.RecordHeaderBuffer.RegistrationNumber;
+        g_.ArrayCoordBuffer.OwnerKey = g_.CurrentOwnerKey;
+        sites.BuildArraySiteRecord();
+        prompt_.Ask({std::string(kArrayOnlyMessage), std::string(kProgramTitle), Buttons::OK,
+                     Icon::None, 1});
+        pump_.DoEvents();
+      }
+      query.MoveNext();
+    }
+
+    ShowWalkProgress(g_, status_);
+    status_.SetCaption(kStatusForm, "lblStatus", kBuildFinished);
+    status_.Refresh(kStatusForm);
+
+    where = g_.RegistrationDbPath;
+    WriteProcessLog();
+    CloseDatabases(g_, false);
+  } catch (...) {
+    DiscardAndClose(g_, [this](bool quiet) { CloseDatabases(g_, quiet); });
+    RethrowNamingFile(std::string(kBuildErrorHeading), where);
+  }
+}
+
+}  // namespace pylorak

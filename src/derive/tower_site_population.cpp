@@ -1,0 +1,142 @@
+// The tower-site population: copies every antenna site of the owner and site database whose
+// registration number tower site database A does not hold yet into AntSite_A, in site-key
+// order, and logs the number of sites read in the registration database. Rows already in
+// AntSite_A are never changed.
+//
+// The three databases must exist: a missing one stops the run before anything is opened, with a
+// RunError naming the file. Any other failure closes what was opened (the rows committed before
+// stay) and passes on as a RunError naming the run.
+#include <filesystem>
+#include <system_error>
+
+#include "common/formats.h"
+#include "common/run_error.h"
+#include "core/code.h"
+#include "core/startup.h"
+#include "derive/build_texts.h"
+#include "derive/field_binding.h"
+#include "derive/query_texts.h"
+#include "derive/row_writer.h"
+#include "derive/site_text.h"
+#include "derive/space_trim.h"
+#include "derive/walk_progress.h"
+#include "derive/work_cleanup.h"
+#include "schema/database_files.h"
+#include "schema/owner_site_path.h"
+
+namespace pylorak {
+namespace {
+
+const std::vector<std::string_view> kQueryFields = {"AntSiteKey", "LatDMS", "LonDMS", "TowerReg"};
+const std::vector<std::string_view> kTowerSiteFields = {"TowerSiteKeyA", "TowerSiteInfoA", "TowerRegA"};
+
+void RequireFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) return;
+  throw RunError(std::string(kPopulateErrorHeading), path, 0, "", "", dao::kErrFileNotFound,
+                 "Could not find file '" + path + "'.");
+}
+
+void CloseDatabases(Global& g, bool quiet) {
+  for (auto member : {&Global::LogRecordset, &Global::QueryRecordset, &Global::TowerSiteRecordset}) {
+    CloseStep(quiet, [&] { CloseRecordset(g.*member); });
+  }
+  CloseStep(quiet, [&] { CloseDatabase(g.TheDatabase); });
+  CloseStep(quiet, [&] { CloseDatabase(g.OwnerSiteDatabase); });
+  CloseStep(quiet, [&] { CloseDatabase(g.TowerSiteDatabase); });
+  CloseStep(quiet, [&] { CloseWorkspace(g.TheWorkspace); });
+}
+
+}  // namespace
+
+void Code::PopulateTowerSiteA() {
+  status_.Refresh(kMainForm);
+  status_.Show(kStatusForm);
+  status_.Refresh(kStatusForm);
+  status_.SetCaption(kStatusForm, "lblStatus", kPopulateProcessing);
+  status_.SetCaption(kStatusForm, "lblTotalRecords", "");
+  status_.SetFrameVisible(kStatusForm, "fraTotalRecords", false);
+  status_.SetCaption(kStatusForm, "lblRecordCount", "");
+  status_.SetCaption(kStatusForm, "lblPercentCompleted", "");
+  status_.SetProgress(kStatusForm, 0);
+  status_.SetCaption(kStatusForm, "lblFileSize", "");
+  status_.SetCaption(kStatusForm, "lblAmtProcessed", "");
+  status_.SetCaption(kStatusForm, "lblStatus", kPopulatePopulating);
+  status_.Refresh(kStatusForm);
+
+  const std::string& towerDbPath = g_.TowerDbPaths[0];
+  RequireFile(g_.RegistrationDbPath);
+  g_.OwnerSiteDbPath = OwnerSiteDbPathFor(g_.RegistrationDbPath, g_.NamePosition);
+  RequireFile(g_.OwnerSiteDbPath);
+  RequireFile(towerDbPath);
+
+  std::string where = g_.RegistrationDbPath;  // for a failure report
+  try {
+    g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
+    g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
+    g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
+    where = g_.OwnerSiteDbPath;
+    g_.OwnerSiteDatabase = g_.TheWorkspace->OpenDatabase(g_.OwnerSiteDbPath);
+    where = towerDbPath;
+    g_.TowerSiteDatabase = g_.TheWorkspace->OpenDatabase(towerDbPath);
+    g_.TowerSiteRecordset = g_.TowerSiteDatabase->OpenRecordset("AntSite_A", dao::dbOpenTable);
+
+    where = g_.OwnerSiteDbPath;
+    g_.QueryText = TowerSiteQueryText();
+    g_.QueryRecordset = g_.OwnerSiteDatabase->OpenRecordset(g_.QueryText, dao::dbOpenSnapshot);
+    dao::Recordset& query = *g_.QueryRecordset;
+    g_.TotalRecords = 0;
+    if (!query.Eof()) {  // an empty result has no last row to move to
+      query.MoveLast();
+      g_.TotalRecords = static_cast<std::int32_t>(query.RecordCount());
+      query.MoveFirst();
+    }
+    status_.SetCaption(kStatusForm, "lblTotalRecords", FormatCount(g_.TotalRecords));
+    g_.RecordsRead = 0;
+
+    auto showProgress = [this] {
+      status_.SetCaption(kStatusForm, "lblAmtProcessed", FormatCount(g_.TotalRecords));
+      ShowWalkProgress(g_, status_);
+    };
+    FieldBinding queryBinding;
+    const std::vector<dao::Field*>& source = queryBinding.On(query, kQueryFields);
+    dao::Recordset& towerSites = *g_.TowerSiteRecordset;
+    RowWriter writer(kTowerSiteFields, std::string(kPopulateErrorHeading));
+    std::vector<dao::Value> values(kTowerSiteFields.size());
+    while (!query.Eof()) {
+      ++g_.RecordsRead;
+      if (g_.RecordsRead % kProgressEvery == 0) {
+        showProgress();
+        pump_.DoEvents();
+      }
+      const std::string siteKey(TrimSpaces(source[0]->Value().ToText()));
+      const std::string towerReg(TrimSpaces(source[3]->Value().ToText()));
+      where = towerDbPath + ", site " + siteKey;
+      if (!RowWriter::Exists(towerSites, "idxTowerRegA", dao::Value(towerReg))) {
+        values[0] = dao::Value(siteKey);
+        values[1] = dao::Value(TowerSiteInfo(source[1]->Value().ToText(), source[2]->Value().ToText()));
+        values[2] = dao::Value(towerReg);
+        writer.Append(g_.DBEngine, towerSites, values, towerDbPath, "AntSite_A", siteKey);
+        pump_.DoEvents();
+      }
+      query.MoveNext();
+    }
+
+    status_.SetCaption(kStatusForm, "lblStatus", kPopulateFinished);
+    showProgress();
+    pump_.DoEvents();
+    pump_.DoEvents();
+
+    where = g_.RegistrationDbPath;
+    WriteProcessLog();
+    CloseDatabases(g_, false);
+  } catch (...) {
+    DiscardAndClose(g_, [this](bool quiet) { CloseDatabases(g_, quiet); });
+    RethrowNamingFile(std::string(kPopulateErrorHeading), where);
+  }
+
+  status_.SetCaption(kStatusForm, "lblStatus",
+                     "Finished processing  <  " + towerDbPath + "  >  data !\r\n  Step  1  of  12");
+}
+
+}  // namespace pylorak

@@ -1,0 +1,23 @@
+// The progress display of a table walk in the status window: percentage of rows done, the bar
+// and the record count, updated at every hundredth row and once after the last.
+#pragma once
+
+#include "common/formats.h"
+#include "common/global.h"
+#include "derive/build_texts.h"
+#include "ports/ports.h"
+
+namespace pylorak {
+
+inline constexpr int kProgressEvery = 100;
+
+// PercentDone from RecordsRead of TotalRecords (a walk of no rows counts as done), then the
+// percentage caption, the bar and the record count.
+inline void ShowWalkProgress(Global& g, StatusWindow& status) {
+  g.PercentDone = PercentOf(g.RecordsRead, g.TotalRecords);
+  status.SetCaption(kStatusForm, "lblPercentCompleted", FormatPercent(g.PercentDone));
+  status.SetProgress(kStatusForm, g.PercentDone);
+  status.SetCaption(kStatusForm, "lblRecordCount", FormatCount(g.RecordsRead));
+}
+
+}  // namespace pylorak

@@ -1,0 +1,152 @@
+// DBEngine::CompactDatabase: a new, complete copy of a closed database, built table by table
+// through the engine interface: each table is defined anew (fields, their properties, indexes)
+// and its rows are copied in storage order, so the copy has a fresh catalog, tightly packed
+// data pages, freshly built indexes and no free pages.
+//
+// The copy is written under a temporary name beside the destination and renamed to the
+// destination only once it is complete and closed, so a failure (a full disk, an unreadable
+// row) never leaves a partial file under the destination's name; the source is only read.
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/dao.h"
+#include "engine/engine_error.h"
+
+namespace dao {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  fs::path pa = fs::weakly_canonical(a, ec1);
+  fs::path pb = fs::weakly_canonical(b, ec2);
+  if (ec1 || ec2) return a == b;
+  return pa == pb;
+}
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  fs::remove(path + "-journal", ignored);
+}
+
+void CopyDefinition(Database& dst, const TableDef& src) {
+  TableDef& td = dst.CreateTableDef(src.Name());
+  for (int i = 0; i < src.Fields.Count(); ++i) {
+    const Field& f = src.Fields[i];
+    Field& copy = td.CreateField(f.Name(), f.Type(), f.Type() == dbText ? f.Size() : 0);
+    copy.AllowZeroLength = f.AllowZeroLength;
+    td.Fields.Append(copy);
+  }
+  for (int i = 0; i < src.Indexes.Count(); ++i) {
+    const Index& x = src.Indexes[i];
+    Index& copy = td.CreateIndex(x.Name());
+    copy.Fields = x.Fields;
+    copy.Primary = x.Primary;
+    copy.Unique = x.Unique;
+    copy.IgnoreNulls = x.IgnoreNulls;
+    td.Indexes.Append(copy);
+  }
+  dst.TableDefs.Append(td);
+}
+
+void CopyRows(Database& src, Database& dst, const std::string& table) {
+  std::unique_ptr<Recordset> in = src.OpenRecordset(table, dbOpenTable);
+  std::unique_ptr<Recordset> out = dst.OpenRecordset(table, dbOpenTable);
+  const int count = in->FieldCount();
+  std::vector<Field*> from, to;
+  for (int i = 0; i < count; ++i) {
+    from.push_back(&in->Fields(i));
+    to.push_back(&out->Fields(from.back()->Name()));
+  }
+  while (!in->Eof()) {
+    out->AddNew();
+    for (int i = 0; i < count; ++i) {
+      const Value& v = from[static_cast<std::size_t>(i)]->Value();
+      if (!v.IsNull()) *to[static_cast<std::size_t>(i)] = v;
+    }
+    out->Update();
+    in->MoveNext();
+  }
+  out->Close();
+  in->Close();
+}
+
+}  // namespace
+
+void DBEngine::CompactDatabase(const std::string& source, const std::string& destination,
+                               std::string_view locale) {
+  std::error_code ec;
+  if (fs::exists(destination, ec) || fs::is_symlink(destination, ec)) {
+    EngineError e(kErrFileExists, "Database already exists.");
+    e.file = destination;
+    throw e;
+  }
+  if (!fs::exists(source, ec)) {
+    EngineError e(kErrFileNotFound, "Could not find file '" + source + "'.");
+    e.file = source;
+    throw e;
+  }
+  for (Database* open : workspace_.open_) {
+    if (open != nullptr && open->IsOpen() && SamePath(open->Name(), source)) {
+      EngineError e(kErrFileInUse, "Could not use '" + source + "'; file already in use.");
+      e.file = source;
+      throw e;
+    }
+  }
+
+  // Opening takes the source's lock: a database another process has open is refused here.
+  std::unique_ptr<Database> src = workspace_.OpenDatabase(source);
+  const std::string temp = destination + ".compacting";
+  RemoveQuietly(temp);  // left by a compaction that died; never a user's file name
+  try {
+    std::unique_ptr<Database> dst = workspace_.CreateDatabase(temp, locale);
+    std::vector<TableDef*> tables;
+    for (int i = 0; i < src->TableDefs.Count(); ++i) {
+      TableDef& td = src->TableDefs[i];
+      if (!td.IsSystem()) tables.push_back(&td);
+    }
+    for (TableDef* td : tables) CopyDefinition(*dst, *td);
+    for (TableDef* td : tables) CopyRows(*src, *dst, td->Name());
+    dst->Close();
+    src->Close();
+    // Hard-link then unlink: unlike rename, link never replaces a destination that appeared
+    // in the meantime.
+    if (::link(temp.c_str(), destination.c_str()) != 0) {
+      if (errno == EEXIST) {
+        EngineError e(kErrFileExists, "Database already exists.");
+        e.file = destination;
+        throw e;
+      }
+      // File systems without hard links: a plain rename after a last check.
+      if (fs::exists(destination, ec)) {
+        EngineError e(kErrFileExists, "Database already exists.");
+        e.file = destination;
+        throw e;
+      }
+      std::error_code renameError;
+      fs::rename(temp, destination, renameError);
+      if (renameError) {
+        EngineError e(kErrDiskIo, "Disk or network error. (" + renameError.message() + ")");
+        e.file = destination;
+        throw e;
+      }
+    } else {
+      ::unlink(temp.c_str());
+    }
+  } catch (...) {
+    if (src && src->IsOpen()) src->Close();
+    RemoveQuietly(temp);
+    throw;
+  }
+}
+
+}  // namespace dao

@@ -1,0 +1,295 @@
+// Rollback journal and file lock (see journal.h for the protocol and the journal layout).
+#include "engine/jet/journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "engine/engine_error.h"
+
+namespace jet {
+namespace {
+
+constexpr char kMagic[8] = {'P', 'Y', 'L', 'J', 'R', 'N', 'L', '1'};
+constexpr std::size_t kHeaderSize = 512;
+// Header offsets.
+constexpr std::size_t kOffMagic = 0;
+constexpr std::size_t kOffPageSize = 8;
+constexpr std::size_t kOffOriginalCount = 12;
+constexpr std::size_t kOffRecordCount = 16;
+constexpr std::size_t kOffSalt = 20;
+constexpr std::size_t kOffSealed = 24;     // 1 once the records are synced
+constexpr std::size_t kOffHeaderSum = 28;
+constexpr std::size_t kHeaderSummed = 28;  // bytes covered by the header checksum
+// Record layout.
+constexpr std::size_t kRecordSize = 4 + kPageSize + 8;
+
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void PutU64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t GetU32(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+std::uint64_t GetU64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return v;
+}
+
+// A fast 64-bit checksum, eight bytes at a time, seeded with the journal's salt so that records
+// of an older journal never verify in a newer one.
+std::uint64_t Checksum(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (seed * 0xFF51AFD7ED558CCDull) ^ size;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, data + i, 8);
+    h = (h ^ w) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  for (; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
+  h ^= h >> 32;
+  return h * 0xC4CEB9FE1A85EC53ull;
+}
+
+dao::EngineError IoError(const std::string& path, const char* what) {
+  dao::EngineError e(dao::kErrDiskIo, "Disk or network error.");
+  e.file = path;
+  e.table = std::string(what) + ": " + std::strerror(errno);
+  return e;
+}
+
+dao::EngineError CorruptJournal(const std::string& dbPath) {
+  dao::EngineError e(dao::kErrCorrupt,
+                     "Cannot open database '" + dbPath +
+                         "'. Its rollback journal is damaged; the database and '" +
+                         RollbackJournal::JournalPath(dbPath) + "' were left as they are.");
+  e.file = dbPath;
+  return e;
+}
+
+// Makes the creation or removal of a file in its folder durable.
+void SyncFolderOf(const std::string& path) {
+  std::string dir = ".";
+  if (auto slash = path.find_last_of('/'); slash != std::string::npos)
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // best effort: some file systems do not open folders
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool ReadFull(int fd, void* data, std::size_t size, std::uint64_t offset) {
+  auto* p = static_cast<std::uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string RollbackJournal::JournalPath(const std::string& dbPath) { return dbPath + "-journal"; }
+
+bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
+  const std::string path = JournalPath(dbPath);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw IoError(path, "open journal");
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  std::uint8_t header[kHeaderSize];
+  bool sealed = false;
+  std::uint32_t originalCount = 0, recordCount = 0, salt = 0;
+  if (ReadFull(fd, header, kHeaderSize, 0) &&
+      std::memcmp(header + kOffMagic, kMagic, sizeof kMagic) == 0 &&
+      GetU64(header + kOffHeaderSum) == Checksum(header, kHeaderSummed, 0)) {
+    originalCount = GetU32(header + kOffOriginalCount);
+    recordCount = GetU32(header + kOffRecordCount);
+    salt = GetU32(header + kOffSalt);
+    sealed = GetU32(header + kOffSealed) == 1 && GetU32(header + kOffPageSize) == kPageSize;
+  }
+  if (!sealed) {
+    // Never sealed: the database was not written yet, so the journal means nothing.
+    ::unlink(path.c_str());
+    SyncFolderOf(path);
+    return false;
+  }
+
+  // Verify every record before touching the database.
+  std::vector<std::uint8_t> record(kRecordSize);
+  for (std::uint32_t i = 0; i < recordCount; ++i) {
+    if (!ReadFull(fd, record.data(), kRecordSize, kHeaderSize + std::uint64_t{i} * kRecordSize))
+      throw CorruptJournal(dbPath);
+    if (GetU64(record.data() + 4 + kPageSize) != Checksum(record.data(), 4 + kPageSize, salt) ||
+        GetU32(record.data()) >= originalCount)
+      throw CorruptJournal(dbPath);
+  }
+  if (file.PageCount() < originalCount) {
+    // The checkpoint only grows the file; a shorter file is not one this journal belongs to.
+    throw CorruptJournal(dbPath);
+  }
+  for (std::uint32_t i = 0; i < recordCount; ++i) {
+    if (!ReadFull(fd, record.data(), kRecordSize, kHeaderSize + std::uint64_t{i} * kRecordSize))
+      throw CorruptJournal(dbPath);
+    file.WritePage(GetU32(record.data()),
+                   std::span<const std::uint8_t>(record.data() + 4, kPageSize));
+  }
+  if (file.PageCount() > originalCount) file.Truncate(originalCount);
+  file.Sync();
+  ::unlink(path.c_str());
+  SyncFolderOf(path);
+  return true;
+}
+
+RollbackJournal::RollbackJournal(std::string dbPath, PageNumber originalPageCount)
+    : dbPath_(std::move(dbPath)),
+      path_(JournalPath(dbPath_)),
+      originalPageCount_(originalPageCount),
+      saved_(originalPageCount, false) {
+  std::random_device rd;
+  salt_ = rd() ^ static_cast<std::uint32_t>(
+                     std::chrono::steady_clock::now().time_since_epoch().count());
+  OpenFile();
+}
+
+RollbackJournal::~RollbackJournal() {
+  if (fd_ >= 0) ::close(fd_);
+  // A sealed journal that was not finished must stay: the database may be half written.
+  if (!sealed_ && !finished_) ::unlink(path_.c_str());
+}
+
+void RollbackJournal::OpenFile() {
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw IoError(path_, "create journal");
+  // An unsealed header first: if we die before Seal, recovery discards the journal.
+  std::uint8_t header[kHeaderSize] = {};
+  std::memcpy(header + kOffMagic, kMagic, sizeof kMagic);
+  PutU32(header + kOffPageSize, static_cast<std::uint32_t>(kPageSize));
+  PutU32(header + kOffOriginalCount, originalPageCount_);
+  PutU32(header + kOffRecordCount, 0);
+  PutU32(header + kOffSalt, salt_);
+  PutU64(header + kOffHeaderSum, Checksum(header, kHeaderSummed, 0));
+  WriteAll(header, kHeaderSize, 0);
+  writeOffset_ = kHeaderSize;
+}
+
+void RollbackJournal::WriteAll(const void* data, std::size_t size, std::uint64_t offset) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw IoError(path_, "write journal");
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+}
+
+void RollbackJournal::SaveOriginal(PageNumber n, std::span<const std::uint8_t> original) {
+  if (n >= originalPageCount_ || saved_[n]) return;
+  if (sealed_ || finished_) {
+    throw dao::EngineError(dao::kErrDiskIo,
+                           "Disk or network error. (page saved after the journal was sealed)");
+  }
+  if (original.size() != kPageSize) {
+    throw dao::EngineError(dao::kErrDiskIo, "Disk or network error. (journal page size)");
+  }
+  std::uint8_t record[kRecordSize];
+  PutU32(record, n);
+  std::memcpy(record + 4, original.data(), kPageSize);
+  PutU64(record + 4 + kPageSize, Checksum(record, 4 + kPageSize, salt_));
+  WriteAll(record, kRecordSize, writeOffset_);
+  writeOffset_ += kRecordSize;
+  saved_[n] = true;
+  ++recordCount_;
+}
+
+bool RollbackJournal::Saved(PageNumber n) const { return n < originalPageCount_ && saved_[n]; }
+
+void RollbackJournal::Seal() {
+  if (sealed_) return;
+  // Records first, then the header that names them: a sealed header never points at records
+  // that might not be on disk. A journal without records still matters: recovery truncates
+  // the pages the checkpoint appended.
+  if (::fsync(fd_) != 0) throw IoError(path_, "sync journal");
+  std::uint8_t header[kHeaderSize] = {};
+  std::memcpy(header + kOffMagic, kMagic, sizeof kMagic);
+  PutU32(header + kOffPageSize, static_cast<std::uint32_t>(kPageSize));
+  PutU32(header + kOffOriginalCount, originalPageCount_);
+  PutU32(header + kOffRecordCount, recordCount_);
+  PutU32(header + kOffSalt, salt_);
+  PutU32(header + kOffSealed, 1);
+  PutU64(header + kOffHeaderSum, Checksum(header, kHeaderSummed, 0));
+  WriteAll(header, kHeaderSize, 0);
+  if (::fsync(fd_) != 0) throw IoError(path_, "sync journal");
+  SyncFolderOf(path_);
+  sealed_ = true;
+}
+
+void RollbackJournal::Finish() {
+  if (finished_) return;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) throw IoError(path_, "delete journal");
+  SyncFolderOf(path_);
+  finished_ = true;
+}
+
+FileLock::FileLock(const std::string& dbPath) {
+  fd_ = ::open(dbPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    if (errno == ENOENT) {
+      dao::EngineError e(dao::kErrFileNotFound, "Could not find file '" + dbPath + "'.");
+      e.file = dbPath;
+      throw e;
+    }
+    throw IoError(dbPath, "open for lock");
+  }
+  int rc;
+  do {
+    rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    if (err == EWOULDBLOCK) {
+      dao::EngineError e(dao::kErrFileInUse, "Could not use '" + dbPath +
+                                                 "'; file already in use.");
+      e.file = dbPath;
+      throw e;
+    }
+    errno = err;
+    throw IoError(dbPath, "lock");
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the flock
+}
+
+}  // namespace jet

@@ -1,0 +1,32 @@
+// Rows of a data page: column count, fixed area, variable data, end-of-data offset, the reversed
+// variable-offset table, variable count and null mask. The codec turns per-column stored bytes
+// into one row and back; value encodings (numbers, text, long-value headers) are the caller's.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/jet/table_definition.h"
+
+namespace jet {
+
+// Largest row the engine writes (Access refuses longer ones).
+inline constexpr std::size_t kMaxRowSize = 4060;
+
+// One column's stored value inside a row. For Boolean columns, present is the value itself.
+struct Cell {
+  bool present = false;
+  std::span<const std::uint8_t> bytes;
+};
+
+// Appends the row for cells (one per entry of def.columns, same order) to out.
+void EncodeRow(const TableDefinition& def, std::span<const Cell> cells, std::vector<std::uint8_t>& out);
+// Size EncodeRow would produce.
+std::size_t EncodedRowSize(const TableDefinition& def, std::span<const Cell> cells);
+
+// Splits a stored row into cells (one per entry of def.columns); spans point into row.
+void DecodeRow(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
+               std::vector<Cell>& cells);
+
+}  // namespace jet

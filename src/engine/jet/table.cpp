@@ -1,0 +1,82 @@
+#include "engine/jet/table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/jet/text_codec.h"
+
+namespace jet {
+namespace {
+
+int CompareKeys(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+  if (c != 0) return c;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+}  // namespace
+
+void IndexData::Add(std::string_view key, RowPointer row) {
+  Entry e{static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), row};
+  keys_.insert(keys_.end(), key.begin(), key.end());
+  if (sorted_ == entries_.size() && !entries_.empty()) {
+    const Entry& last = entries_.back();
+    int c = CompareKeys(Key(last), key);
+    if (c < 0 || (c == 0 && last.row < row)) ++sorted_;
+  } else if (entries_.empty()) {
+    sorted_ = 1;
+  }
+  entries_.push_back(e);
+  dirty = true;
+}
+
+void IndexData::Clear() {
+  keys_.clear();
+  entries_.clear();
+  sorted_ = 0;
+}
+
+void IndexData::Sort() {
+  if (sorted_ == entries_.size()) return;
+  auto less = [this](const Entry& a, const Entry& b) {
+    int c = CompareKeys(Key(a), Key(b));
+    return c < 0 || (c == 0 && a.row < b.row);
+  };
+  auto mid = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  std::sort(mid, entries_.end(), less);
+  std::inplace_merge(entries_.begin(), mid, entries_.end(), less);
+  sorted_ = entries_.size();
+}
+
+std::size_t IndexData::LowerBound(std::string_view key) const {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                             [this](const Entry& e, std::string_view k) { return CompareKeys(Key(e), k) < 0; });
+  return static_cast<std::size_t>(it - entries_.begin());
+}
+
+std::uint32_t IndexData::DistinctKeys() const {
+  std::uint32_t n = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (i == 0 || Key(entries_[i]) != Key(entries_[i - 1])) ++n;
+  return n;
+}
+
+int Table::ColumnPosition(std::string_view columnName) const {
+  for (std::size_t i = 0; i < def.columns.size(); ++i)
+    if (NamesEqual(def.columns[i].name, columnName)) return static_cast<int>(i);
+  return -1;
+}
+
+const LogicalIndexDef* Table::FindIndex(std::string_view indexName) const {
+  for (const auto& l : def.logicalIndexes)
+    if (NamesEqual(l.name, indexName)) return &l;
+  return nullptr;
+}
+
+LongValueColumn* Table::LongColumn(std::size_t position) {
+  for (auto& c : longColumns) if (c.position == position) return &c;
+  return nullptr;
+}
+
+}  // namespace jet

@@ -1,0 +1,85 @@
+// One table of an open database as the engine keeps it in memory: its definition, the pages it
+// owns (data pages, long-value pages per memo/OLE column), and its indexes as sorted arrays of
+// (key, row pointer) that are written out as B-trees at each checkpoint.
+//
+// Tables are owned by jet::Database; the Database does all page work on them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/jet/table_definition.h"
+#include "engine/jet/usage_map.h"
+
+namespace jet {
+
+// Index entries of one real index. Keys live in one byte arena (no allocation per row); entries
+// are appended in row order and sorted on demand, equal keys keeping row order.
+class IndexData {
+ public:
+  struct Entry {
+    std::uint32_t keyOffset;
+    std::uint32_t keyLength;
+    RowPointer row;
+  };
+
+  std::size_t realIndex = 0;
+  std::vector<std::size_t> columnPositions;  // positions in TableDefinition::columns
+  std::vector<bool> ascending;
+  bool loaded = false;   // entries reflect every stored row
+  bool dirty = false;    // entries changed since the tree was written
+  bool usable = true;    // false when a key cannot be encoded (reason says why)
+  std::string reason;
+  UsageMap pages;        // pages of the tree on disk
+
+  void Add(std::string_view key, RowPointer row);
+  void Clear();
+  void Sort();  // entries in (key, row) order
+  std::size_t Size() const { return entries_.size(); }
+  const Entry& At(std::size_t i) const { return entries_[i]; }
+  std::string_view Key(const Entry& e) const { return {keys_.data() + e.keyOffset, e.keyLength}; }
+  // First entry with key >= key (after Sort()).
+  std::size_t LowerBound(std::string_view key) const;
+  std::uint32_t DistinctKeys() const;  // after Sort()
+
+ private:
+  std::vector<char> keys_;
+  std::vector<Entry> entries_;
+  std::size_t sorted_ = 0;
+};
+
+struct LongValueColumn {
+  std::size_t position = 0;  // in TableDefinition::columns
+  UsageMap owned;
+  UsageMap free;
+  PageNumber current = 0;    // LVAL page receiving short values
+};
+
+class Table {
+ public:
+  std::string name;
+  PageNumber tdefPage = 0;
+  std::vector<PageNumber> tdefPages;
+  TableDefinition def;
+  std::int32_t catalogFlags = 0;
+  bool system = false;  // a system object (flags or an MSys name)
+
+  // Filled by Database::LoadTable.
+  bool loaded = false;
+  UsageMap owned;
+  UsageMap free;
+  std::vector<IndexData> indexes;  // one per real index
+  std::vector<LongValueColumn> longColumns;
+  PageNumber lastDataPage = 0;
+  bool dirty = false;  // definition, maps or rows changed since the last checkpoint
+
+  // Position of a column by name (letter case ignored), or -1.
+  int ColumnPosition(std::string_view columnName) const;
+  // Logical index by name (letter case ignored), or nullptr.
+  const LogicalIndexDef* FindIndex(std::string_view indexName) const;
+  LongValueColumn* LongColumn(std::size_t position);
+};
+
+}  // namespace jet

@@ -1,0 +1,612 @@
+// Query executor (see executor.h).
+//
+// Plan: the FROM tree is walked as a spine (the leftmost table, then one join step per
+// enclosing join); each table of the query gets a slot. A row of the join is a tuple of row
+// numbers, one per slot (-1: the slot is unmatched in a left join, its columns read Null).
+// Each table's rows are copied once into a per-slot store, only the columns the query uses.
+// The WHERE conditions joined by And are split and each is tested as soon as every table it
+// names is joined, which drops rows early without changing the result: a spine step only adds
+// columns, it never changes the ones a condition already saw.
+#include "engine/sql/executor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/engine_error.h"
+#include "engine/sql/compare.h"
+
+namespace dao::sql {
+namespace {
+
+constexpr int kErrTypeMismatch = 3464;  // "Data type mismatch in criteria expression."
+constexpr int kErrJoinTypeMismatch = 3615;
+constexpr std::size_t kMaxTables = 64;
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool IsTextType(DataType t) { return t == dbText || t == dbMemo; }
+
+[[noreturn]] void Fail(int number, const std::string& text) { throw EngineError(number, text); }
+
+// One table of the query and the columns of it the query reads.
+struct Slot {
+  std::string alias;
+  TableDef* table = nullptr;
+  std::vector<std::string> columns;  // as the table spells them
+  std::vector<DataType> types;
+  std::vector<int> sizes;
+  std::vector<dao::Value> rows;  // columns.size() values per row
+  std::size_t rowCount = 0;
+
+  int ColumnIndex(std::string_view name) {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (SameName(columns[i], name)) return static_cast<int>(i);
+    Field* f = table->Fields.Find(name);
+    if (f == nullptr) return -1;
+    columns.push_back(f->Name());
+    types.push_back(f->Type());
+    sizes.push_back(f->Size());
+    return static_cast<int>(columns.size() - 1);
+  }
+  const dao::Value& At(std::size_t row, int column) const {
+    return rows[row * columns.size() + static_cast<std::size_t>(column)];
+  }
+};
+
+struct ColumnRef {
+  int slot = -1;
+  int column = -1;
+};
+
+// A condition or value with its columns bound to slots.
+struct Bound {
+  Expr::Kind kind = Expr::Kind::Literal;
+  ColumnRef ref;
+  dao::Value literal;
+  std::string literalKey;  // ComparisonKey of a non-null literal
+  CompareOp op = CompareOp::Equal;
+  std::vector<Bound> operands;
+  std::uint64_t slots = 0;  // the slots it reads
+};
+
+struct Step {
+  const Source* right = nullptr;  // null for the first (leftmost table) step
+  Source::JoinKind kind = Source::JoinKind::Inner;
+  ColumnRef outer;  // the join column on the side already joined
+  ColumnRef inner;  // the join column of the side being added
+  std::uint64_t innerSlots = 0;
+  std::vector<const Bound*> conditions;  // tested once this step is done
+};
+
+using Tuples = std::vector<std::int32_t>;  // slotCount entries per tuple
+
+class Executor {
+ public:
+  Executor(dao::Database& db, const Query& q) : db_(db), q_(q) {}
+
+  ResultSet Run() {
+    AddSlots(*q_.from);
+    std::vector<Step> steps;
+    BuildSpine(*q_.from, steps);
+    BindOutput();
+    BindOrder();
+    if (q_.where) {
+      where_ = Bind(*q_.where);
+      std::vector<const Bound*> conjuncts;
+      SplitAnd(where_, conjuncts);
+      PlaceConditions(conjuncts, steps);
+    }
+    Tuples tuples = RunSpine(steps);
+    return Produce(tuples);
+  }
+
+ private:
+  std::size_t SlotCount() const { return slots_.size(); }
+
+  void AddSlots(const Source& s) {
+    if (s.kind == Source::Kind::Join) {
+      AddSlots(*s.left);
+      AddSlots(*s.right);
+      return;
+    }
+    for (const Slot& existing : slots_)
+      if (SameName(existing.alias, s.alias))
+        Fail(kErrSqlSyntax, "Query not supported by this engine: the table name '" + s.alias +
+                                "' is used twice (give each use its own alias).");
+    if (slots_.size() >= kMaxTables) Fail(kErrSqlSyntax, "Query not supported by this engine: too many tables.");
+    TableDef* td = db_.TableDefs.Find(s.table);
+    if (td == nullptr) {
+      EngineError e(kErrTableNotFound, "The Microsoft Jet database engine cannot find the input table or query '" +
+                                           s.table + "'. Make sure it exists and that its name is spelled correctly.");
+      e.table = s.table;
+      throw e;
+    }
+    Slot slot;
+    slot.alias = s.alias;
+    slot.table = td;
+    slots_.push_back(std::move(slot));
+  }
+
+  std::uint64_t SlotsOf(const Source& s) const {
+    if (s.kind == Source::Kind::Join) return SlotsOf(*s.left) | SlotsOf(*s.right);
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (SameName(slots_[i].alias, s.alias)) return std::uint64_t{1} << i;
+    return 0;
+  }
+
+  ColumnRef Resolve(const ColumnName& c) {
+    ColumnRef ref;
+    if (!c.table.empty()) {
+      for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (SameName(slots_[i].alias, c.table)) {
+          ref.slot = static_cast<int>(i);
+          ref.column = slots_[i].ColumnIndex(c.column);
+          break;
+        }
+      }
+      if (ref.slot < 0)
+        Fail(kErrSqlSyntax, "Query not understood: '" + c.Text() + "' names a table that is not in the FROM clause (position " +
+                                std::to_string(c.position) + ").");
+    } else {
+      for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].table->Fields.Find(c.column) == nullptr) continue;
+        if (ref.slot >= 0)
+          Fail(kErrSqlSyntax, "Query not understood: the column '" + c.column + "' is in more than one table (position " +
+                                  std::to_string(c.position) + "); qualify it with its table.");
+        ref.slot = static_cast<int>(i);
+        ref.column = slots_[i].ColumnIndex(c.column);
+      }
+    }
+    if (ref.column < 0)
+      Fail(kErrSqlSyntax, "Query not understood: no column '" + c.Text() + "' (position " +
+                              std::to_string(c.position) + ").");
+    return ref;
+  }
+
+  DataType TypeOf(ColumnRef r) const { return slots_[r.slot].types[r.column]; }
+
+  void BuildSpine(const Source& s, std::vector<Step>& steps) {
+    if (s.kind == Source::Kind::Table) {
+      steps.push_back(Step{});
+      return;
+    }
+    BuildSpine(*s.left, steps);
+    Step step;
+    step.right = s.right.get();
+    step.kind = s.joinKind;
+    step.innerSlots = SlotsOf(*s.right);
+    const std::uint64_t outerSlots = SlotsOf(*s.left);
+    ColumnRef a = Resolve(s.onLeft), b = Resolve(s.onRight);
+    const std::uint64_t aBit = std::uint64_t{1} << a.slot, bBit = std::uint64_t{1} << b.slot;
+    if ((aBit & outerSlots) && (bBit & step.innerSlots)) {
+      step.outer = a;
+      step.inner = b;
+    } else if ((bBit & outerSlots) && (aBit & step.innerSlots)) {
+      step.outer = b;
+      step.inner = a;
+    } else {
+      Fail(kErrSqlSyntax, "Query not supported by this engine: the join condition '" + s.onLeft.Text() + " = " +
+                              s.onRight.Text() + "' must compare a column of each side of its JOIN.");
+    }
+    if (IsTextType(TypeOf(step.outer)) != IsTextType(TypeOf(step.inner)))
+      Fail(kErrJoinTypeMismatch, "Type mismatch in JOIN expression '" + s.onLeft.Text() + " = " + s.onRight.Text() + "'.");
+    steps.push_back(step);
+  }
+
+  Bound Bind(const Expr& e) {
+    Bound b;
+    b.kind = e.kind;
+    switch (e.kind) {
+      case Expr::Kind::Column:
+        b.ref = Resolve(e.column);
+        b.slots = std::uint64_t{1} << b.ref.slot;
+        break;
+      case Expr::Kind::Literal:
+        b.literal = e.literal;
+        if (!b.literal.IsNull()) b.literalKey = ComparisonKey(b.literal);
+        break;
+      default:
+        for (const auto& operand : e.operands) {
+          b.operands.push_back(Bind(*operand));
+          b.slots |= b.operands.back().slots;
+        }
+        b.op = e.op;
+        if (e.kind == Expr::Kind::Compare) CheckComparable(b, e.position);
+        break;
+    }
+    return b;
+  }
+
+  // 0: Null, 1: text, 2: number.
+  int ValueClass(const Bound& b) const {
+    if (b.kind == Expr::Kind::Column) return IsTextType(TypeOf(b.ref)) ? 1 : 2;
+    if (b.literal.IsNull()) return 0;
+    return b.literal.IsText() ? 1 : 2;
+  }
+
+  void CheckComparable(const Bound& b, std::size_t position) const {
+    int l = ValueClass(b.operands[0]), r = ValueClass(b.operands[1]);
+    if (l != 0 && r != 0 && l != r)
+      Fail(kErrTypeMismatch, "Data type mismatch in criteria expression (text compared with a number at position " +
+                                 std::to_string(position) + ").");
+  }
+
+  static void SplitAnd(const Bound& b, std::vector<const Bound*>& out) {
+    if (b.kind == Expr::Kind::And) {
+      SplitAnd(b.operands[0], out);
+      SplitAnd(b.operands[1], out);
+    } else {
+      out.push_back(&b);
+    }
+  }
+
+  void PlaceConditions(const std::vector<const Bound*>& conjuncts, std::vector<Step>& steps) const {
+    for (const Bound* c : conjuncts) {
+      std::uint64_t bound = SlotsOf(*LeftmostTable(*q_.from));
+      for (Step& step : steps) {
+        bound |= step.innerSlots;
+        if ((c->slots & ~bound) == 0) {
+          step.conditions.push_back(c);
+          break;
+        }
+      }
+    }
+  }
+
+  static const Source* LeftmostTable(const Source& s) {
+    return s.kind == Source::Kind::Join ? LeftmostTable(*s.left) : &s;
+  }
+
+  void BindOutput() {
+    struct Item {
+      ColumnRef ref;
+      std::string alias;
+    };
+    std::vector<Item> items;
+    for (const SelectItem& s : q_.select) {
+      if (s.kind == SelectItem::Kind::Column) {
+        items.push_back({Resolve(s.column), s.alias});
+        continue;
+      }
+      bool found = false;
+      for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (s.kind == SelectItem::Kind::AllOfTable && !SameName(slots_[i].alias, s.column.table)) continue;
+        found = true;
+        for (int f = 0; f < slots_[i].table->Fields.Count(); ++f) {
+          Field& field = slots_[i].table->Fields[f];
+          items.push_back({ColumnRef{static_cast<int>(i), slots_[i].ColumnIndex(field.Name())}, {}});
+        }
+      }
+      if (!found)
+        Fail(kErrSqlSyntax, "Query not understood: '" + s.column.table + ".*' names a table that is not in the FROM clause.");
+    }
+    for (const Item& item : items) {
+      ResultColumn c;
+      const Slot& slot = slots_[item.ref.slot];
+      c.name = item.alias.empty() ? slot.columns[item.ref.column] : item.alias;
+      c.type = slot.types[item.ref.column];
+      c.size = slot.sizes[item.ref.column];
+      output_.push_back(item.ref);
+      columns_.push_back(std::move(c));
+    }
+    // Two columns of one name are told apart by their tables, as Jet does.
+    std::vector<bool> qualify(columns_.size(), false);
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      for (std::size_t j = i + 1; j < columns_.size(); ++j)
+        if (SameName(columns_[i].name, columns_[j].name)) qualify[i] = qualify[j] = true;
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      if (qualify[i] && items[i].alias.empty()) columns_[i].name = slots_[output_[i].slot].alias + "." + columns_[i].name;
+  }
+
+  void BindOrder() {
+    for (const OrderItem& o : q_.orderBy) order_.push_back({Resolve(o.column), o.descending});
+  }
+
+  // ---- running ----
+
+  const dao::Value& ValueOf(ColumnRef r, const std::int32_t* tuple) const {
+    static const dao::Value kNull;
+    std::int32_t row = tuple[r.slot];
+    return row < 0 ? kNull : slots_[r.slot].At(static_cast<std::size_t>(row), r.column);
+  }
+
+  std::optional<bool> Test(const Bound& b, const std::int32_t* tuple) const {
+    switch (b.kind) {
+      case Expr::Kind::Compare: {
+        const Bound& l = b.operands[0];
+        const Bound& r = b.operands[1];
+        const dao::Value& lv = l.kind == Expr::Kind::Column ? ValueOf(l.ref, tuple) : l.literal;
+        const dao::Value& rv = r.kind == Expr::Kind::Column ? ValueOf(r.ref, tuple) : r.literal;
+        if (lv.IsNull() || rv.IsNull()) return std::nullopt;
+        if (lv.IsText() != rv.IsText()) return std::nullopt;  // refused when binding
+        if (lv.IsText()) {
+          // A literal's key is made once.
+          const std::string lk = l.kind == Expr::Kind::Literal ? l.literalKey : ComparisonKey(lv);
+          const std::string rk = r.kind == Expr::Kind::Literal ? r.literalKey : ComparisonKey(rv);
+          int c = lk.compare(rk);
+          return ApplyCompare(b.op, c < 0 ? -1 : (c > 0 ? 1 : 0));
+        }
+        return ApplyCompare(b.op, CompareValues(lv, rv));
+      }
+      case Expr::Kind::And: {
+        std::optional<bool> l = Test(b.operands[0], tuple);
+        if (l == false) return false;
+        std::optional<bool> r = Test(b.operands[1], tuple);
+        if (r == false) return false;
+        if (l && r) return true;
+        return std::nullopt;
+      }
+      case Expr::Kind::Or: {
+        std::optional<bool> l = Test(b.operands[0], tuple);
+        if (l == true) return true;
+        std::optional<bool> r = Test(b.operands[1], tuple);
+        if (r == true) return true;
+        if (l && r) return false;
+        return std::nullopt;
+      }
+      case Expr::Kind::Not: {
+        std::optional<bool> v = Test(b.operands[0], tuple);
+        if (!v) return std::nullopt;
+        return !*v;
+      }
+      case Expr::Kind::IsNull:
+      case Expr::Kind::IsNotNull: {
+        const Bound& v = b.operands[0];
+        bool isNull = v.kind == Expr::Kind::Column ? ValueOf(v.ref, tuple).IsNull() : v.literal.IsNull();
+        return b.kind == Expr::Kind::IsNull ? isNull : !isNull;
+      }
+      case Expr::Kind::Column:
+      case Expr::Kind::Literal:
+        break;
+    }
+    return std::nullopt;
+  }
+
+  bool Passes(const Step& step, const std::int32_t* tuple) const {
+    for (const Bound* c : step.conditions)
+      if (Test(*c, tuple) != true) return false;
+    return true;
+  }
+
+  // Copies the current row of rs into the slot's store.
+  static void CopyRow(Slot& slot, const std::vector<Field*>& fields) {
+    for (Field* f : fields) slot.rows.push_back(f->Value());
+    ++slot.rowCount;
+  }
+
+  std::vector<Field*> FieldsOf(Slot& slot, Recordset& rs) {
+    std::vector<Field*> fields;
+    for (const std::string& c : slot.columns) fields.push_back(&rs.Fields(c));
+    return fields;
+  }
+
+  // Reads every row of a slot's table.
+  void LoadAll(int slotIndex) {
+    Slot& slot = slots_[slotIndex];
+    std::unique_ptr<Recordset> rs = db_.OpenRecordset(slot.table->Name(), dbOpenTable);
+    std::vector<Field*> fields = FieldsOf(slot, *rs);
+    while (!rs->Eof()) {
+      CopyRow(slot, fields);
+      rs->MoveNext();
+    }
+    rs->Close();
+  }
+
+  Tuples ScanFirst(int slotIndex, const Step& step) {
+    LoadAll(slotIndex);
+    const std::size_t n = SlotCount();
+    Tuples out;
+    std::vector<std::int32_t> tuple(n, -1);
+    for (std::size_t row = 0; row < slots_[slotIndex].rowCount; ++row) {
+      tuple[slotIndex] = static_cast<std::int32_t>(row);
+      if (Passes(step, tuple.data())) out.insert(out.end(), tuple.begin(), tuple.end());
+    }
+    return out;
+  }
+
+  // A source of join partners: for a key, the partner tuples (slot rows of the inner side).
+  class Partners {
+   public:
+    virtual ~Partners() = default;
+    // The tuples (full width, only the inner slots set) whose inner join column equals key.
+    virtual const std::vector<std::int32_t>& Find(const dao::Value& key) = 0;
+  };
+
+  // Partners from an index of a single table: Seek "=" then MoveNext while the key holds.
+  // Each distinct key is sought once.
+  class IndexPartners : public Partners {
+   public:
+    IndexPartners(Executor& ex, int slotIndex, int column, const std::string& indexName)
+        : ex_(ex), slotIndex_(slotIndex), column_(column) {
+      Slot& slot = ex.slots_[slotIndex];
+      rs_ = ex.db_.OpenRecordset(slot.table->Name(), dbOpenTable);
+      rs_->SetIndex(indexName);
+      fields_ = ex.FieldsOf(slot, *rs_);
+    }
+    ~IndexPartners() override {
+      if (rs_) rs_->Close();
+    }
+    const std::vector<std::int32_t>& Find(const dao::Value& key) override {
+      std::string k = ComparisonKey(key);
+      auto [it, inserted] = cache_.try_emplace(std::move(k));
+      if (!inserted) return it->second;
+      Slot& slot = ex_.slots_[slotIndex_];
+      rs_->Seek("=", key);
+      if (rs_->NoMatch()) return it->second;
+      const std::size_t n = ex_.SlotCount();
+      while (!rs_->Eof()) {
+        const dao::Value& v = fields_[static_cast<std::size_t>(column_)]->Value();
+        if (v.IsNull() || ComparisonKey(v) != it->first) break;
+        std::size_t row = slot.rowCount;
+        CopyRow(slot, fields_);
+        std::size_t base = it->second.size();
+        it->second.resize(base + n, -1);
+        it->second[base + static_cast<std::size_t>(slotIndex_)] = static_cast<std::int32_t>(row);
+        rs_->MoveNext();
+      }
+      return it->second;
+    }
+
+   private:
+    Executor& ex_;
+    int slotIndex_;
+    int column_;
+    std::unique_ptr<Recordset> rs_;
+    std::vector<Field*> fields_;
+    std::unordered_map<std::string, std::vector<std::int32_t>> cache_;
+  };
+
+  // Partners from a whole table or a nested join, read once and matched by key in memory.
+  class HashPartners : public Partners {
+   public:
+    HashPartners(Executor& ex, const Tuples& tuples, ColumnRef column) {
+      const std::size_t n = ex.SlotCount();
+      for (std::size_t i = 0; i + n <= tuples.size(); i += n) {
+        const dao::Value& v = ex.ValueOf(column, &tuples[i]);
+        if (v.IsNull()) continue;
+        auto& list = map_[ComparisonKey(v)];
+        list.insert(list.end(), tuples.begin() + static_cast<std::ptrdiff_t>(i),
+                    tuples.begin() + static_cast<std::ptrdiff_t>(i + n));
+      }
+    }
+    const std::vector<std::int32_t>& Find(const dao::Value& key) override {
+      auto it = map_.find(ComparisonKey(key));
+      return it == map_.end() ? empty_ : it->second;
+    }
+
+   private:
+    std::unordered_map<std::string, std::vector<std::int32_t>> map_;
+    std::vector<std::int32_t> empty_;
+  };
+
+  // The index of a table whose one field is the given column, or "".
+  static std::string IndexOn(const TableDef& td, const std::string& column) {
+    for (int i = 0; i < td.Indexes.Count(); ++i) {
+      std::string f = td.Indexes[i].Fields;
+      if (!f.empty() && (f[0] == '+' || f[0] == '-')) {
+        if (f[0] == '-') continue;  // a descending index would need a different walk
+        f.erase(0, 1);
+      }
+      if (SameName(f, column)) return td.Indexes[i].Name();
+    }
+    return {};
+  }
+
+  // Runs a nested join (the right side of a spine step) on its own, without WHERE conditions.
+  Tuples RunNested(const Source& s) {
+    std::vector<Step> steps;
+    BuildSpine(s, steps);
+    return RunSpine(steps, &s);
+  }
+
+  Tuples RunSpine(std::vector<Step>& steps, const Source* root = nullptr) {
+    const Source* first = LeftmostTable(root ? *root : *q_.from);
+    int firstSlot = SlotIndex(first->alias);
+    Tuples tuples = ScanFirst(firstSlot, steps[0]);
+    const std::size_t n = SlotCount();
+    for (std::size_t s = 1; s < steps.size(); ++s) {
+      const Step& step = steps[s];
+      std::unique_ptr<Partners> partners;
+      if (step.right->kind == Source::Kind::Table) {
+        int slotIndex = step.inner.slot;
+        Slot& slot = slots_[slotIndex];
+        std::string index = IndexOn(*slot.table, slot.columns[step.inner.column]);
+        if (!index.empty()) {
+          partners = std::make_unique<IndexPartners>(*this, slotIndex, step.inner.column, index);
+        } else {
+          LoadAll(slotIndex);
+          Tuples all;
+          for (std::size_t row = 0; row < slot.rowCount; ++row) {
+            std::size_t base = all.size();
+            all.resize(base + n, -1);
+            all[base + static_cast<std::size_t>(slotIndex)] = static_cast<std::int32_t>(row);
+          }
+          partners = std::make_unique<HashPartners>(*this, all, step.inner);
+        }
+      } else {
+        Tuples nested = RunNested(*step.right);
+        partners = std::make_unique<HashPartners>(*this, nested, step.inner);
+      }
+      Tuples next;
+      std::vector<std::int32_t> tuple(n);
+      for (std::size_t i = 0; i + n <= tuples.size(); i += n) {
+        const std::int32_t* outer = &tuples[i];
+        const dao::Value& key = ValueOf(step.outer, outer);
+        bool matched = false;
+        if (!key.IsNull()) {
+          const std::vector<std::int32_t>& found = partners->Find(key);
+          for (std::size_t j = 0; j + n <= found.size(); j += n) {
+            for (std::size_t k = 0; k < n; ++k) tuple[k] = (step.innerSlots >> k) & 1 ? found[j + k] : outer[k];
+            matched = true;
+            if (Passes(step, tuple.data())) next.insert(next.end(), tuple.begin(), tuple.end());
+          }
+        }
+        if (!matched && step.kind == Source::JoinKind::Left) {
+          for (std::size_t k = 0; k < n; ++k) tuple[k] = (step.innerSlots >> k) & 1 ? -1 : outer[k];
+          if (Passes(step, tuple.data())) next.insert(next.end(), tuple.begin(), tuple.end());
+        }
+      }
+      tuples.swap(next);
+    }
+    return tuples;
+  }
+
+  int SlotIndex(const std::string& alias) const {
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (SameName(slots_[i].alias, alias)) return static_cast<int>(i);
+    return -1;
+  }
+
+  ResultSet Produce(const Tuples& tuples) {
+    const std::size_t n = SlotCount();
+    const std::size_t count = n == 0 ? 0 : tuples.size() / n;
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    if (!order_.empty()) {
+      // Keys once per row: "" for Null (first when ascending), else a marker and the key.
+      const std::size_t m = order_.size();
+      std::vector<std::string> keys(count * m);
+      for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t k = 0; k < m; ++k) {
+          const dao::Value& v = ValueOf(order_[k].first, &tuples[i * n]);
+          if (!v.IsNull()) keys[i * m + k] = "\x01" + ComparisonKey(v);
+        }
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        for (std::size_t k = 0; k < m; ++k) {
+          int c = keys[a * m + k].compare(keys[b * m + k]);
+          if (c != 0) return order_[k].second ? c > 0 : c < 0;
+        }
+        return false;
+      });
+    }
+    ResultSet result;
+    result.columns = columns_;
+    result.rowCount = count;
+    result.values.reserve(count * output_.size());
+    for (std::size_t i : order)
+      for (const ColumnRef& r : output_) result.values.push_back(ValueOf(r, &tuples[i * n]));
+    return result;
+  }
+
+  dao::Database& db_;
+  const Query& q_;
+  std::vector<Slot> slots_;
+  Bound where_;
+  std::vector<ColumnRef> output_;
+  std::vector<ResultColumn> columns_;
+  std::vector<std::pair<ColumnRef, bool>> order_;
+};
+
+}  // namespace
+
+ResultSet Execute(dao::Database& db, const Query& query) { return Executor(db, query).Run(); }
+
+}  // namespace dao::sql

@@ -1,0 +1,154 @@
+// Line repair: rewrites the step's input file into DataFolder + "datafile.tmp" with every
+// record on one line. A line starts a record when it begins with the record type code and "|";
+// any other non-blank line continues the record before it, joined by the marker " {/n} ".
+// Bytes pass through unchanged (the output keeps the input's code page); output is gathered
+// in a large buffer and written in blocks, so a file without broken records is in effect a
+// block copy.
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "common/formats.h"
+#include "common/run_error.h"
+#include "core/code.h"
+#include "import/file_progress.h"
+#include "import/import_step.h"
+#include "import/line_reader.h"
+#include "import/piece_text.h"
+
+namespace pylorak {
+namespace {
+
+constexpr std::string_view kHeading = "Error in FixNewLineChar";
+constexpr std::string_view kMarker = " {/n} ";
+constexpr std::size_t kFlushSize = std::size_t{1} << 20;
+
+// The repaired output file: a buffer written out in blocks. Closes (and on failure removes)
+// the file.
+class RepairedFile {
+ public:
+  explicit RepairedFile(std::string path) : path_(std::move(path)) {
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (file_ == nullptr) Fail(kErrPathFileAccess, "Path/File access error");
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_.reserve(kFlushSize + 4096);
+  }
+  ~RepairedFile() {
+    if (file_ != nullptr) {
+      std::fclose(file_);
+      std::error_code ignored;
+      std::filesystem::remove(path_, ignored);  // not closed by Close: incomplete
+    }
+  }
+  RepairedFile(const RepairedFile&) = delete;
+  RepairedFile& operator=(const RepairedFile&) = delete;
+
+  void WriteLine(std::string_view line) {
+    buffer_.append(line);
+    buffer_.append("\r\n");
+    if (buffer_.size() >= kFlushSize) Flush();
+  }
+  void Close() {
+    Flush();
+    const int result = std::fclose(file_);
+    file_ = nullptr;
+    if (result != 0) {
+      std::error_code ignored;
+      std::filesystem::remove(path_, ignored);
+      Fail(kErrDeviceIo, "Device I/O error");
+    }
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  void Flush() {
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+      Fail(kErrDiskFull, "Disk full");
+    }
+    buffer_.clear();
+  }
+  [[noreturn]] void Fail(int number, const char* description) {
+    throw RunError(std::string(kHeading), path_, 0, "", "", number, description);
+  }
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::string buffer_;
+};
+
+}  // namespace
+
+void Code::FixNewLineChar() {
+  status_.SetCaption(kStatusForm, "lblStatus",
+                     "Removing erriant NewLine characters from the " + g_.RecordTypeCode +
+                         " data !");
+  g_.BytesRead = 0;
+  g_.RecordsRead = 0;
+  UpdateFileProgress(g_, status_);
+  status_.Refresh(kStatusForm);
+  status_.SetCaption(kStatusForm, "lblFileSize", FormatCount(g_.CurrentFileSize));
+  status_.Refresh(kStatusForm);
+
+  LineReader input(g_.InputFilePath, std::string(kHeading));
+  g_.TempFileNumber = 2;
+  RepairedFile output(g_.DataFolder + std::string(kRepairedFileName));
+  g_.CurrentLine.clear();
+  g_.PendingRecord.clear();
+  g_.RepairedLineOrigins.clear();
+  g_.RepairedLineOrigins.push_back({1, 1});
+
+  auto overflow = [&] {
+    throw RunError(std::string(kHeading), g_.InputFilePath, input.LineNumber(), "", "",
+                   kErrOverflow, "Overflow");
+  };
+  auto add = [&](std::int32_t& counter, std::int64_t amount) {
+    const std::int64_t sum = std::int64_t{counter} + amount;
+    if (sum > std::numeric_limits<std::int32_t>::max()) overflow();
+    counter = static_cast<std::int32_t>(sum);
+  };
+
+  const std::string start = g_.RecordTypeCode + "|";
+  std::int64_t recordStarts = 0;
+  std::int64_t lastShift = 0;  // source line minus repaired line of the last origin
+  std::string_view line;
+  std::string_view lastLine;
+  while (input.Next(line)) {
+    lastLine = line;
+    const std::string_view trimmed = TrimSpaces(line);
+    if (trimmed.empty()) continue;  // a blank line leaves no trace
+    if (line.substr(0, start.size()) == start) {
+      output.WriteLine(TrimSpaces(g_.PendingRecord));
+      g_.PendingRecord.assign(trimmed);
+      ++recordStarts;
+      const std::int64_t repairedLine = recordStarts + 1;
+      const std::int64_t shift = input.LineNumber() - repairedLine;
+      if (shift != lastShift) {
+        g_.RepairedLineOrigins.push_back({repairedLine, input.LineNumber()});
+        lastShift = shift;
+      }
+      pump_.DoEvents();
+      add(g_.RecordsRead, 1);
+      add(g_.BytesRead, static_cast<std::int64_t>(g_.PendingRecord.size()));
+      if (g_.RecordsRead % 100 == 0) {
+        UpdateFileProgress(g_, status_);
+        status_.Refresh(kStatusForm);
+      }
+    } else {
+      g_.PendingRecord.append(kMarker);
+      g_.PendingRecord.append(trimmed);
+      pump_.DoEvents();
+    }
+  }
+  g_.CurrentLine.assign(lastLine);
+  output.WriteLine(g_.PendingRecord);
+  add(g_.RecordsRead, 1);
+  add(g_.BytesRead, static_cast<std::int64_t>(g_.CurrentLine.size()));
+  UpdateFileProgress(g_, status_);
+  status_.Refresh(kStatusForm);
+  pump_.DoEvents();
+  input.Close();
+  output.Close();
+}
+
+}  // namespace pylorak

@@ -1,0 +1,220 @@
+#include "import/import_step.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include "common/cp1252.h"
+#include "common/formats.h"
+#include "common/platform/file_lookup.h"
+#include "common/run_error.h"
+#include "core/code.h"
+#include "engine/engine_error.h"
+#include "import/file_progress.h"
+
+namespace pylorak {
+
+std::int64_t SourceLineOf(const Global& g, std::int64_t repairedLine) {
+  const auto& origins = g.RepairedLineOrigins;
+  auto after = std::upper_bound(origins.begin(), origins.end(), repairedLine,
+                                [](std::int64_t line, const Global::LineOrigin& origin) {
+                                  return line < origin.repairedLine;
+                                });
+  if (after == origins.begin()) return repairedLine;
+  const Global::LineOrigin& origin = *(after - 1);
+  return origin.sourceLine + (repairedLine - origin.repairedLine);
+}
+
+void ImportStep::Run() {
+  const std::string code(spec_.code);
+  status_.SetCaption(kStatusForm, "lblStatus", "");
+  ResetProgressControls(status_);
+
+  const auto found = FindNameIgnoringCase(g_.DataFolder, std::string(spec_.inputFile));
+  if (!found) {
+    status_.SetCaption(kStatusForm, "lblStatus",
+                       " '" + code + "' data not found!  Exiting subroutine! ");
+    return;
+  }
+  sourcePath_ = g_.DataFolder + *found;
+
+  try {
+    std::string readPath = sourcePath_;
+    repaired_ = false;
+    if (g_.RepairLines == 1) {
+      g_.RecordTypeCode = code;
+      g_.InputFileNumber = 1;
+      g_.InputFilePath = sourcePath_;
+      std::error_code error;
+      const auto size = std::filesystem::file_size(sourcePath_, error);
+      g_.CurrentFileSize = Checked(error ? 0 : static_cast<std::int64_t>(size));
+      code_.FixNewLineChar();
+      readPath = g_.DataFolder + std::string(kRepairedFileName);
+      repaired_ = true;
+    }
+
+    g_.InputFileNumber = 1;
+    reader_ = std::make_unique<LineReader>(readPath, std::string(spec_.errorHeading));
+    status_.SetCaption(kStatusForm, "lblStatus",
+                       "Processing '" + code + "' data !  Please wait . . . .");
+    g_.CurrentFileSize = Checked(reader_->FileSize());
+    status_.SetCaption(kStatusForm, "lblFileSize", FormatCount(g_.CurrentFileSize));
+    status_.Refresh(kStatusForm);
+
+    OpenDatabase();
+    ReadLines();
+    Finish();
+  } catch (const RunError&) {
+    CleanUp();
+    throw;
+  } catch (const dao::EngineError& error) {
+    CleanUp();
+    throw RunError(std::string(spec_.errorHeading), sourcePath_,
+                   reader_ ? SourceLineNumber() : 0, error.field, "", error.Number(),
+                   error.Description());
+  } catch (...) {
+    CleanUp();
+    throw;
+  }
+
+  status_.SetCaption(kStatusForm, "lblStatus",
+                     "Finished processing  <  " + g_.DataFolder + std::string(spec_.inputFile) +
+                         "  >  data !\r\n  Step  1  of  12");
+}
+
+void ImportStep::OpenDatabase() {
+  g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
+  g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
+  writer_.Open();
+  g_.ActionText = g_.RunTitle + std::string(spec_.logText);
+  g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
+  g_.RecordsRead = 0;
+  g_.BytesRead = 0;
+  g_.FieldLimit = static_cast<std::int16_t>(spec_.fieldLimit);
+}
+
+void ImportStep::ReadLines() {
+  std::string_view raw;
+  while (reader_->Next(raw)) {
+    // Trimming works on the code page bytes (a space is one byte there and in UTF-8); the
+    // length counted is the line's length in the file's own characters.
+    const std::string_view trimmed = TrimSpaces(raw);
+    g_.CurrentLine.clear();
+    AppendCp1252AsUtf8(trimmed, g_.CurrentLine);
+    if (!g_.CurrentLine.empty()) {
+      g_.RecordsRead = Checked(std::int64_t{g_.RecordsRead} + 1);
+      g_.BytesRead = Checked(std::int64_t{g_.BytesRead} + static_cast<std::int64_t>(trimmed.size()) + 2);
+      if (g_.RecordsRead % 100 == 0) {
+        UpdateFileProgress(g_, status_);
+        pump_.DoEvents();
+      }
+      if (g_.CurrentLine != g_.PreviousLine) StoreLine();
+    }
+    g_.PreviousLine = g_.CurrentLine;
+  }
+}
+
+void ImportStep::StoreLine() {
+  SplitPieces(g_.CurrentLine, g_.FieldLimit, pieces_);
+  const int routePiece = spec_.routePiece;
+  if (routePiece > pieces_.count) {
+    Fail(kErrSubscriptOutOfRange, "Subscript out of range",
+         writer_.FieldName(0, writer_.RuleOfPiece(pieces_.count + 1)), "");
+  }
+  const int table = writer_.Route(pieces_);
+  if (table < 0) {
+    g_.CurrentLineNumber = SourceLineNumber();
+    MessageBoxSpec box;
+    box.text = std::string(spec_.unroutedText) + std::string(TrimSpaces(pieces_[routePiece]));
+    box.title = "Pylorak";
+    box.buttons = Buttons::OK;
+    prompt_.Ask(box);
+    pump_.DoEvents();
+    return;
+  }
+  if (pieces_.count < spec_.fieldLimit) {
+    // The first piece the line lacks is the first one read in vain.
+    Fail(kErrSubscriptOutOfRange, "Subscript out of range",
+         writer_.FieldName(table, writer_.RuleOfPiece(pieces_.count + 1)), "");
+  }
+
+  g_.DBEngine.BeginTrans();
+  try {
+    writer_.Store(table, pieces_);
+  } catch (const NumberOverflow&) {
+    const int rule = writer_.FailedRule();
+    Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule),
+         pieces_[spec_.fields[static_cast<std::size_t>(rule)].piece]);
+  } catch (const dao::EngineError& error) {
+    int rule = writer_.FailedRule();
+    if (rule < 0 && !error.field.empty()) rule = writer_.RuleOfField(error.field);
+    const std::string field = rule >= 0 ? writer_.FieldName(table, rule) : error.field;
+    const std::string_view value =
+        rule >= 0 ? pieces_[spec_.fields[static_cast<std::size_t>(rule)].piece] : std::string_view();
+    Fail(error.Number(), error.Description(), field, value);
+  }
+  g_.DBEngine.CommitTrans();
+  if (spec_.yieldAfterStore) pump_.DoEvents();
+}
+
+void ImportStep::Finish() {
+  status_.SetCaption(kStatusForm, "lblStatus",
+                     "FINISHED processing '" + std::string(spec_.code) + "' data !");
+  UpdateFileProgress(g_, status_);
+  pump_.DoEvents();
+
+  reader_->Close();
+  code_.WriteProcessLog();
+  writer_.Close();
+  g_.LogRecordset->Close();
+  g_.LogRecordset.reset();
+  g_.TheDatabase->Close();
+  g_.TheDatabase.reset();
+  reader_.reset();
+}
+
+void ImportStep::CleanUp() noexcept {
+  try {
+    if (g_.DBEngine.InTransaction()) g_.DBEngine.Rollback();
+  } catch (...) {
+  }
+  writer_.Close();
+  if (g_.LogRecordset) {
+    try {
+      g_.LogRecordset->Close();
+    } catch (...) {
+    }
+    g_.LogRecordset.reset();
+  }
+  if (g_.TheDatabase) {
+    try {
+      g_.TheDatabase->Close();  // keeps every row committed before the failure
+    } catch (...) {
+    }
+    g_.TheDatabase.reset();
+  }
+  if (reader_) reader_->Close();
+  reader_.reset();
+  std::error_code ignored;
+  if (g_.RepairLines == 1) std::filesystem::remove(g_.DataFolder + std::string(kRepairedFileName), ignored);
+}
+
+std::int64_t ImportStep::SourceLineNumber() const {
+  if (!reader_) return 0;
+  const std::int64_t line = reader_->LineNumber();
+  return repaired_ ? SourceLineOf(g_, line) : line;
+}
+
+void ImportStep::Fail(int number, const std::string& description, const std::string& field,
+                      std::string_view value) {
+  g_.CurrentLineNumber = SourceLineNumber();
+  throw RunError(std::string(spec_.errorHeading), sourcePath_, g_.CurrentLineNumber, field,
+                 std::string(value), number, description);
+}
+
+std::int32_t ImportStep::Checked(std::int64_t value) {
+  if (value > std::numeric_limits<std::int32_t>::max()) Fail(kErrOverflow, "Overflow", "", "");
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace pylorak

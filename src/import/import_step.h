@@ -1,0 +1,66 @@
+// One import step: finds its input file, has line repair rewrite it, reads the result line by
+// line (blank lines and immediate repeats skipped, lines split on "|"), stores each line through
+// the step's RowWriter in a transaction of its own, shows progress on "frmStatus" and logs the
+// step. Everything that differs between the six steps comes from its ImportStepSpec.
+//
+// A failing line ends the step with a RunError naming the step's heading, the input file, the
+// line, the field and the value; before throwing, the step rolls back the open transaction,
+// closes its files, recordsets and database (keeping every row committed before) and removes
+// the repaired temporary file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/global.h"
+#include "import/import_step_table.h"
+#include "import/line_reader.h"
+#include "import/row_writer.h"
+#include "ports/ports.h"
+
+namespace pylorak {
+
+class Code;
+
+class ImportStep {
+ public:
+  ImportStep(Code& code, Global& g, StatusWindow& status, Prompt& prompt, Pump& pump,
+             const ImportStepSpec& spec)
+      : code_(code), g_(g), status_(status), prompt_(prompt), pump_(pump), spec_(spec),
+        writer_(g, spec) {}
+
+  void Run();
+
+ private:
+  void OpenDatabase();
+  void ReadLines();
+  void StoreLine();
+  void Finish();
+  void CleanUp() noexcept;
+
+  std::int64_t SourceLineNumber() const;
+  [[noreturn]] void Fail(int number, const std::string& description, const std::string& field,
+                         std::string_view value);
+  std::int32_t Checked(std::int64_t value);
+
+  Code& code_;
+  Global& g_;
+  StatusWindow& status_;
+  Prompt& prompt_;
+  Pump& pump_;
+  const ImportStepSpec& spec_;
+  RowWriter writer_;
+  std::unique_ptr<LineReader> reader_;
+  std::string sourcePath_;  // the step's own input file, as found
+  bool repaired_ = false;   // the file being read is the repaired temporary file
+  Pieces pieces_;
+};
+
+// The repaired temporary file of line repair, in DataFolder.
+inline constexpr std::string_view kRepairedFileName = "datafile.tmp";
+
+// The line of the step's own input file that line repairedLine of the repaired file came from.
+std::int64_t SourceLineOf(const Global& g, std::int64_t repairedLine);
+
+}  // namespace pylorak

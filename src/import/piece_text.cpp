@@ -1,0 +1,86 @@
+#include "import/piece_text.h"
+
+#include <cstring>
+
+namespace pylorak {
+namespace {
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Byte offset of character number index (0-based), or text.size() when past the end.
+std::size_t OffsetOfChar(std::string_view text, std::size_t index) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < index && at < text.size(); ++n) {
+    ++at;
+    while (at < text.size() && IsContinuation(text[at])) ++at;
+  }
+  return at;
+}
+
+// Characters first to first + count - 1 (1-based), clipped to the text.
+std::string_view Mid(std::string_view text, std::size_t first, std::size_t count) {
+  const std::size_t from = OffsetOfChar(text, first - 1);
+  const std::size_t to = from + OffsetOfChar(text.substr(from), count);
+  return text.substr(from, to - from);
+}
+
+}  // namespace
+
+std::string_view TrimSpaces(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+void SplitPieces(std::string_view line, int limit, Pieces& out) {
+  out.count = 0;
+  std::size_t start = 0;
+  while (out.count < limit - 1) {
+    const void* bar = std::memchr(line.data() + start, '|', line.size() - start);
+    if (bar == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(bar) - line.data());
+    out.piece[static_cast<std::size_t>(out.count++)] = line.substr(start, at - start);
+    start = at + 1;
+  }
+  out.piece[static_cast<std::size_t>(out.count++)] = line.substr(start);
+}
+
+void ConvertDate(std::string_view piece, std::string& out) {
+  const std::string_view text = TrimSpaces(piece);
+  out.clear();
+  out.append(Mid(text, 7, 4));
+  out.append(Mid(text, 1, 2));
+  out.append(Mid(text, 4, 2));
+}
+
+std::string_view FirstChars(std::string_view text, std::size_t count) {
+  return text.substr(0, OffsetOfChar(text, count));
+}
+
+void LowerCaseInto(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c >= 'A' && c <= 'Z') {
+      out[i] = static_cast<char>(c + 32);
+    } else if (c == 0xC3 && i + 1 < out.size()) {
+      // U+00C0..U+00DE (bytes C3 80..C3 9E) but U+00D7, the multiplication sign.
+      const auto next = static_cast<unsigned char>(out[i + 1]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 32);
+      ++i;
+    } else if (c == 0xC5 && i + 1 < out.size()) {
+      // Š U+0160, Œ U+0152, Ž U+017D and Ÿ U+0178 (to ÿ U+00FF, bytes C3 BF).
+      const auto next = static_cast<unsigned char>(out[i + 1]);
+      if (next == 0xA0 || next == 0x92 || next == 0xBD) {
+        out[i + 1] = static_cast<char>(next + 1);
+      } else if (next == 0xB8) {
+        out[i] = static_cast<char>(0xC3);
+        out[i + 1] = static_cast<char>(0xBF);
+      }
+      ++i;
+    }
+  }
+}
+
+}  // namespace pylorak

@@ -1,0 +1,132 @@
+// The process log row every step of a run leaves in ProcessLog, and the compaction of the
+// registration database near the end of a full import.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "common/formats.h"
+#include "common/run_error.h"
+#include "core/code.h"
+#include "import/file_progress.h"
+#include "import/process_log.h"
+
+namespace pylorak {
+namespace {
+
+// The length of a file in bytes, read alongside an engine that holds it open.
+std::int32_t FileLength(const std::string& path, const char* heading) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) {
+    throw RunError(heading, path, 0, "", "", kErrFileNotFoundNumber,
+                   "File not found (" + error.message() + ")");
+  }
+  constexpr auto kMax = static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max());
+  return static_cast<std::int32_t>(size > kMax ? kMax : size);
+}
+
+}  // namespace
+
+std::string FirstCharacters(const std::string& text, std::size_t maxChars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) != 0x80 && chars++ == maxChars) return text.substr(0, i);
+  }
+  return text;
+}
+
+std::string CompressionRatioText(std::int32_t before, std::int32_t after) {
+  double ratio = before == 0 ? 0.0 : (1.0 - static_cast<double>(after) / before) * 100.0;
+  ratio = std::round(ratio * 10.0) / 10.0;
+  if (ratio == 0.0) ratio = 0.0;  // no "-0.0"
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", ratio);
+  return text;
+}
+
+void Code::WriteProcessLog() {
+  pump_.DoEvents();
+  g_.LogDateTime = std::chrono::system_clock::now();
+  g_.DatabaseSize = FileLength(g_.RegistrationDbPath, "Error in WriteProcessLog");
+  pump_.DoEvents();
+
+  dao::Recordset& log = *g_.LogRecordset;
+  g_.DBEngine.BeginTrans();
+  try {
+    log.AddNew();
+    log.Fields("ActionCounter") = dao::Value(g_.StepCounter);
+    log.Fields("ActionText") = dao::Value(FirstCharacters(g_.ActionText, kLogActionTextLength));
+    log.Fields("CurrentDateTime") = dao::Value(FormatGeneralDateTime(g_.LogDateTime));
+    log.Fields("MdbSize") = dao::Value(g_.DatabaseSize);
+    log.Fields("InputFileSize") = dao::Value(g_.CurrentFileSize);
+    log.Fields("RecordsProcessed") = dao::Value(g_.RecordsRead);
+    log.Update();
+    g_.DBEngine.CommitTrans();
+  } catch (...) {
+    // No half row, and no transaction left open for the next writer.
+    if (g_.DBEngine.InTransaction()) g_.DBEngine.Rollback();
+    throw;
+  }
+  pump_.DoEvents();
+}
+
+void Code::CompactRegistrationDb() {
+  static constexpr const char* kHeading = "Error in CompactRegistrationDb";
+  ResetProgressControls(status_);
+
+  const std::int32_t sizeBefore = FileLength(g_.RegistrationDbPath, kHeading);
+  g_.MessageText = g_.CompactMessage + "\r\n" + "Current database size (bytes):   " +
+                   FormatCount(sizeBefore) + "\r\n" + "Please wait . . . . ";
+  status_.SetCaption(kStatusForm, "lblStatus", g_.MessageText);
+  status_.Refresh(kStatusForm);
+
+  // A copy left by an earlier, failed run goes first. The original is replaced only by a
+  // complete copy, in one rename, so it is never lost; a failed copy is removed.
+  std::error_code ignored;
+  std::filesystem::remove(g_.TempDbPath, ignored);
+  try {
+    g_.DBEngine.CompactDatabase(g_.RegistrationDbPath, g_.TempDbPath, dao::dbLangGeneral);
+    std::filesystem::rename(g_.TempDbPath, g_.RegistrationDbPath);
+  } catch (const dao::EngineError& e) {
+    std::filesystem::remove(g_.TempDbPath, ignored);
+    throw RunError(kHeading, g_.RegistrationDbPath, 0, "", "", e.Number(), e.Description());
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::filesystem::remove(g_.TempDbPath, ignored);
+    throw RunError(kHeading, g_.RegistrationDbPath, 0, "", "", kErrPathFileAccess,
+                   "Path/File access error (" + e.code().message() + ")");
+  }
+
+  const std::int32_t sizeAfter = FileLength(g_.RegistrationDbPath, kHeading);
+  g_.MessageText = "Uncompressed file size: " + FormatCount(sizeBefore) + "\r\n" +
+                   "Compressed file size: " + FormatCount(sizeAfter) + "  |  " +
+                   "Compression ratio: " + CompressionRatioText(sizeBefore, sizeAfter);
+  status_.SetCaption(kStatusForm, "lblStatus", g_.MessageText);
+  status_.Refresh(kStatusForm);
+
+  g_.ActionText = g_.RunTitle + "Compressing database !";
+  g_.LogDateTime = std::chrono::system_clock::now();
+  g_.DatabaseSize = sizeAfter;
+  g_.CurrentFileSize = 0;
+  g_.RecordsRead = 0;
+
+  g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
+  try {
+    g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
+    g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
+    WriteProcessLog();
+    g_.LogRecordset->Close();
+    g_.LogRecordset.reset();
+    g_.TheDatabase->Close();
+    g_.TheDatabase.reset();
+  } catch (...) {
+    g_.LogRecordset.reset();
+    g_.TheDatabase.reset();
+    throw;
+  }
+}
+
+}  // namespace pylorak

@@ -1,0 +1,132 @@
+#include "import/row_writer.h"
+
+#include "common/platform/letter_case.h"
+#include "import/leading_number.h"
+
+namespace pylorak {
+
+void RowWriter::Open() {
+  fields_.clear();
+  for (const TargetTable& table : spec_.tables) {
+    auto& recordset = g_.*table.recordset;
+    recordset = g_.TheDatabase->OpenRecordset(table.table, dao::dbOpenTable);
+    std::vector<dao::Field*> resolved;
+    resolved.reserve(spec_.fields.size());
+    for (const FieldRule& rule : spec_.fields) {
+      resolved.push_back(&recordset->Fields(std::string(rule.field) + std::string(table.suffix)));
+    }
+    fields_.push_back(std::move(resolved));
+  }
+}
+
+void RowWriter::Close() noexcept {
+  for (const TargetTable& table : spec_.tables) {
+    auto& recordset = g_.*table.recordset;
+    if (recordset) {
+      try {
+        recordset->Close();
+      } catch (...) {
+        // Closing is best effort; the recordset is released below either way.
+      }
+      recordset.reset();
+    }
+  }
+  fields_.clear();
+}
+
+int RowWriter::Route(const Pieces& pieces) const {
+  if (spec_.routePiece == 0) return 0;
+  const std::string_view value = TrimSpaces(pieces[spec_.routePiece]);
+  int other = -1;
+  for (std::size_t i = 0; i < spec_.tables.size(); ++i) {
+    const TargetTable& table = spec_.tables[i];
+    if (table.takesOtherValues) {
+      other = static_cast<int>(i);
+    } else if (value == table.routeValue) {
+      return static_cast<int>(i);
+    }
+  }
+  return other;
+}
+
+void RowWriter::Store(int table, const Pieces& pieces) {
+  auto& recordset = g_.*spec_.tables[static_cast<std::size_t>(table)].recordset;
+  const auto& fields = fields_[static_cast<std::size_t>(table)];
+  currentRule_ = -1;
+  recordset->AddNew();
+  for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
+    currentRule_ = static_cast<int>(i);
+    Assign(*fields[i], spec_.fields[i], pieces);
+  }
+  currentRule_ = -1;
+  recordset->Update();
+}
+
+void RowWriter::Assign(dao::Field& field, const FieldRule& rule, const Pieces& pieces) {
+  const std::string_view piece = pieces[rule.piece];
+  switch (rule.conversion) {
+    case Conversion::Text: {
+      std::string_view text = TrimSpaces(piece);
+      if (rule.lowerCase) {
+        LowerCaseInto(text, scratch_);
+        text = scratch_;
+      }
+      if (rule.cutTo > 0) text = FirstChars(text, rule.cutTo);
+      field = dao::Value(text);
+      break;
+    }
+    case Conversion::Number: {
+      double value = 0;
+      if (!LeadingNumber(piece, value)) throw NumberOverflow{};
+      if (rule.sign != SignRule::None) {
+        const bool isLetter = TrimSpaces(pieces[rule.signPiece]) == rule.signLetter;
+        const bool negate = rule.sign == SignRule::NegateOnLetter ? isLetter : !isLetter;
+        if (negate && value != 0) value = -value;
+      }
+      field = dao::Value(value);
+      break;
+    }
+    case Conversion::Date:
+      ConvertDate(piece, scratch_);
+      field = dao::Value(std::string_view(scratch_));
+      break;
+    case Conversion::Memo:
+      field = dao::Value(std::string_view());
+      field.AppendChunk(TrimSpaces(piece));
+      break;
+    case Conversion::EngineText: {
+      // The engine converts the text for its numeric field; an empty piece stores Null (no
+      // number was given, and the field is not required).
+      const std::string_view text = TrimSpaces(piece);
+      field = text.empty() ? dao::Value::Null() : dao::Value(text);
+      break;
+    }
+  }
+}
+
+std::string RowWriter::FieldName(int table, int rule) const {
+  if (rule < 0 || rule >= static_cast<int>(spec_.fields.size())) return "";
+  const std::size_t t = table < 0 ? 0 : static_cast<std::size_t>(table);
+  return std::string(spec_.fields[static_cast<std::size_t>(rule)].field) +
+         std::string(spec_.tables[t].suffix);
+}
+
+int RowWriter::RuleOfPiece(int piece) const {
+  for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
+    if (spec_.fields[i].piece == piece) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int RowWriter::RuleOfField(const std::string& name) const {
+  for (std::size_t t = 0; t < spec_.tables.size(); ++t) {
+    for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
+      if (EqualsIgnoringCase(FieldName(static_cast<int>(t), static_cast<int>(i)), name)) {
+        return static_cast<int>(i);
+      }
+    }
+  }
+  return -1;
+}
+
+}  // namespace pylorak

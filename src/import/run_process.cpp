@@ -1,0 +1,118 @@
+// The run driver: the full import (six import steps, removal of the repaired temporary file, the
+// owner and site build, compaction and a closing log row) or the tower-site population, chosen by
+// ProcessSelector.
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "common/formats.h"
+#include "core/code.h"
+#include "import/file_progress.h"
+
+namespace pylorak {
+namespace {
+
+constexpr std::string_view kRepairedFile = "datafile.tmp";
+
+void RemoveFileIfPresent(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+}
+
+// After a failed full import: every handle the driver or a step may still hold is released, an
+// open transaction is discarded (committed rows stay), and no temporary file is left behind.
+void CleanUpFailedRun(Global& g) noexcept {
+  try {
+    if (g.DBEngine.InTransaction()) g.DBEngine.Rollback();
+  } catch (...) {
+  }
+  // Recordsets first: each must go before the database it was opened on.
+  for (auto* rs : {&g.LogRecordset, &g.CoTowerRecordset, &g.CoArrayRecordset, &g.EnORecordset,
+                   &g.EnRRecordset, &g.HsRecordset, &g.RaRecordset, &g.ReRecordset, &g.ScRecordset,
+                   &g.QueryRecordset, &g.SiteOwnerRecordset, &g.SiteInfoRecordset,
+                   &g.EnOLookupRecordset, &g.RaLookupRecordset, &g.TowerSiteRecordset}) {
+    rs->reset();
+  }
+  g.OwnerSiteDatabase.reset();
+  g.TowerSiteDatabase.reset();
+  g.TheDatabase.reset();
+  g.TheWorkspace = nullptr;
+  RemoveFileIfPresent(g.DataFolder + std::string(kRepairedFile));
+  if (!g.TempDbPath.empty()) RemoveFileIfPresent(g.TempDbPath);
+}
+
+}  // namespace
+
+void Code::RunProcess() {
+  status_.SetCaption(kStatusForm, "lblStatus", "In Main");
+  status_.SetCaption(kStatusForm, "lblDateTimeStart",
+                     FormatGeneralDateTime(std::chrono::system_clock::now()));
+  status_.Refresh(kStatusForm);
+  g_.RepairLines = 1;
+  g_.StepCounter = 0;
+  g_.ActionText = "Start Pylorak";
+  g_.CurrentFileSize = 0;
+  g_.RecordsRead = 0;
+
+  switch (g_.ProcessSelector) {
+    case 0:
+      status_.SetCaption(kStatusForm, "lblStatus", "Process not selected!");
+      pump_.DoEvents();
+      return;
+    case 1:
+      break;
+    case 3:
+      PopulateTowerSiteA();
+      return;
+    default:
+      return;
+  }
+
+  g_.TempDbPath = g_.DataFolder + "tmpQel.mdb";
+  g_.RunTitle = "Market:  ";
+  status_.SetCaption(kStatusForm, "lblStatus", "");
+  status_.SetCaption(kStatusForm, "lblStepTotal", "6");
+  status_.SetTitle(kStatusForm, "Processing the QEL Registration data set.");
+
+  try {
+    void (Code::*const steps[])() = {&Code::ImportCoData, &Code::ImportEnData, &Code::ImportHsData,
+                                     &Code::ImportRaData, &Code::ImportReData, &Code::ImportScData};
+    for (auto step : steps) {
+      ++g_.StepCounter;
+      status_.SetCaption(kStatusForm, "lblStepCurrent", StepText(g_.StepCounter));
+      status_.Refresh(kStatusForm);
+      (this->*step)();
+    }
+    RemoveFileIfPresent(g_.DataFolder + std::string(kRepairedFile));
+
+    BuildOwnerAndSiteTables();
+
+    g_.CompactMessage = "Compacting QEL database !";
+    CompactRegistrationDb();
+
+    status_.SetProgress(kStatusForm, 0);
+    g_.ActionText = g_.RunTitle + "Compacting database!";
+    g_.CurrentFileSize = 0;
+    g_.RecordsRead = 0;
+    ++g_.StepCounter;
+    status_.SetCaption(kStatusForm, "lblStepCurrent", StepText(g_.StepCounter));
+    status_.SetCaption(kStatusForm, "lblStatus", "Finished processing the Qel Market LICENSED data set!");
+    status_.Refresh(kStatusForm);
+
+    g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
+    g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
+    g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
+    WriteProcessLog();
+    g_.LogRecordset->Close();
+    g_.LogRecordset.reset();
+    g_.TheDatabase->Close();
+    g_.TheDatabase.reset();
+    g_.TheWorkspace->Close();
+    g_.TheWorkspace = nullptr;
+  } catch (...) {
+    CleanUpFailedRun(g_);
+    throw;
+  }
+}
+
+}  // namespace pylorak

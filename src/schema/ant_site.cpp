@@ -1,0 +1,71 @@
+#include "schema/ant_site.h"
+
+#include "schema/database_files.h"
+#include "schema/table_recipe.h"
+#include "schema/tables.h"
+
+namespace pylorak {
+
+void AntSite::Load() {
+  status_.Show(kForm);
+  ClearLabels();
+  try {
+    CreateAntSite_A();
+    CreateAntSite_B();
+    CreateAntSite_C();
+    CreateAntSite_D();
+    CreateAntSite_E();
+  } catch (...) {
+    ClearLabels();
+    status_.Hide(kForm);
+    throw;
+  }
+  ClearLabels();
+  status_.Hide(kForm);
+  pump_.DoEvents();
+}
+
+void AntSite::CreateAntSite_A() { CreateTowerDatabase(0); }
+void AntSite::CreateAntSite_B() { CreateTowerDatabase(1); }
+void AntSite::CreateAntSite_C() { CreateTowerDatabase(2); }
+void AntSite::CreateAntSite_D() { CreateTowerDatabase(3); }
+void AntSite::CreateAntSite_E() { CreateTowerDatabase(4); }
+
+void AntSite::CreateTowerDatabase(int letter) {
+  const std::string& path = g_.TowerDbPaths[letter];
+  const TableSpec& table = TowerTables().at(static_cast<std::size_t>(letter));
+  const std::string heading(kHeading);
+  try {
+    g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
+    DeleteExistingFile(path, heading);
+    status_.SetCaption(kForm, "lblAction", "Creating Database . . . .");
+    g_.TheDatabase = CreateEmptyDatabase(*g_.TheWorkspace, path, heading);
+    status_.SetCaption(kForm, "lblDataBaseName", path);
+    status_.SetCaption(kForm, "lblTableName", table.label);
+    status_.SetCaption(kForm, "lblAction", "");
+    status_.SetCaption(kForm, "lblAction", "Creating Tables . . . .");
+    NamingFile(heading, path, [&] { DefineTable(*g_.TheDatabase, table); });
+    status_.SetCaption(kForm, "lblAction", "");
+    status_.SetCaption(kForm, "lblTableName", "");
+    status_.Refresh(kForm);
+    NamingFile(heading, path, [&] {
+      g_.TheDatabase->Close();
+      g_.TheDatabase.reset();
+      g_.TheWorkspace->Close();
+      g_.TheWorkspace = nullptr;
+    });
+  } catch (...) {
+    // Nothing stays open after a failure either.
+    g_.TheDatabase.reset();
+    g_.TheWorkspace = nullptr;
+    throw;
+  }
+}
+
+void AntSite::ClearLabels() {
+  status_.SetCaption(kForm, "lblDataBaseName", "");
+  status_.SetCaption(kForm, "lblTableName", "");
+  status_.SetCaption(kForm, "lblAction", "");
+}
+
+}  // namespace pylorak

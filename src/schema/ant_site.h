@@ -1,0 +1,43 @@
+// The form frmAntSite: its load event deletes and recreates, empty, the five tower site databases
+// A to E at TowerDbPaths, one table each, one file after the other, reporting each database and
+// table in its labels.
+//
+// The form holds references to the run's Global and to the ports; they must outlive it. While a
+// database is made, Global::TheWorkspace and Global::TheDatabase hold it; both are released
+// when each database is done. A file that cannot be deleted, created or opened ends the work with
+// a RunError naming it: the databases before it are complete, the later ones are not made.
+#pragma once
+
+#include <string_view>
+
+#include "common/global.h"
+#include "ports/ports.h"
+
+namespace pylorak {
+
+class AntSite {
+ public:
+  static constexpr std::string_view kForm = "frmAntSite";
+  static constexpr std::string_view kHeading = "Error in AntSite";
+
+  AntSite(Global& g, StatusWindow& status, Pump& pump) : g_(g), status_(status), pump_(pump) {}
+
+  // The load event: all five databases, A to E. Every call makes them anew.
+  void Load();
+
+  void CreateAntSite_A();
+  void CreateAntSite_B();
+  void CreateAntSite_C();
+  void CreateAntSite_D();
+  void CreateAntSite_E();
+
+ private:
+  void CreateTowerDatabase(int letter);  // 0 = A .. 4 = E
+  void ClearLabels();
+
+  Global& g_;
+  StatusWindow& status_;
+  Pump& pump_;
+};
+
+}  // namespace pylorak

@@ -1,0 +1,111 @@
+#include "schema/mk_qel_db_s.h"
+
+#include "common/run_error.h"
+#include "schema/database_files.h"
+#include "schema/owner_site_path.h"
+#include "schema/table_recipe.h"
+
+namespace pylorak {
+namespace {
+
+constexpr std::string_view kCreatingTables = "Creating Tables . . . .";
+
+}  // namespace
+
+void MkQelDbS::Load() {
+  try {
+    status_.Show(kForm);
+    ClearLabels();
+    status_.Refresh(kForm);
+
+    CreateDatabaseAt(g_.RegistrationDbPath);
+    CreateProcessLogTable();
+    CreateLiceTable();
+    CreateSiteTable();
+    CreateRegCoTowerTable();
+    CreateRegCoArrayTable();
+    CreateRegEnOTable();
+    CreateRegEnRTable();
+    CreateRegHsTable();
+    CreateRegRaTable();
+    CreateRegReTable();
+    CreateRegScTable();
+    CloseDatabase();
+
+    ComputeOwnerSiteDbPath();
+    CreateDatabaseAt(g_.OwnerSiteDbPath);
+    CreateAntSiteOwnerTable();
+    CreateAntSiteInfoTable();
+    CloseDatabase();
+  } catch (...) {
+    // Leave nothing open and the form out of the way; the command reports the failure.
+    const std::string path = currentPath_;
+    g_.TheDatabase.reset();
+    ClearLabels();
+    status_.Hide(kForm);
+    RethrowNamingFile(std::string(kHeading), path);
+  }
+  ClearLabels();
+  status_.Hide(kForm);
+  pump_.DoEvents();
+}
+
+void MkQelDbS::CreateDatabaseAt(const std::string& path) {
+  currentPath_ = path;
+  const std::string heading(kHeading);
+  DeleteExistingFile(path, heading);
+  g_.TheDatabase = CreateEmptyDatabase(g_.DBEngine.Workspaces(0), path, heading);
+  SetLabel("lblDataBaseName", path);
+  SetLabel("lblTableName", "");
+  SetLabel("lblAction", "");
+}
+
+void MkQelDbS::CloseDatabase() {
+  g_.TheDatabase->Close();
+  g_.TheDatabase.reset();
+  g_.DBEngine.Workspaces(0).Close();
+}
+
+void MkQelDbS::ComputeOwnerSiteDbPath() {
+  g_.OwnerSiteDbPath = OwnerSiteDbPathFor(g_.RegistrationDbPath, g_.NamePosition);
+}
+
+// The table recipe with its progress labels. The process log, the first table, lets the window
+// system catch up instead of repainting.
+void MkQelDbS::CreateTable(std::string_view name) {
+  const TableSpec* table = FindTableSpec(name);
+  const bool yields = name == "ProcessLog";
+  SetLabel("lblAction", kCreatingTables);
+  SetLabel("lblTableName", table->label);
+  yields ? pump_.DoEvents() : status_.Refresh(kForm);
+  DefineTable(*g_.TheDatabase, *table);
+  SetLabel("lblAction", "");
+  SetLabel("lblTableName", "");
+  yields ? pump_.DoEvents() : status_.Refresh(kForm);
+}
+
+void MkQelDbS::CreateProcessLogTable() { CreateTable("ProcessLog"); }
+void MkQelDbS::CreateLiceTable() { CreateTable("Lice"); }
+void MkQelDbS::CreateSiteTable() { CreateTable("Site"); }
+void MkQelDbS::CreateRegCoTowerTable() { CreateTable("RegCoTower"); }
+void MkQelDbS::CreateRegCoArrayTable() { CreateTable("RegCoArray"); }
+void MkQelDbS::CreateRegEnOTable() { CreateTable("RegEnO"); }
+void MkQelDbS::CreateRegEnRTable() { CreateTable("RegEnR"); }
+void MkQelDbS::CreateRegHsTable() { CreateTable("RegHs"); }
+void MkQelDbS::CreateRegRaTable() { CreateTable("RegRa"); }
+void MkQelDbS::CreateRegReTable() { CreateTable("RegRe"); }
+void MkQelDbS::CreateRegScTable() { CreateTable("RegSc"); }
+void MkQelDbS::CreateAntSiteOwnerTable() { CreateTable("AntSiteOwner"); }
+void MkQelDbS::CreateAntSiteInfoTable() { CreateTable("AntSiteInfo"); }
+
+void MkQelDbS::SetLabel(std::string_view label, std::string_view text) {
+  status_.SetCaption(kForm, label, text);
+}
+
+void MkQelDbS::ClearLabels() {
+  SetLabel("lblDataBaseName", "");
+  SetLabel("lblTableName", "");
+  SetLabel("lblAction", "");
+}
+
+}  // namespace pylorak

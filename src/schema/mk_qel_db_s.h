@@ -1,0 +1,60 @@
+// The form frmMkQelDbS: its load event deletes and recreates, empty, the registration database
+// (eleven tables) and beside it the owner and site database "pylorak.mdb" (two tables), reporting
+// each database and table in its labels as it goes.
+//
+// The form holds references to the run's Global and to the ports; they must outlive it. While it
+// works, Global::TheDatabase is the database being defined; it is released when Load returns.
+// Global::TheWorkspace is not touched. A file that cannot be deleted, created or opened ends the
+// work with a RunError naming it; the databases are then closed and the form hidden.
+#pragma once
+
+#include <string>
+
+#include "common/global.h"
+#include "ports/ports.h"
+#include "schema/tables.h"
+
+namespace pylorak {
+
+class MkQelDbS {
+ public:
+  static constexpr std::string_view kForm = "frmMkQelDbS";
+  static constexpr std::string_view kHeading = "Error in MkQelDbS";
+
+  MkQelDbS(Global& g, StatusWindow& status, Pump& pump) : g_(g), status_(status), pump_(pump) {}
+
+  // The load event: the whole creation, both databases.
+  void Load();
+
+  // One per table; each needs TheDatabase open on the file that receives the table.
+  void CreateProcessLogTable();
+  void CreateLiceTable();
+  void CreateSiteTable();
+  void CreateRegCoTowerTable();
+  void CreateRegCoArrayTable();
+  void CreateRegEnOTable();
+  void CreateRegEnRTable();
+  void CreateRegHsTable();
+  void CreateRegRaTable();
+  void CreateRegReTable();
+  void CreateRegScTable();
+  void CreateAntSiteOwnerTable();
+  void CreateAntSiteInfoTable();
+
+  // Sets OwnerSiteDbPath (and NamePosition) from RegistrationDbPath.
+  void ComputeOwnerSiteDbPath();
+
+ private:
+  void CreateTable(std::string_view name);
+  void CreateDatabaseAt(const std::string& path);
+  void CloseDatabase();
+  void SetLabel(std::string_view label, std::string_view text);
+  void ClearLabels();
+
+  Global& g_;
+  StatusWindow& status_;
+  Pump& pump_;
+  std::string currentPath_;  // the file being defined, for failure reports
+};
+
+}  // namespace pylorak

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "common/platform/file_lookup.h"
+#include "common/platform/platform.h"
+#include "common/settings_location.h"
+#include "support/temp_dir.h"
+
+namespace pylorak {
+namespace {
+
+TEST(FileLookup, FindsANameInAnyLetterCase) {
+  TempDir dir;
+  dir.Write("PYLORAK.INI", "");
+  dir.Write("Ra.Dat", "");
+  const std::string folder = dir.Path().string();
+  EXPECT_EQ(FindNameIgnoringCase(folder, "pylorak.ini"), "PYLORAK.INI");
+  EXPECT_EQ(FindNameIgnoringCase(folder, "RA.DAT"), "Ra.Dat");
+  EXPECT_EQ(FindNameIgnoringCase(folder, "co.dat"), std::nullopt);
+  EXPECT_EQ(FindNameIgnoringCase(folder + "/missing", "ra.dat"), std::nullopt);
+  EXPECT_EQ(ResolveIgnoringCase(folder + "/ra.dat"), folder + "/Ra.Dat");
+  EXPECT_EQ(ResolveIgnoringCase(folder + "/co.dat"), folder + "/co.dat");
+}
+
+TEST(SettingsLocation, ProgramFolderUnlessItCannotBeWritten) {
+  TempDir program, config;
+  SettingsPlaces places{program.Path().string(), (config / "pylorak").string(), true, false};
+  EXPECT_EQ(LocateSettingsFile(places), program.Path().string() + "/pylorak.ini");
+
+  places.programFolder = "  " + program.Path().string() + "  ";  // blanks trimmed, case kept
+  EXPECT_EQ(LocateSettingsFile(places), program.Path().string() + "/pylorak.ini");
+
+  places.programFolderWritable = false;  // an installed program: the user's folder, created
+  EXPECT_EQ(LocateSettingsFile(places), (config / "pylorak").string() + "/pylorak.ini");
+  EXPECT_TRUE(std::filesystem::is_directory(config / "pylorak"));
+
+  program.Write("Pylorak.INI", "");  // a file beside the program always wins, in any case
+  EXPECT_EQ(LocateSettingsFile(places), program.Path().string() + "/Pylorak.INI");
+}
+
+TEST(InstanceLock, OnlyOneHolderAtATime) {
+  TempDir runtime;
+  ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+  {
+    platform::InstanceLock first("pylorak-test");
+    ASSERT_TRUE(first.Acquire());
+    platform::InstanceLock second("pylorak-test");
+    EXPECT_FALSE(second.Acquire());
+    platform::InstanceLock other("pylorak-other");
+    EXPECT_TRUE(other.Acquire());
+  }
+  platform::InstanceLock later("pylorak-test");
+  EXPECT_TRUE(later.Acquire());
+  ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(Platform, KnowsItsOwnExecutable) {
+  EXPECT_EQ(platform::ExecutableName(), "common_test");
+  EXPECT_TRUE(std::filesystem::is_directory(platform::ExecutableFolder()));
+}
+
+}  // namespace
+}  // namespace pylorak
