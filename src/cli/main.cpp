@@ -2,6 +2,8 @@
 // the same results, for scripts, tests and benchmarks.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,9 @@ int Run(const std::vector<std::string>& args) {
   TerminalPorts ports(terminal);
   StartupFacts facts;
   facts.executableName = platform::ExecutableName();
-  facts.iniPath = o.iniPath.empty() ? LocateSettingsFile() : ResolveIgnoringCase(o.iniPath);
+  std::error_code ec;
+  const std::string given = o.iniPath.empty() ? std::string() : std::filesystem::absolute(o.iniPath, ec).string();
+  facts.iniPath = o.iniPath.empty() ? LocateSettingsFile() : ResolveIgnoringCase(ec ? o.iniPath : given);
   Startup(g, ports, ports, ports).Load(facts);
 
   if (o.command == "settings") return Settings(g, o, ports);

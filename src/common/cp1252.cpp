@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace pylorak {
 namespace {
@@ -39,11 +40,24 @@ char ByteOf(char32_t cp) {
   return '?';
 }
 
+// The length of the leading run of ASCII bytes, tested eight bytes at a time.
+std::size_t AsciiPrefix(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080ULL) != 0) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 void AppendCp1252AsUtf8(std::string_view bytes, std::string& out) {
   // Plain ASCII runs, by far the most common text, are copied in one piece.
-  std::size_t i = 0;
+  std::size_t i = AsciiPrefix(bytes);
+  out.append(bytes.data(), i);
   while (i < bytes.size()) {
     std::size_t run = i;
     while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;

@@ -51,7 +51,9 @@ void CloseDatabases(Global& g, bool quiet) {
 }  // namespace
 
 void Code::BuildOwnerAndSiteTables() {
-  std::string where = g_.OwnerSiteDbPath;  // for a failure report: the file, then the row
+  // For a failure report: the file worked on, and during the walk the registration.
+  const std::string* whereFile = &g_.OwnerSiteDbPath;
+  bool walking = false;
   try {
     OpenDatabases(g_);
     g_.ActionText = g_.RunTitle + std::string(kBuildLogText);
@@ -92,6 +94,7 @@ void Code::BuildOwnerAndSiteTables() {
     dao::Field& fileNumber = query.Fields("FileNumber");
     dao::Recordset& entities = *g_.EnOLookupRecordset;
     dao::Field& entityFileNumber = entities.Fields("FileNumber");
+    walking = true;
     while (!query.Eof()) {
       ++g_.RecordsRead;
       if (g_.RecordsRead % kProgressEvery == 0) {
@@ -99,7 +102,6 @@ void Code::BuildOwnerAndSiteTables() {
         status_.Refresh(kStatusForm);
       }
       g_.CurrentFileNumber = fileNumber.Value().ToText();
-      where = g_.OwnerSiteDbPath + ", file number " + g_.CurrentFileNumber;
 
       // The registration fetch runs last, so its registration number is the one the site gets.
       g_.TowerCoordBuffer.FileNumberT = g_.CurrentFileNumber;
@@ -136,12 +138,14 @@ void Code::BuildOwnerAndSiteTables() {
     status_.SetCaption(kStatusForm, "lblStatus", kBuildFinished);
     status_.Refresh(kStatusForm);
 
-    where = g_.RegistrationDbPath;
+    walking = false;
+    whereFile = &g_.RegistrationDbPath;
     WriteProcessLog();
     CloseDatabases(g_, false);
   } catch (...) {
     DiscardAndClose(g_, [this](bool quiet) { CloseDatabases(g_, quiet); });
-    RethrowNamingFile(std::string(kBuildErrorHeading), where);
+    RethrowNamingFile(std::string(kBuildErrorHeading),
+                      walking ? *whereFile + ", file number " + g_.CurrentFileNumber : *whereFile);
   }
 }
 

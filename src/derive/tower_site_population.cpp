@@ -70,18 +70,21 @@ void Code::PopulateTowerSiteA() {
   RequireFile(g_.OwnerSiteDbPath);
   RequireFile(towerDbPath);
 
-  std::string where = g_.RegistrationDbPath;  // for a failure report
+  // For a failure report: the file worked on, and during the walk the site.
+  const std::string* whereFile = &g_.RegistrationDbPath;
+  std::string siteKey;
+  bool walking = false;
   try {
     g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
     g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
     g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
-    where = g_.OwnerSiteDbPath;
+    whereFile = &g_.OwnerSiteDbPath;
     g_.OwnerSiteDatabase = g_.TheWorkspace->OpenDatabase(g_.OwnerSiteDbPath);
-    where = towerDbPath;
+    whereFile = &towerDbPath;
     g_.TowerSiteDatabase = g_.TheWorkspace->OpenDatabase(towerDbPath);
     g_.TowerSiteRecordset = g_.TowerSiteDatabase->OpenRecordset("AntSite_A", dao::dbOpenTable);
 
-    where = g_.OwnerSiteDbPath;
+    whereFile = &g_.OwnerSiteDbPath;
     g_.QueryText = TowerSiteQueryText();
     g_.QueryRecordset = g_.OwnerSiteDatabase->OpenRecordset(g_.QueryText, dao::dbOpenSnapshot);
     dao::Recordset& query = *g_.QueryRecordset;
@@ -103,15 +106,16 @@ void Code::PopulateTowerSiteA() {
     dao::Recordset& towerSites = *g_.TowerSiteRecordset;
     RowWriter writer(kTowerSiteFields, std::string(kPopulateErrorHeading));
     std::vector<dao::Value> values(kTowerSiteFields.size());
+    whereFile = &towerDbPath;
+    walking = true;
     while (!query.Eof()) {
       ++g_.RecordsRead;
       if (g_.RecordsRead % kProgressEvery == 0) {
         showProgress();
         pump_.DoEvents();
       }
-      const std::string siteKey(TrimSpaces(source[0]->Value().ToText()));
+      siteKey = TrimSpaces(source[0]->Value().ToText());
       const std::string towerReg(TrimSpaces(source[3]->Value().ToText()));
-      where = towerDbPath + ", site " + siteKey;
       if (!RowWriter::Exists(towerSites, "idxTowerRegA", dao::Value(towerReg))) {
         values[0] = dao::Value(siteKey);
         values[1] = dao::Value(TowerSiteInfo(source[1]->Value().ToText(), source[2]->Value().ToText()));
@@ -127,12 +131,14 @@ void Code::PopulateTowerSiteA() {
     pump_.DoEvents();
     pump_.DoEvents();
 
-    where = g_.RegistrationDbPath;
+    walking = false;
+    whereFile = &g_.RegistrationDbPath;
     WriteProcessLog();
     CloseDatabases(g_, false);
   } catch (...) {
     DiscardAndClose(g_, [this](bool quiet) { CloseDatabases(g_, quiet); });
-    RethrowNamingFile(std::string(kPopulateErrorHeading), where);
+    RethrowNamingFile(std::string(kPopulateErrorHeading),
+                      walking ? *whereFile + ", site " + siteKey : *whereFile);
   }
 
   status_.SetCaption(kStatusForm, "lblStatus",

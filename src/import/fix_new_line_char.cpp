@@ -13,7 +13,7 @@
 #include "common/run_error.h"
 #include "core/code.h"
 #include "import/file_progress.h"
-#include "import/import_step.h"
+#include "import/repaired_file.h"
 #include "import/line_reader.h"
 #include "import/piece_text.h"
 

@@ -1,6 +1,5 @@
 #include "import/import_step.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -11,19 +10,9 @@
 #include "core/code.h"
 #include "engine/engine_error.h"
 #include "import/file_progress.h"
+#include "import/repaired_file.h"
 
 namespace pylorak {
-
-std::int64_t SourceLineOf(const Global& g, std::int64_t repairedLine) {
-  const auto& origins = g.RepairedLineOrigins;
-  auto after = std::upper_bound(origins.begin(), origins.end(), repairedLine,
-                                [](std::int64_t line, const Global::LineOrigin& origin) {
-                                  return line < origin.repairedLine;
-                                });
-  if (after == origins.begin()) return repairedLine;
-  const Global::LineOrigin& origin = *(after - 1);
-  return origin.sourceLine + (repairedLine - origin.repairedLine);
-}
 
 void ImportStep::Run() {
   const std::string code(spec_.code);

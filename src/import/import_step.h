@@ -57,10 +57,4 @@ class ImportStep {
   Pieces pieces_;
 };
 
-// The repaired temporary file of line repair, in DataFolder.
-inline constexpr std::string_view kRepairedFileName = "datafile.tmp";
-
-// The line of the step's own input file that line repairedLine of the repaired file came from.
-std::int64_t SourceLineOf(const Global& g, std::int64_t repairedLine);
-
 }  // namespace pylorak

@@ -1,5 +1,7 @@
 #include "import/piece_text.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace pylorak {
@@ -34,16 +36,39 @@ std::string_view TrimSpaces(std::string_view text) {
 }
 
 void SplitPieces(std::string_view line, int limit, Pieces& out) {
-  out.count = 0;
+  // Separators are found eight bytes at a time: a byte equal to "|" becomes zero after the
+  // exclusive or, and the zero-byte test marks it with its high bit. A borrow can also mark
+  // the byte above a true zero, so every mark is checked.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  constexpr std::uint64_t kBars = kOnes * static_cast<unsigned char>('|');
+  const char* data = line.data();
+  const std::size_t size = line.size();
+  const int last = limit - 1;  // separators to split at
+  int count = 0;
   std::size_t start = 0;
-  while (out.count < limit - 1) {
-    const void* bar = std::memchr(line.data() + start, '|', line.size() - start);
-    if (bar == nullptr) break;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(bar) - line.data());
-    out.piece[static_cast<std::size_t>(out.count++)] = line.substr(start, at - start);
-    start = at + 1;
+  std::size_t i = 0;
+  while (count < last && i + 8 <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    const std::uint64_t x = word ^ kBars;
+    std::uint64_t marks = (x - kOnes) & ~x & kHighs;
+    while (marks != 0 && count < last) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+      marks &= marks - 1;
+      if (data[at] != '|') continue;
+      out.piece[static_cast<std::size_t>(count++)] = std::string_view(data + start, at - start);
+      start = at + 1;
+    }
+    i += 8;
   }
-  out.piece[static_cast<std::size_t>(out.count++)] = line.substr(start);
+  for (; count < last && i < size; ++i) {
+    if (data[i] != '|') continue;
+    out.piece[static_cast<std::size_t>(count++)] = std::string_view(data + start, i - start);
+    start = i + 1;
+  }
+  out.piece[static_cast<std::size_t>(count++)] = std::string_view(data + start, size - start);
+  out.count = count;
 }
 
 void ConvertDate(std::string_view piece, std::string& out) {

@@ -36,7 +36,7 @@ struct Shell {
     std::vector<std::string> out;
     for (const std::string& c : ports.calls)
       if (c.starts_with("Caption frmPylorak.") || c.starts_with("Ask ") || c.ends_with(" frmStatus") ||
-          c.ends_with(" frmMkQelDbS") || c.ends_with(" frmAntSite") || c.ends_with("frmModFileLoc"))
+          c.ends_with(" frmMkQelDbS") || c.ends_with(" frmAntSite") || c.find("frmModFileLoc.lblModFileLoc") != std::string::npos || c.ends_with(" frmModFileLoc"))
         out.push_back(c);
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -123,6 +123,7 @@ TEST(Commands, AFailureIsShownWithItsHeadingAndTheProgramGoesOn) {
   EXPECT_EQ(failure.title, "Pylorak");
   EXPECT_EQ(failure.icon, Icon::Critical);
   EXPECT_NE(failure.text.find("Error "), std::string::npos) << failure.text;
+  EXPECT_NE(failure.text.find("/no/such/folder/qeldb.mdb"), std::string::npos) << failure.text;
   EXPECT_NE(failure.text.find("  ---  "), std::string::npos) << failure.text;
   EXPECT_FALSE(s.Called("Show frmStatus"));
   EXPECT_FALSE(s.ports.IsVisible("frmMkQelDbS"));

@@ -16,7 +16,7 @@ using dao::sql::Parse;
 using dao::sql::Source;
 
 TEST(SqlParserTest, OwnerSiteQueryParses) {
-  dao::sql::Query q = Parse(pylorak::testing::OwnerSiteQueryText());
+  dao::sql::Query q = Parse(pylorak::sqltexts::OwnerSiteQueryText());
   ASSERT_EQ(q.select.size(), 21u);
   EXPECT_EQ(q.select[0].column.Text(), "RegEnO.FileNumber");
   EXPECT_EQ(q.select[20].column.Text(), "RegCoTower.LonTotalSecT");
@@ -52,7 +52,7 @@ TEST(SqlParserTest, OwnerSiteQueryParses) {
 }
 
 TEST(SqlParserTest, SiteQueryAndSmallForms) {
-  dao::sql::Query q = Parse(pylorak::testing::SiteQueryText());
+  dao::sql::Query q = Parse(pylorak::sqltexts::SiteQueryText());
   EXPECT_EQ(q.select.size(), 4u);
   EXPECT_EQ(q.from->table, "AntSiteInfo");
   EXPECT_EQ(q.where, nullptr);

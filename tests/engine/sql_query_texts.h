@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace pylorak::testing {
+namespace pylorak::sqltexts {
 
 inline std::string OwnerSiteQueryText() {
   const std::string q = "\"";
@@ -28,4 +28,4 @@ inline std::string SiteQueryText() {
          "From AntSiteInfo " + "ORDER BY AntSiteInfo.AntSiteKey";
 }
 
-}  // namespace pylorak::testing
+}  // namespace pylorak::sqltexts

@@ -116,6 +116,9 @@ TEST(SplitPieces, StopsAtTheLimitAndKeepsTheRestInTheLastPiece) {
       {"a|b|c|", 3, {"a", "b", "c|"}},
       {"a|b|", 3, {"a", "b", ""}},
       {"a|b", 1, {"a|b"}},
+      {"|}|}}|x|}", 9, {"", "}", "}}", "x", "}"}},  // "}" differs from "|" in one bit
+      {"0123456|89abcdef|h||", 9, {"0123456", "89abcdef", "h", "", ""}},
+      {"0123456789abcdef|", 2, {"0123456789abcdef", ""}},
   };
   for (const auto& c : cases) {
     Pieces pieces;

@@ -53,6 +53,8 @@ TEST(IndexKeyTest, NumbersAndNulls) {
       {ColumnType::Integer, std::int16_t{-1}, true, "7F 7F FF"},
       {ColumnType::Integer, std::int16_t{32767}, true, "7F FF FF"},
       {ColumnType::Integer, std::int32_t{-32768}, true, "7F 00 00"},  // a Long value that fits
+      {ColumnType::Long, 2.5, true, "7F 80 00 00 02"},  // other numbers round half to even
+      {ColumnType::Long, -1.5f, true, "7F 7F FF FF FE"},
       {ColumnType::Money, 12.34, true, "7F 80 00 00 00 00 01 E2 08"},
       {ColumnType::Money, -0.0001, true, "7F 7F FF FF FF FF FF FF FF"},
       {ColumnType::Byte, std::int16_t{0}, true, "7F 00"},
@@ -72,6 +74,7 @@ TEST(IndexKeyTest, NumbersAndNulls) {
       {ColumnType::Boolean, std::int16_t{-1}, true, "7F 00"},
       {ColumnType::Boolean, std::int16_t{0}, true, "7F FF"},
       {ColumnType::Boolean, dao::Value(), true, "7F FF"},  // Yes/No is never null: No
+      {ColumnType::Boolean, 0.5, true, "7F 00"},
       {ColumnType::Boolean, std::int16_t{-1}, false, "80 FF"},
       {ColumnType::Boolean, std::int16_t{0}, false, "80 00"},
       {ColumnType::Long, dao::Value(), true, "00"},
@@ -116,7 +119,6 @@ TEST(IndexKeyTest, RefusedValuesLeaveTheKeyUnchanged) {
       {ColumnType::Byte, std::int16_t{256}, dao::kErrNumericOverflow},
       {ColumnType::Byte, std::int16_t{-1}, dao::kErrNumericOverflow},
       {ColumnType::Integer, std::int32_t{40000}, dao::kErrNumericOverflow},
-      {ColumnType::Long, 1.5, dao::kErrNumericOverflow},
       {ColumnType::Long, std::numeric_limits<double>::quiet_NaN(), dao::kErrNumericOverflow},
       {ColumnType::Money, 1e300, dao::kErrNumericOverflow},
       {ColumnType::Ole, "x", dao::kErrOperationNotSupported},

@@ -48,7 +48,7 @@ class VectorPageFile final : public PageFile {
   std::span<std::uint8_t> Page(PageNumber n) {
     return {bytes_.data() + std::size_t{n} * kPageSize, kPageSize};
   }
-  bool Empty() const { return bytes_.empty(); }
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -215,6 +215,13 @@ TEST(IndexTreeTest, RoundTrips) {
     IndexPageSink sink = SinkInto(file);
     const PageNumber root = WriteIndexTree(c.entries, kTdef, sink);
     EXPECT_TRUE(EntriesEqual(ReadIndexTree(file, root), c.entries)) << c.name;
+    // Keys held elsewhere give the same pages.
+    std::vector<IndexEntryRef> refs;
+    for (const IndexEntry& e : c.entries) refs.push_back({e.key, e.dataPage, e.row});
+    VectorPageFile viaRefs;
+    IndexPageSink refSink = SinkInto(viaRefs);
+    EXPECT_EQ(WriteIndexTree(refs, kTdef, refSink), root) << c.name;
+    EXPECT_TRUE(viaRefs.Bytes() == file.Bytes()) << c.name;
     if (c.entries.empty()) {
       EXPECT_EQ(Slice(file.Page(root), 0, 8), Bytes({0x04, 0x01, 0x20, 0x0e, 0x0f, 0, 0, 0})) << c.name;
       EXPECT_EQ(file.PageCount(), 2u) << c.name;

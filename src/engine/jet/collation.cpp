@@ -276,6 +276,16 @@ constexpr SortCode kLatin1[256] = {
     {I, 1, {0x76, 0x00}, 0x13},  // FF
 };
 
+// The single primary weight of each ASCII character that has exactly one and nothing else,
+// 0 for the others.
+constexpr std::array<std::uint8_t, 128> kAsciiWeight = [] {
+  std::array<std::uint8_t, 128> weights{};
+  for (std::size_t k = 0; k < 128; ++k) {
+    if (kLatin1[k].cls == SortClass::Plain && kLatin1[k].length == 1) weights[k] = kLatin1[k].bytes[0];
+  }
+  return weights;
+}();
+
 struct SpecialCode {
   char16_t unit;
   SortCode code;
@@ -373,6 +383,36 @@ const SortCode* GeneralSortCode(char16_t unit) {
 }
 
 bool AppendGeneralSortKey(std::string& out, std::string_view utf8, bool ascending) {
+  // Most texts are short and made of ASCII characters with a single primary weight: their key
+  // is those weights, then 01 00.
+  if (utf8.size() <= kMaxKeyTextUnits) {
+    std::string_view text = utf8;
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    const std::size_t start = out.size();
+    out.resize(start + text.size() + 2);
+    char* p = out.data() + start;
+    bool simple = true;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      const auto b = static_cast<unsigned char>(text[k]);
+      const std::uint8_t weight = b < 0x80 ? kAsciiWeight[b] : 0;
+      if (weight == 0) {
+        simple = false;
+        break;
+      }
+      p[k] = static_cast<char>(weight);
+    }
+    if (simple) {
+      p[text.size()] = '\x01';
+      p[text.size() + 1] = '\0';
+      if (!ascending) {
+        for (std::size_t k = start; k < out.size(); ++k) out[k] = static_cast<char>(~out[k]);
+        out.push_back('\0');
+      }
+      return true;
+    }
+    out.resize(start);
+  }
+
   std::array<char16_t, kMaxKeyTextUnits> units;
   std::size_t count = DecodeUtf16Prefix(utf8, units);
   while (count > 0 && units[count - 1] == u' ') --count;

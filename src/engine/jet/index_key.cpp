@@ -7,6 +7,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/jet/collation.h"
+#include "engine/jet/value_codec.h"
 
 namespace jet {
 namespace {
@@ -21,18 +22,18 @@ constexpr char kDescendingNull = '\xFF';
                          std::string("Data type conversion error. (index key: ") + what + ")");
 }
 
-// An integer column's value; numbers of another kind are accepted when they are whole and in
-// range, text is refused.
+// An integer column's value. Numbers of another kind are rounded as the row stores them (half
+// to even); text is refused, and so is a value outside the column's range.
 std::int64_t WholeNumber(const dao::Value& value, std::int64_t lo, std::int64_t hi) {
   double d;
   switch (value.kind()) {
     case dao::Value::Kind::Integer: d = value.AsInteger(); break;
     case dao::Value::Kind::Long: d = value.AsLong(); break;
-    case dao::Value::Kind::Single: d = value.AsSingle(); break;
-    case dao::Value::Kind::Double: d = value.AsDouble(); break;
+    case dao::Value::Kind::Single: d = std::nearbyint(value.AsSingle()); break;
+    case dao::Value::Kind::Double: d = std::nearbyint(value.AsDouble()); break;
     default: ThrowConversion("a number is needed");
   }
-  if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)) || d != std::trunc(d)) {
+  if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi))) {
     throw dao::EngineError(dao::kErrNumericOverflow, "Numeric field overflow.");
   }
   return static_cast<std::int64_t>(d);
@@ -83,8 +84,8 @@ void AppendBinary(std::string& out, std::string_view data, bool ascending) {
 
 void AppendSegment(std::string& out, ColumnType type, const dao::Value& value, bool ascending) {
   if (type == ColumnType::Boolean) {
-    // Yes/No columns are never null: a null reads back as No.
-    const bool yes = !value.IsNull() && WholeNumber(value, -32768, 32767) != 0;
+    // Yes/No columns are never null: a null reads back as No, as the row stores it.
+    const bool yes = BooleanValue(value);
     out.push_back(ascending ? kAscendingValue : kDescendingValue);
     out.push_back(static_cast<char>((yes ? 0x00 : 0xFF) ^ (ascending ? 0x00 : 0xFF)));
     return;

@@ -17,8 +17,12 @@ enum class ColumnType : std::uint8_t {
 };
 
 // Appends the key segment of one column (flag byte, then the encoded value; Null is the flag
-// alone) to out. value must already have the column's kind (text for Text, the matching number
-// kind for numbers). Throws EngineError for a type whose key cannot be encoded.
+// alone) to out. value takes the kinds the row codec takes: text for Text and Memo, any number
+// for the number types (rounded half to even for the integer types, as the row stores them),
+// text holding the raw bytes for Binary and GUID. A Yes/No key is never null (Null is No).
+// Throws EngineError, leaving out unchanged, for a type that has no key (OLE, Numeric, complex),
+// a value of the wrong kind or out of the column's range (3421, 3349), and a text holding a
+// character outside code page 1252 (3251), which the General sort order here cannot place.
 void AppendIndexKey(std::string& out, ColumnType type, const dao::Value& value, bool ascending);
 
 // Key of a single ascending column, the only kind of index the engine creates.

@@ -37,7 +37,7 @@ std::uint32_t GetLe32(const std::uint8_t* p) {
          (std::uint32_t{p[3]} << 24);
 }
 
-std::size_t CommonPrefix(const std::string& a, const std::string& b, std::size_t limit) {
+std::size_t CommonPrefix(std::string_view a, std::string_view b, std::size_t limit) {
   limit = std::min({limit, a.size(), b.size()});
   const auto mismatch = std::mismatch(a.data(), a.data() + limit, b.data());
   return static_cast<std::size_t>(mismatch.first - a.data());
@@ -56,7 +56,7 @@ struct PageFill {
   std::size_t Prefix() const { return bytes <= kIndexEntryCapacity ? 0 : prefix; }
   // Adds an entry of size bytes whose key is key, the first stored key being first; returns
   // false (and changes nothing) when the page would overflow.
-  bool TryAdd(const std::string& first, const std::string& key, std::size_t size) {
+  bool TryAdd(std::string_view first, std::string_view key, std::size_t size) {
     PageFill next = *this;
     next.prefix = count == 0 ? key.size() : CommonPrefix(first, key, prefix);
     next.bytes += size;
@@ -82,7 +82,8 @@ struct PagePlan {
   bool tailStored = false;  // node with a single child: its entry is stored, tail is 0
 };
 
-std::vector<PagePlan> PlanLeaves(std::span<const IndexEntry> entries) {
+template <typename Entry>
+std::vector<PagePlan> PlanLeaves(std::span<const Entry> entries) {
   std::vector<PagePlan> pages;
   pages.reserve(entries.size() / 256 + 1);
   std::size_t i = 0;
@@ -103,7 +104,8 @@ std::vector<PagePlan> PlanLeaves(std::span<const IndexEntry> entries) {
 
 // Groups the pages of one level under parent node pages: each parent stores an entry for each
 // child but its last, which it reaches through its tail pointer.
-std::vector<PagePlan> PlanNodes(std::span<const IndexEntry> entries,
+template <typename Entry>
+std::vector<PagePlan> PlanNodes(std::span<const Entry> entries,
                                 const std::vector<PagePlan>& below) {
   std::vector<PagePlan> pages;
   pages.reserve(below.size() / 64 + 1);
@@ -112,9 +114,9 @@ std::vector<PagePlan> PlanNodes(std::span<const IndexEntry> entries,
   while (c < n) {
     const std::size_t first = c;
     PageFill fill;
-    const std::string& firstKey = entries[below[first].greatest].key;
+    const std::string_view firstKey = entries[below[first].greatest].key;
     while (c + 1 < n) {
-      const std::string& key = entries[below[c].greatest].key;
+      const std::string_view key = entries[below[c].greatest].key;
       if (!fill.TryAdd(firstKey, key, key.size() + kRowPointerSize + kChildPointerSize)) break;
       ++c;
     }
@@ -140,10 +142,17 @@ std::vector<PagePlan> PlanNodes(std::span<const IndexEntry> entries,
   return pages;
 }
 
+// An entry of a node page: the greatest leaf entry under a child, and the child.
+struct NodeItem {
+  std::uint32_t entry;
+  PageNumber child;
+};
+
 // Writes pages into one reused buffer.
+template <typename Entry>
 class PageWriter {
  public:
-  PageWriter(std::span<const IndexEntry> entries, PageNumber tdefPage, IndexPageSink& sink)
+  PageWriter(std::span<const Entry> entries, PageNumber tdefPage, IndexPageSink& sink)
       : entries_(entries), tdefPage_(tdefPage), sink_(sink) {}
 
   // items are the entries of the page in order: for a leaf, entry indices; for a node, the
@@ -156,7 +165,7 @@ class PageWriter {
     PageFill fill;
     const std::size_t pointers = kRowPointerSize + (leaf ? 0 : kChildPointerSize);
     for (const Item& item : items) {
-      const IndexEntry& e = entries_[EntryOf(item)];
+      const Entry& e = entries_[EntryOf(item)];
       if (!fill.TryAdd(entries_[EntryOf(items.front())].key, e.key, e.key.size() + pointers)) {
         ThrowTooLong(e.key.size() + pointers);
       }
@@ -175,7 +184,7 @@ class PageWriter {
     std::uint8_t* data = p + kIndexEntriesOffset;
     bool firstEntry = true;
     for (const Item& item : items) {
-      const IndexEntry& e = entries_[EntryOf(item)];
+      const Entry& e = entries_[EntryOf(item)];
       const std::size_t skip = firstEntry ? 0 : prefix;
       firstEntry = false;
       std::memcpy(data + offset, e.key.data() + skip, e.key.size() - skip);
@@ -193,18 +202,13 @@ class PageWriter {
     sink_.writePage(n, page_);
   }
 
-  struct NodeItem {
-    std::uint32_t entry;
-    PageNumber child;
-  };
-
  private:
   static std::uint32_t EntryOf(std::uint32_t index) { return index; }
   static std::uint32_t EntryOf(const NodeItem& item) { return item.entry; }
   static PageNumber ChildOf(const NodeItem& item) { return item.child; }
   static PageNumber ChildOf(std::uint32_t) { return 0; }
 
-  std::span<const IndexEntry> entries_;
+  std::span<const Entry> entries_;
   PageNumber tdefPage_;
   IndexPageSink& sink_;
   std::array<std::uint8_t, kPageSize> page_{};
@@ -251,21 +255,19 @@ void ReadSubtree(PageFile& file, PageNumber n, int depth, std::unordered_set<Pag
   if (contents.tail != 0) ReadSubtree(file, contents.tail, depth + 1, seen, buffer, out);
 }
 
-}  // namespace
-
-PageNumber WriteIndexTree(std::span<const IndexEntry> entries, PageNumber tdefPage,
-                          IndexPageSink& sink) {
-  PageWriter writer(entries, tdefPage, sink);
+template <typename Entry>
+PageNumber WriteTree(std::span<const Entry> entries, PageNumber tdefPage, IndexPageSink& sink) {
+  PageWriter<Entry> writer(entries, tdefPage, sink);
   const PageNumber root = sink.allocatePage();
   if (entries.empty()) {
-    writer.Write<std::uint32_t>(root, true, {}, 0, 0, 0);
+    writer.template Write<std::uint32_t>(root, true, {}, 0, 0, 0);
     return root;
   }
 
   // Plan every level first: a node page's links depend on how its own level is grouped.
   std::vector<std::vector<PagePlan>> levels;
   levels.push_back(PlanLeaves(entries));
-  while (levels.back().size() > 1) levels.push_back(PlanNodes(entries, levels.back()));
+  while (levels.back().size() > 1) levels.push_back(PlanNodes<Entry>(entries, levels.back()));
 
   // Page numbers: the root first, then the leaves, then the node levels upwards.
   std::vector<std::vector<PageNumber>> numbers(levels.size());
@@ -285,11 +287,11 @@ PageNumber WriteIndexTree(std::span<const IndexEntry> entries, PageNumber tdefPa
     for (std::uint32_t e = leaves[k].first; e <= leaves[k].last; ++e) leafItems.push_back(e);
     const PageNumber prev = k == 0 ? 0 : numbers[0][k - 1];
     const PageNumber next = k + 1 == leaves.size() ? 0 : numbers[0][k + 1];
-    writer.Write<std::uint32_t>(numbers[0][k], true, leafItems, prev, next, 0);
+    writer.template Write<std::uint32_t>(numbers[0][k], true, leafItems, prev, next, 0);
   }
 
   // Node pages are linked only to the other children of their own parent.
-  std::vector<PageWriter::NodeItem> nodeItems;
+  std::vector<NodeItem> nodeItems;
   for (std::size_t level = 1; level < levels.size(); ++level) {
     const std::vector<PagePlan>& pages = levels[level];
     const std::vector<PagePlan>& below = levels[level - 1];
@@ -309,10 +311,22 @@ PageNumber WriteIndexTree(std::span<const IndexEntry> entries, PageNumber tdefPa
       const PageNumber tail = plan.tailStored ? 0 : numbers[level - 1][plan.last];
       const PageNumber prev = k > 0 && linkedToNext[k - 1] ? numbers[level][k - 1] : 0;
       const PageNumber next = linkedToNext[k] ? numbers[level][k + 1] : 0;
-      writer.Write<PageWriter::NodeItem>(numbers[level][k], false, nodeItems, prev, next, tail);
+      writer.template Write<NodeItem>(numbers[level][k], false, nodeItems, prev, next, tail);
     }
   }
   return root;
+}
+
+}  // namespace
+
+PageNumber WriteIndexTree(std::span<const IndexEntry> entries, PageNumber tdefPage,
+                          IndexPageSink& sink) {
+  return WriteTree(entries, tdefPage, sink);
+}
+
+PageNumber WriteIndexTree(std::span<const IndexEntryRef> entries, PageNumber tdefPage,
+                          IndexPageSink& sink) {
+  return WriteTree(entries, tdefPage, sink);
 }
 
 IndexPageContents DecodeIndexPage(std::span<const std::uint8_t> page, PageNumber n,

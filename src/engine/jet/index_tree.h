@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/jet/page_file.h"
@@ -20,6 +21,13 @@ struct IndexEntry {
   std::string key;        // from IndexKey / AppendIndexKey
   PageNumber dataPage;    // data page of the row
   std::uint8_t row;       // row number on that page
+};
+
+// The same entry with its key held elsewhere (for callers that keep keys in one buffer).
+struct IndexEntryRef {
+  std::string_view key;
+  PageNumber dataPage;
+  std::uint8_t row;
 };
 
 // Where the tree writer gets pages: a new page number, then the page's bytes.
@@ -40,6 +48,8 @@ inline constexpr std::size_t kIndexEntryCapacity = kPageSize - kIndexEntriesOffs
 // order, then the intermediate levels from the bottom up. Throws EngineError when a single
 // entry cannot fit on a page.
 PageNumber WriteIndexTree(std::span<const IndexEntry> entries, PageNumber tdefPage,
+                          IndexPageSink& sink);
+PageNumber WriteIndexTree(std::span<const IndexEntryRef> entries, PageNumber tdefPage,
                           IndexPageSink& sink);
 
 // Reads every entry of the tree rooted at root, in index order. Corrupt pages throw EngineError

@@ -156,7 +156,8 @@ bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
     file.WritePage(GetU32(record.data()),
                    std::span<const std::uint8_t>(record.data() + 4, kPageSize));
   }
-  if (file.PageCount() > originalCount) file.Truncate(originalCount);
+  // Always: a page appended half-way is not counted in PageCount but still lies in the file.
+  file.Truncate(originalCount);
   file.Sync();
   ::unlink(path.c_str());
   SyncFolderOf(path);

@@ -65,6 +65,7 @@ class Table {
   TableDefinition def;
   std::int32_t catalogFlags = 0;
   bool system = false;  // a system object (flags or an MSys name)
+  std::string properties;  // the catalog's property blob (LvProp), raw
 
   // Filled by Database::LoadTable.
   bool loaded = false;

@@ -22,16 +22,26 @@ double NumberOf(const dao::Value& v) {
 
 }  // namespace
 
-std::string ComparisonKey(const dao::Value& v) {
-  if (v.IsText()) return "T" + jet::IndexKey(jet::ColumnType::Text, v);
+void ComparisonKey(const dao::Value& v, std::string& out) {
+  out.clear();
+  if (v.IsText()) {
+    out += 'T';
+    jet::AppendIndexKey(out, jet::ColumnType::Text, v, true);
+    return;
+  }
   // Numbers: the double's bits, turned so that unsigned byte order is numeric order.
   double d = NumberOf(v);
   if (d == 0) d = 0;  // -0 and 0 are one value
   std::uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
   bits = (bits & 0x8000000000000000ull) ? ~bits : (bits | 0x8000000000000000ull);
-  std::string key = "N";
-  for (int i = 7; i >= 0; --i) key += static_cast<char>((bits >> (8 * i)) & 0xFF);
+  out += 'N';
+  for (int i = 7; i >= 0; --i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+std::string ComparisonKey(const dao::Value& v) {
+  std::string key;
+  ComparisonKey(v, key);
   return key;
 }
 

@@ -14,6 +14,8 @@ namespace dao::sql {
 // The bytes that order a non-null value: equal keys mean equal values. Text and numbers get
 // different leading bytes, so their keys never collide.
 std::string ComparisonKey(const dao::Value& v);
+// The same key written into out (replacing its content), reusing its storage.
+void ComparisonKey(const dao::Value& v, std::string& out);
 
 // <0, 0, >0 as a is before, equal to or after b; std::nullopt when either is Null.
 std::optional<int> CompareValues(const dao::Value& a, const dao::Value& b);

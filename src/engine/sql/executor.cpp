@@ -328,10 +328,18 @@ class Executor {
         if (lv.IsNull() || rv.IsNull()) return std::nullopt;
         if (lv.IsText() != rv.IsText()) return std::nullopt;  // refused when binding
         if (lv.IsText()) {
-          // A literal's key is made once.
-          const std::string lk = l.kind == Expr::Kind::Literal ? l.literalKey : ComparisonKey(lv);
-          const std::string rk = r.kind == Expr::Kind::Literal ? r.literalKey : ComparisonKey(rv);
-          int c = lk.compare(rk);
+          // A literal's key is made once; a column's goes into a reused buffer.
+          const std::string* lk = &l.literalKey;
+          const std::string* rk = &r.literalKey;
+          if (l.kind != Expr::Kind::Literal) {
+            ComparisonKey(lv, leftKey_);
+            lk = &leftKey_;
+          }
+          if (r.kind != Expr::Kind::Literal) {
+            ComparisonKey(rv, rightKey_);
+            rk = &rightKey_;
+          }
+          int c = lk->compare(*rk);
           return ApplyCompare(b.op, c < 0 ? -1 : (c > 0 ? 1 : 0));
         }
         return ApplyCompare(b.op, CompareValues(lv, rv));
@@ -421,7 +429,8 @@ class Executor {
   };
 
   // Partners from an index of a single table: Seek "=" then MoveNext while the key holds.
-  // Each distinct key is sought once.
+  // Outer rows come in runs of one key often enough (several rows of one registration) that
+  // the last answer is kept; other repeats seek again.
   class IndexPartners : public Partners {
    public:
     IndexPartners(Executor& ex, int slotIndex, int column, const std::string& indexName)
@@ -435,24 +444,28 @@ class Executor {
       if (rs_) rs_->Close();
     }
     const std::vector<std::int32_t>& Find(const dao::Value& key) override {
-      std::string k = ComparisonKey(key);
-      auto [it, inserted] = cache_.try_emplace(std::move(k));
-      if (!inserted) return it->second;
+      ComparisonKey(key, probe_);
+      if (haveLast_ && probe_ == lastKey_) return last_;
+      lastKey_.swap(probe_);
+      haveLast_ = true;
+      last_.clear();
       Slot& slot = ex_.slots_[slotIndex_];
       rs_->Seek("=", key);
-      if (rs_->NoMatch()) return it->second;
+      if (rs_->NoMatch()) return last_;
       const std::size_t n = ex_.SlotCount();
       while (!rs_->Eof()) {
         const dao::Value& v = fields_[static_cast<std::size_t>(column_)]->Value();
-        if (v.IsNull() || ComparisonKey(v) != it->first) break;
+        if (v.IsNull()) break;
+        ComparisonKey(v, probe_);
+        if (probe_ != lastKey_) break;
         std::size_t row = slot.rowCount;
         CopyRow(slot, fields_);
-        std::size_t base = it->second.size();
-        it->second.resize(base + n, -1);
-        it->second[base + static_cast<std::size_t>(slotIndex_)] = static_cast<std::int32_t>(row);
+        std::size_t base = last_.size();
+        last_.resize(base + n, -1);
+        last_[base + static_cast<std::size_t>(slotIndex_)] = static_cast<std::int32_t>(row);
         rs_->MoveNext();
       }
-      return it->second;
+      return last_;
     }
 
    private:
@@ -461,7 +474,9 @@ class Executor {
     int column_;
     std::unique_ptr<Recordset> rs_;
     std::vector<Field*> fields_;
-    std::unordered_map<std::string, std::vector<std::int32_t>> cache_;
+    std::string probe_, lastKey_;
+    bool haveLast_ = false;
+    std::vector<std::int32_t> last_;
   };
 
   // Partners from a whole table or a nested join, read once and matched by key in memory.
@@ -603,6 +618,7 @@ class Executor {
   std::vector<ColumnRef> output_;
   std::vector<ResultColumn> columns_;
   std::vector<std::pair<ColumnRef, bool>> order_;
+  mutable std::string leftKey_, rightKey_;  // key buffers of Test
 };
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The program's windows as data: every control with its name, kind, parent, caption, place and
+// size in twips and colour, as the forms were designed. One table per window, read by the form
+// builder; nothing else knows a position.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace pylorak {
+
+enum class ControlKind { Frame, Label, Button, ProgressBar };
+enum class ControlColour { Default, Blue, Red };
+
+struct ControlSpec {
+  std::string_view name;
+  ControlKind kind;
+  std::string_view parent;  // empty: the window itself
+  std::string_view caption;
+  int left, top, width, height;  // twips, relative to the parent
+  ControlColour colour = ControlColour::Default;
+  double fontPoints = 0;         // 0: the window's font
+  bool wordWrap = false;
+  bool centred = false;
+  bool greyBackground = false;
+};
+
+struct FormSpec {
+  std::string_view name;
+  std::string_view caption;
+  int width, height;  // twips, the whole window
+  std::span<const ControlSpec> controls;
+  double fontPoints = 8.25;
+  bool boldFont = false;
+};
+
+// The spec of the window named `name` (frmPylorak, frmStatus, frmModFileLoc, frmAbout,
+// frmMkQelDbS, frmAntSite); nullptr for any other name.
+const FormSpec* FindFormSpec(std::string_view name);
+
+// Every window, in the order above.
+std::span<const FormSpec* const> AllFormSpecs();
+
+}  // namespace pylorak

@@ -1,0 +1,139 @@
+// An open Jet 4 database file: the pager, the catalog and every table, with the operations the
+// DAO layer needs: create a file from nothing, open one, create tables, append rows, scan and
+// read rows, index lookups, and atomic checkpoints (at Close, and every few seconds of writing).
+//
+// jet::Database owns its Pager and Tables; a Table reference stays valid until Close. Files are
+// locked against a second writer while open; a file that cannot be written (read-only on disk)
+// opens read-only and refuses changes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/jet/page_file.h"
+#include "engine/jet/pager.h"
+#include "engine/jet/row_codec.h"
+#include "engine/jet/table.h"
+#include "engine/value.h"
+
+namespace jet {
+
+class FileLock;
+
+struct NewColumn {
+  std::string name;
+  ColumnType type = ColumnType::Text;
+  std::uint16_t characters = 0;  // text only
+  bool allowZeroLength = false;
+};
+
+struct NewIndex {
+  std::string name;
+  std::vector<std::string> columns;
+  bool unique = false;
+  bool primary = false;
+  bool ignoreNulls = false;
+};
+
+class Database {
+ public:
+  static std::unique_ptr<Database> Create(const std::string& path);
+  static std::unique_ptr<Database> Open(const std::string& path);
+  // Reads without locking or writing anything (every change is refused).
+  static std::unique_ptr<Database> OpenReadOnly(const std::string& path);
+  // On a page file the caller made (tests: memory files, fault injection). No lock, no journal.
+  static std::unique_ptr<Database> CreateOn(std::unique_ptr<PageFile> file);
+  static std::unique_ptr<Database> OpenOn(std::unique_ptr<PageFile> file);
+  ~Database();
+
+  const std::string& Path() const { return path_; }
+  bool ReadOnly() const { return readOnly_; }
+  bool IsOpen() const { return open_; }
+  PageNumber PageCount() const { return pager_->PageCount(); }
+
+  // Tables in catalog order, system tables included.
+  const std::vector<std::unique_ptr<Table>>& Tables() const { return tables_; }
+  Table* FindTable(std::string_view name);
+  // Re-reads the table list from MSysObjects (tables created in this session are kept).
+  void RefreshCatalog();
+
+  Table& CreateTable(const std::string& name, const std::vector<NewColumn>& columns,
+                     const std::vector<NewIndex>& indexes);
+
+  // Appends one row; values has one entry per column (in definition order), each already in the
+  // column's kind (see value_codec.h); with assigned, columns marked false are Null whatever
+  // values holds. Either the whole row is stored or nothing is.
+  void AppendRow(Table& table, std::span<const dao::Value> values, const std::vector<bool>* assigned = nullptr);
+
+  // Pointers of every row in storage order.
+  void ScanRows(Table& table, std::vector<RowPointer>& out);
+  // The row's values, one per column. Columns of a type this engine cannot decode read as Null
+  // and are flagged in undecodable (when given).
+  void ReadRow(Table& table, RowPointer row, std::vector<dao::Value>& out, std::vector<bool>* undecodable = nullptr);
+  // Stored bytes of a long value from its 12-byte header onward.
+  std::vector<std::uint8_t> ReadLongValue(std::span<const std::uint8_t> stored, PageNumber page);
+
+  // The index's entries, complete and sorted. Throws when its keys cannot be encoded.
+  IndexData& Index(Table& table, std::size_t realIndex);
+  // The key of the given column values (one per index column).
+  std::string KeyFor(const Table& table, const IndexData& index, std::span<const dao::Value> values) const;
+
+  void Checkpoint();
+  void Close();  // checkpoint, then release the file
+
+  // Writing more than this long without a checkpoint triggers one (tests may shorten it).
+  std::chrono::milliseconds checkpointInterval{5000};
+
+ private:
+  Database() = default;
+  void InitNew();
+  void ReadCatalog();
+  Table& CreateStorage(std::unique_ptr<Table> table, PageNumber tdefPage);
+  RowPointer AddMapRow();
+  void LoadTable(Table& table);
+  void LoadIndex(Table& table, IndexData& index);
+  void WriteTableMetadata(Table& table);
+  void WriteMap(RowPointer where, UsageMap& map);
+  void ReadMap(RowPointer where, UsageMap& map);
+  void WriteGlobalMap();
+  PageNumber AllocateReusable();
+  void StoreLongValue(Table& table, LongValueColumn& column, std::span<const std::uint8_t> data,
+                      std::uint8_t* header);
+  RowPointer PlaceLongValueRow(LongValueColumn& column, std::span<const std::uint8_t> row, bool mayUseCurrent);
+  void RequireWritable() const;
+  void MaybeCheckpoint();
+
+  std::string path_;
+  std::unique_ptr<FileLock> lock_;
+  std::unique_ptr<Pager> pager_;
+  std::vector<std::unique_ptr<Table>> tables_;
+  std::set<PageNumber> freePages_;
+  std::vector<PageNumber> globalBitmapPages_;
+  PageNumber mapPage_ = 0;  // usage-map page receiving new map rows
+  bool readOnly_ = false;
+  bool open_ = false;
+  std::uint32_t appendsSinceClockCheck_ = 0;
+  std::chrono::steady_clock::time_point lastCheckpoint_ = std::chrono::steady_clock::now();
+  std::chrono::milliseconds lastCheckpointCost_{0};
+
+  // Scratch buffers of the append path, kept to avoid allocating per row.
+  std::vector<std::uint8_t> cellBytes_;
+  std::vector<std::size_t> cellOffsets_;
+  std::vector<std::size_t> cellLengths_;
+  std::vector<std::vector<std::uint8_t>> longData_;
+  std::vector<std::uint8_t> rowBytes_;
+  std::string keyBytes_;
+  std::vector<std::size_t> keyEnds_;
+  std::vector<Cell> cells_;
+};
+
+// Days since 1899-12-30 for the current local time.
+double NowAsOleDate();
+
+}  // namespace jet

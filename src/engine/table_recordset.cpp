@@ -1,0 +1,247 @@
+#include "engine/table_recordset.h"
+
+#include "engine/jet/errors.h"
+#include "engine/jet/text_codec.h"
+#include "engine/jet/value_codec.h"
+
+namespace dao {
+namespace {
+
+[[noreturn]] void NoCurrentRecord() { throw EngineError(kErrNoCurrentRecord, "No current record."); }
+
+}  // namespace
+
+TableRecordset::TableRecordset(Database& db, jet::Table& table) : db_(&db), table_(&table) {
+  TableDef* td = db.TableDefs.Find(table.name);
+  const auto& cols = table.def.columns;
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    bool azl = false;
+    if (td) {
+      if (Field* f = td->Fields.Find(cols[i].name)) azl = f->AllowZeroLength;
+    }
+    targets_.push_back(TargetOf(cols[i], azl));
+    int size = cols[i].type == jet::ColumnType::Text ? cols[i].length / 2 : cols[i].length;
+    auto f = std::make_unique<Field>(cols[i].name, ToDataType(cols[i].type), size);
+    f->AllowZeroLength = azl;
+    f->ordinal_ = static_cast<int>(i);
+    f->owner_ = this;
+    fields_.push_back(std::move(f));
+  }
+  newRow_.resize(cols.size());
+  assigned_.assign(cols.size(), false);
+}
+
+void TableRecordset::Require() const {
+  if (closed_ || !db_->IsOpen()) throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
+}
+
+void TableRecordset::AddNew() {
+  Require();
+  editing_ = true;
+  assigned_.assign(assigned_.size(), false);
+}
+
+void TableRecordset::SetFieldValue(int ordinal, const Value& v) {
+  Require();
+  if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
+  auto i = static_cast<std::size_t>(ordinal);
+  try {
+    ConvertForColumn(v, targets_[i], table_->def.columns[i].name, newRow_[i]);
+  } catch (EngineError& e) {
+    e.table = table_->name;
+    if (e.file.empty()) e.file = db_->Name();
+    throw;
+  }
+  assigned_[i] = true;
+}
+
+void TableRecordset::AppendFieldChunk(int ordinal, std::string_view text) {
+  Require();
+  if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
+  auto i = static_cast<std::size_t>(ordinal);
+  const auto& c = table_->def.columns[i];
+  if (c.type != jet::ColumnType::Memo && c.type != jet::ColumnType::Ole) {
+    EngineError e(3259, "Invalid field data type.");
+    e.table = table_->name;
+    e.field = c.name;
+    throw e;
+  }
+  if (!assigned_[i] || !newRow_[i].IsText()) {
+    newRow_[i] = Value(std::string(text));
+  } else {
+    std::string s = newRow_[i].AsText();
+    s.append(text);
+    newRow_[i] = Value(std::move(s));
+  }
+  assigned_[i] = true;
+}
+
+void TableRecordset::Update() {
+  Require();
+  if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
+  editing_ = false;
+  Database::Impl& impl = *db_->impl_;
+  try {
+    if (impl.InTransaction()) {
+      if (impl.pendingCount == impl.pending.size()) impl.pending.emplace_back();
+      PendingRow& row = impl.pending[impl.pendingCount];
+      row.table = table_;
+      if (row.values.size() != newRow_.size()) row.values.resize(newRow_.size());
+      for (std::size_t i = 0; i < newRow_.size(); ++i)
+        if (assigned_[i]) row.values[i] = newRow_[i];
+      row.assigned = assigned_;
+      ++impl.pendingCount;
+    } else {
+      impl.jet->AppendRow(*table_, newRow_, &assigned_);
+    }
+  } catch (EngineError& e) {
+    if (e.table.empty()) e.table = table_->name;
+    if (e.file.empty()) e.file = db_->Name();
+    throw;
+  }
+}
+
+void TableRecordset::EnsurePositioned() const {
+  if (positioned_) return;
+  positioned_ = true;
+  loaded_ = false;
+  if (realIndex_ < 0) {
+    db_->impl_->jet->ScanRows(*table_, rows_);
+  }
+  pos_ = 0;
+}
+
+void TableRecordset::MoveFirst() {
+  Require();
+  editing_ = false;
+  positioned_ = false;
+  EnsurePositioned();
+}
+
+void TableRecordset::MoveLast() {
+  Require();
+  editing_ = false;
+  positioned_ = false;
+  EnsurePositioned();
+  std::size_t n = realIndex_ >= 0 ? db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size() : rows_.size();
+  pos_ = n == 0 ? 0 : n - 1;
+}
+
+void TableRecordset::MoveNext() {
+  Require();
+  EnsurePositioned();
+  if (Eof()) NoCurrentRecord();
+  ++pos_;
+  loaded_ = false;
+}
+
+bool TableRecordset::Eof() const {
+  if (closed_) return true;
+  EnsurePositioned();
+  if (realIndex_ >= 0) {
+    if (noMatch_) return true;
+    return pos_ >= db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size();
+  }
+  return pos_ >= rows_.size();
+}
+
+std::int64_t TableRecordset::RecordCount() const { return closed_ ? 0 : table_->def.rowCount; }
+
+void TableRecordset::SetIndex(std::string_view indexName) {
+  Require();
+  const jet::LogicalIndexDef* l = table_->FindIndex(indexName);
+  if (!l) {
+    EngineError e(kErrIndexNotFound, "'" + std::string(indexName) + "' is not an index in this table.");
+    e.table = table_->name;
+    throw e;
+  }
+  realIndex_ = static_cast<int>(l->realIndex);
+  indexName_ = l->name;
+  noMatch_ = false;
+  positioned_ = false;
+  db_->impl_->jet->Index(*table_, l->realIndex);  // reports an index that cannot be used now
+}
+
+std::string TableRecordset::Index() const { return indexName_; }
+
+void TableRecordset::Seek(std::string_view comparison, const Value& key) {
+  Require();
+  if (realIndex_ < 0) throw EngineError(3019, "Operation invalid without a current index.");
+  editing_ = false;
+  jet::IndexData& ix = db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_));
+  std::size_t col = ix.columnPositions.empty() ? 0 : ix.columnPositions[0];
+  Value converted;
+  ConvertForColumn(key, targets_[col], table_->def.columns[col].name, converted);
+  std::string k = db_->impl_->jet->KeyFor(*table_, ix, std::span<const Value>(&converted, 1));
+  positioned_ = true;
+  loaded_ = false;
+  std::size_t n = ix.Size();
+  auto keyAt = [&](std::size_t i) { return ix.Key(ix.At(i)).substr(0, k.size()); };
+  std::size_t lo = ix.LowerBound(k);
+  noMatch_ = true;
+  if (comparison == "=") {
+    if (lo < n && keyAt(lo) == k) {
+      noMatch_ = false;
+      pos_ = lo;
+    }
+  } else if (comparison == ">=" || comparison == ">") {
+    std::size_t i = lo;
+    if (comparison == ">") while (i < n && keyAt(i) == k) ++i;
+    if (i < n) {
+      noMatch_ = false;
+      pos_ = i;
+    }
+  } else if (comparison == "<" || comparison == "<=") {
+    std::size_t i = lo;
+    if (comparison == "<=") while (i < n && keyAt(i) == k) ++i;
+    if (i > 0) {
+      noMatch_ = false;
+      pos_ = i - 1;
+    }
+  } else {
+    throw EngineError(3001, "Invalid argument.");
+  }
+  if (noMatch_) pos_ = n;
+}
+
+bool TableRecordset::NoMatch() const { return noMatch_; }
+
+void TableRecordset::Close() { closed_ = true; }
+
+jet::RowPointer TableRecordset::Current() const {
+  EnsurePositioned();
+  if (realIndex_ >= 0) {
+    jet::IndexData& ix = db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_));
+    if (noMatch_ || pos_ >= ix.Size()) NoCurrentRecord();
+    return ix.At(pos_).row;
+  }
+  if (pos_ >= rows_.size()) NoCurrentRecord();
+  return rows_[pos_];
+}
+
+void TableRecordset::LoadCurrent() const {
+  jet::RowPointer r = Current();
+  if (loaded_ && loadedRow_ == r) return;
+  db_->impl_->jet->ReadRow(*table_, r, row_, &undecodable_);
+  loaded_ = true;
+  loadedRow_ = r;
+}
+
+const Value& TableRecordset::GetFieldValue(int ordinal) const {
+  static const Value kNull;
+  auto i = static_cast<std::size_t>(ordinal);
+  if (editing_) return assigned_[i] ? newRow_[i] : kNull;
+  if (closed_) throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
+  LoadCurrent();
+  if (undecodable_[i]) {
+    const auto& c = table_->def.columns[i];
+    EngineError e(kErrOperationNotSupported,
+                  "Field '" + c.name + "' has a data type this engine cannot read (" + jet::TypeName(c.type) + ").");
+    e.table = table_->name;
+    e.field = c.name;
+    throw e;
+  }
+  return row_[i];
+}
+
+}  // namespace dao

@@ -1,0 +1,64 @@
+// The table-type recordset: rows of one table in storage order, or in the order of an index
+// after SetIndex; AddNew / assignment / Update append rows (held back until CommitTrans while a
+// transaction is open); Seek finds the first row of a key in index order.
+//
+// Owned by the caller; it refers to its Database, which must stay open while it is used.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/dao.h"
+#include "engine/database_impl.h"
+
+namespace dao {
+
+class TableRecordset final : public Recordset {
+ public:
+  TableRecordset(Database& db, jet::Table& table);
+
+  void AddNew() override;
+  void Update() override;
+  void MoveFirst() override;
+  void MoveNext() override;
+  void MoveLast() override;
+  bool Eof() const override;
+  std::int64_t RecordCount() const override;
+  void SetIndex(std::string_view indexName) override;
+  std::string Index() const override;
+  void Seek(std::string_view comparison, const Value& key) override;
+  bool NoMatch() const override;
+  void Close() override;
+  const Value& GetFieldValue(int ordinal) const override;
+  void SetFieldValue(int ordinal, const Value& v) override;
+  void AppendFieldChunk(int ordinal, std::string_view text) override;
+
+ private:
+  void Require() const;
+  void EnsurePositioned() const;
+  jet::RowPointer Current() const;
+  void LoadCurrent() const;
+
+  Database* db_;
+  jet::Table* table_;
+  std::vector<ColumnTarget> targets_;
+  bool closed_ = false;
+  // Position: in storage order (rows_) or in index order (entries of the index).
+  mutable bool positioned_ = false;
+  mutable std::vector<jet::RowPointer> rows_;
+  mutable std::size_t pos_ = 0;
+  int realIndex_ = -1;
+  std::string indexName_;
+  bool noMatch_ = false;
+  // The current row's values, read on demand.
+  mutable bool loaded_ = false;
+  mutable jet::RowPointer loadedRow_ = 0;
+  mutable std::vector<Value> row_;
+  mutable std::vector<bool> undecodable_;
+  // The new row between AddNew and Update.
+  bool editing_ = false;
+  std::vector<Value> newRow_;
+  std::vector<bool> assigned_;
+};
+
+}  // namespace dao

@@ -1,0 +1,164 @@
+#include "engine/value_conversion.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/jet/text_codec.h"
+
+namespace dao {
+namespace {
+
+[[noreturn]] void Fail(int number, const std::string& text, const std::string& field) {
+  EngineError e(number, text);
+  e.field = field;
+  throw e;
+}
+
+double NumberFrom(const Value& v, const std::string& field) {
+  if (v.IsText()) {
+    double d = 0;
+    if (!ParseNumber(v.AsText(), d)) Fail(kErrDataTypeConversion, "Data type conversion error.", field);
+    return d;
+  }
+  return v.ToDouble();
+}
+
+std::int64_t WholeFrom(const Value& v, const std::string& field, double lo, double hi) {
+  if (v.kind() == Value::Kind::Integer) return v.AsInteger();
+  if (v.kind() == Value::Kind::Long && v.AsLong() >= lo && v.AsLong() <= hi) return v.AsLong();
+  double d = std::nearbyint(NumberFrom(v, field));  // half to even, as DAO rounds
+  if (!(d >= lo && d <= hi)) Fail(kErrNumericOverflow, "Numeric field overflow.", field);
+  return static_cast<std::int64_t>(d);
+}
+
+}  // namespace
+
+bool ParseNumber(std::string_view text, double& out) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  if (b == e) return false;
+  std::string clean;
+  bool digits = false, point = false, exponent = false;
+  for (std::size_t i = b; i < e; ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      clean.push_back(c);
+    } else if ((c == '+' || c == '-') && (i == b || (exponent && (text[i - 1] == 'e' || text[i - 1] == 'E')))) {
+      clean.push_back(c);
+    } else if (c == '.' && !point && !exponent) {
+      point = true;
+      clean.push_back(c);
+    } else if (c == ',' && digits && !point && !exponent) {
+      // thousands separator: ignored
+    } else if ((c == 'e' || c == 'E') && digits && !exponent) {
+      exponent = true;
+      clean.push_back(c);
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  if (exponent && (clean.back() == 'e' || clean.back() == 'E' || clean.back() == '+' || clean.back() == '-')) return false;
+  char* end = nullptr;
+  out = std::strtod(clean.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+void ConvertForColumn(const Value& value, const ColumnTarget& target, const std::string& field, Value& dest) {
+  using jet::ColumnType;
+  if (value.IsNull()) {
+    dest = Value();
+    return;
+  }
+  switch (target.type) {
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+      if (value.IsText()) {
+        const std::string& s = value.AsText();
+        if (s.empty() && !target.allowZeroLength)
+          Fail(3315, "Field '" + field + "' cannot be a zero-length string.", field);
+        if (target.type == ColumnType::Text && jet::Utf16Length(s) > static_cast<std::size_t>(target.characters))
+          Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.", field);
+        dest = value;
+      } else {
+        std::string s = value.ToText();
+        if (target.type == ColumnType::Text && s.size() > static_cast<std::size_t>(target.characters))
+          Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.", field);
+        dest = Value(std::move(s));
+      }
+      return;
+    }
+    case ColumnType::Byte: dest = Value(static_cast<std::int16_t>(WholeFrom(value, field, 0, 255))); return;
+    case ColumnType::Integer: dest = Value(static_cast<std::int16_t>(WholeFrom(value, field, -32768, 32767))); return;
+    case ColumnType::Long:
+      dest = Value(static_cast<std::int32_t>(WholeFrom(value, field, -2147483648.0, 2147483647.0)));
+      return;
+    case ColumnType::Float: {
+      if (value.kind() == Value::Kind::Single) {
+        dest = value;
+        return;
+      }
+      double d = NumberFrom(value, field);
+      if (std::fabs(d) > FLT_MAX) Fail(kErrNumericOverflow, "Numeric field overflow.", field);
+      dest = Value(static_cast<float>(d));
+      return;
+    }
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+      dest = Value(NumberFrom(value, field));
+      return;
+    case ColumnType::Money: {
+      double d = NumberFrom(value, field);
+      if (std::fabs(d) > 922337203685477.0) Fail(kErrNumericOverflow, "Numeric field overflow.", field);
+      dest = Value(d);
+      return;
+    }
+    case ColumnType::Boolean: {
+      bool b;
+      if (value.IsText()) {
+        const std::string& s = value.AsText();
+        double d = 0;
+        if (jet::NamesEqual(s, "True") || jet::NamesEqual(s, "Yes") || jet::NamesEqual(s, "On")) b = true;
+        else if (jet::NamesEqual(s, "False") || jet::NamesEqual(s, "No") || jet::NamesEqual(s, "Off")) b = false;
+        else if (ParseNumber(s, d)) b = d != 0;
+        else Fail(kErrDataTypeConversion, "Data type conversion error.", field);
+      } else {
+        b = value.ToDouble() != 0;
+      }
+      dest = Value(static_cast<std::int16_t>(b ? -1 : 0));
+      return;
+    }
+    case ColumnType::Binary:
+    case ColumnType::Ole:
+    case ColumnType::Guid: {
+      std::string s = value.IsText() ? value.AsText() : value.ToText();
+      if (target.type == ColumnType::Binary && s.size() > static_cast<std::size_t>(target.characters))
+        Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.", field);
+      dest = Value(std::move(s));
+      return;
+    }
+    default:
+      Fail(kErrOperationNotSupported, "Operation is not supported for this type of object.", field);
+  }
+}
+
+jet::ColumnType ToColumnType(DataType t) {
+  switch (t) {
+    case dbNumeric: return jet::ColumnType::Numeric;
+    case dbComplex: return jet::ColumnType::Complex;
+    default: return static_cast<jet::ColumnType>(static_cast<int>(t));
+  }
+}
+
+DataType ToDataType(jet::ColumnType t) {
+  switch (t) {
+    case jet::ColumnType::Numeric: return dbNumeric;
+    case jet::ColumnType::Complex: return dbComplex;
+    default: return static_cast<DataType>(static_cast<int>(t));
+  }
+}
+
+}  // namespace dao

@@ -1,0 +1,116 @@
+// The windows as designed: names, captions, places, colours, menus, and the about box.
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/form_specs.h"
+#include "app_fixture.h"
+
+using namespace pylorak;
+
+class WindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everyControlIsPlacedAsDesigned() {
+    AppFixture f;
+    for (const FormSpec* spec : AllFormSpecs()) {
+      FormWindow* w = f.program.Host().Load(spec->name);
+      QVERIFY(w != nullptr);
+      QCOMPARE(w->objectName().toStdString(), std::string(spec->name));
+      QCOMPARE(w->windowTitle().toStdString(), std::string(spec->caption));
+      for (const ControlSpec& c : spec->controls) {
+        QWidget* control = w->Control(c.name);
+        QVERIFY2(control != nullptr, std::string(c.name).c_str());
+        // 15 twips a pixel at 96 dots per inch.
+        QCOMPARE(control->geometry(), QRect(qRound(c.left / 15.0), qRound(c.top / 15.0), qRound(c.width / 15.0),
+                                            qRound(c.height / 15.0)));
+        const QString caption = QString::fromUtf8(c.caption.data(), c.caption.size());
+        if (auto* frame = qobject_cast<QGroupBox*>(control)) QCOMPARE(frame->title(), caption);
+        if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
+        // The dialog and the about box fill their labels when they load.
+        const bool filledAtLoad = spec->name == "frmModFileLoc" || spec->name == "frmAbout";
+        if (auto* label = qobject_cast<QLabel*>(control); label && !filledAtLoad) QCOMPARE(label->text(), caption);
+        if (c.colour == ControlColour::Blue)
+          QCOMPARE(control->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        if (c.colour == ControlColour::Red)
+          QCOMPARE(control->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+      }
+    }
+  }
+
+  void mainWindowHasItsMenusAndShowsOneAmpersand() {
+    AppFixture f;
+    f.Start();
+    FormWindow* main = f.Form("frmPylorak");
+    QVERIFY(main != nullptr);
+    QStringList menus;
+    for (QAction* a : main->menuBar()->actions()) menus << a->text();
+    QCOMPARE(menus, (QStringList{"File", "Setup", "Help"}));
+    QCOMPARE(main->findChild<QAction*>("mnuFileExit")->text(), QString("Exit"));
+    QCOMPARE(main->findChild<QAction*>("mnuSetupModifyFileLocation")->text(), QString("Modify File Location"));
+    QCOMPARE(main->findChild<QAction*>("mnuHelpAbout")->text(), QString("About"));
+    // "&&" is the toolkit's way of showing one ampersand, as in the design.
+    QCOMPARE(main->Button("cmdTowers")->text(), QString("Of Tower Databases: A, B, C, D && E"));
+    QCOMPARE(main->centralWidget()->size(), QSize(455, 387));  // 6825 x 5805 twips
+  }
+
+  void statusWindowStartsFromItsDesignState() {
+    AppFixture f;
+    f.program.Ports().Show("frmStatus");
+    FormWindow* w = f.Form("frmStatus");
+    QCOMPARE(w->windowTitle(), QString("Status"));
+    QCOMPARE(w->Label("lblRecordCount")->text(), QString("lblRecordCount"));
+    QCOMPARE(w->Bar("ProgressBar1")->value(), 0);
+    QVERIFY(w->Frame("fraTotalRecords")->isVisible());
+    f.program.Ports().SetProgress("frmStatus", 100.0f);
+    f.program.Ports().SetFrameVisible("frmStatus", "fraTotalRecords", false);
+    f.program.Ports().SetCaption("frmStatus", "lblPercentCompleted", "  100.0");
+    QCOMPARE(w->Bar("ProgressBar1")->value(), 100);
+    QVERIFY(!w->Frame("fraTotalRecords")->isVisible());
+    f.program.Ports().Unload("frmStatus");
+    QVERIFY(f.Form("frmStatus") == nullptr);
+    f.program.Ports().Show("frmStatus");
+    QCOMPARE(f.Form("frmStatus")->Label("lblPercentCompleted")->text(), QString("lblPercentCompleted"));
+    QVERIFY(f.Form("frmStatus")->Frame("fraTotalRecords")->isVisible());
+  }
+
+  void changesFromTheWorkerArriveInOrder() {
+    AppFixture f;
+    f.program.Ports().Show("frmStatus");
+    std::thread worker([&] {
+      QtPorts& p = f.program.Ports();
+      for (int i = 1; i <= 500; ++i) p.SetCaption("frmStatus", "lblRecordCount", std::to_string(i));
+      p.Hide("frmStatus");  // waits until everything queued before it is shown
+      p.SetCaption("frmStatus", "lblStatus", "after");
+    });
+    QVERIFY(QTest::qWaitFor([&] { return !f.Form("frmStatus")->isVisible(); }, 30000));
+    worker.join();
+    QCOMPARE(f.Form("frmStatus")->Label("lblRecordCount")->text(), QString("500"));
+    QCOMPARE(f.Text("frmStatus", "lblStatus"), QString("after"));
+  }
+
+  void aboutBoxIsLoadedOnceAndKeepsItsPlace() {
+    AppFixture f;
+    f.Start();
+    f.Form("frmPylorak")->findChild<QAction*>("mnuHelpAbout")->trigger();
+    FormWindow* about = f.Form("frmAbout");
+    QVERIFY(about != nullptr && about->isVisible());
+    QCOMPARE(about->Label("lblProgramVersion")->text(), QString("Version  --  Beta version 1.0.0  --  2008.07.25"));
+    QVERIFY(about->Label("lblProgramName")->text().startsWith("Convert "));
+    QVERIFY(about->Label("lblProgramName")->text().endsWith("'s QEL exported data sets (Pylorak)"));
+    QVERIFY(about->Label("lblProgramDistription")->text().endsWith("into MS ACCESS database!."));
+    QVERIFY(about->Label("lblProgramAuthor")->text().startsWith("This program was written by:\n\n    "));
+    QTest::mouseClick(about->Button("cmdOK"), Qt::LeftButton);
+    QVERIFY(!about->isVisible());
+    about->move(about->pos() + QPoint(40, 30));
+    const QPoint moved = about->pos();
+    f.Form("frmPylorak")->findChild<QAction*>("mnuHelpAbout")->trigger();
+    QCOMPARE(f.Form("frmAbout"), about);
+    QCOMPARE(about->pos(), moved);
+  }
+};
+
+QTEST_MAIN(WindowsTest)
+#include "windows_test.moc"

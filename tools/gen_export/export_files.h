@@ -1,0 +1,385 @@
+// The six files of the export and how a registration becomes their records: one function per
+// file, each building the pieces of its records in the order of the file's layout and handing
+// them to the RecordWriter. Text pieces stay within the sizes of the fields they are loaded into,
+// also with the value quirks, so a generated export always imports.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "record_writer.h"
+#include "registration.h"
+
+namespace pylorak::gen {
+
+struct ExportFile {
+  std::string_view name;  // "ra.dat"
+  std::string_view code;  // "RA"
+  int pieces;             // pieces of a well-formed line
+};
+
+inline constexpr ExportFile kExportFiles[] = {
+    {"ra.dat", "RA", 38}, {"co.dat", "CO", 16}, {"en.dat", "EN", 21},
+    {"hs.dat", "HS", 7},  {"re.dat", "RE", 9},  {"sc.dat", "SC", 8},
+};
+
+// Builds one line piece by piece.
+class Pieces {
+ public:
+  explicit Pieces(std::string_view code) { record_.text.append(code); }
+  Pieces& Add(std::string_view piece) {
+    record_.text += '|';
+    record_.text.append(piece);
+    return *this;
+  }
+  Pieces& AddMemo(std::string_view piece, bool last) {
+    record_.text += '|';
+    record_.memoBegin = record_.text.size();
+    record_.text.append(piece);
+    record_.memoEnd = record_.text.size();
+    record_.memoIsLast = last;
+    return *this;
+  }
+  Record& Done() { return record_; }
+
+ private:
+  Record record_;
+};
+
+// The context of one file's writer.
+struct FileContext {
+  std::uint64_t seed;
+  std::uint64_t count;
+  EdgePlan& plan;
+  RecordWriter& writer;
+};
+
+// ---- formatting ----
+
+// MM/DD/YYYY of a day count since 1970-01-01.
+inline std::string Date(std::int32_t days, bool shortForm = false) {
+  std::int64_t z = days + 719'468;
+  std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
+  std::int64_t doe = z - era * 146'097;
+  std::int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  std::int64_t mp = (5 * doy + 2) / 153;
+  int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  // The short form (no leading zeros) is only visible for one-digit months and days.
+  if (shortForm) return std::to_string(month % 9 + 1) + "/" + std::to_string(day % 9 + 1) + "/" + std::to_string(year);
+  return Digits(static_cast<std::uint64_t>(month), 2) + "/" + Digits(static_cast<std::uint64_t>(day), 2) + "/" +
+         Digits(static_cast<std::uint64_t>(year), 4);
+}
+
+// A number held in tenths, with one decimal ("138330.5", "-59.5").
+inline std::string Tenths(std::int64_t tenths) {
+  std::string text = tenths < 0 ? "-" : "";
+  std::uint64_t magnitude = static_cast<std::uint64_t>(tenths < 0 ? -tenths : tenths);
+  text += std::to_string(magnitude / 10);
+  text += '.';
+  text += static_cast<char>('0' + magnitude % 10);
+  return text;
+}
+
+inline std::string Usi(const Registration& g, FileContext& f, Rng& rng) {
+  if (f.plan.Quirked(kZeroPaddedId, g.index, rng)) return Digits(g.usi, 9);
+  return std::to_string(g.usi);
+}
+
+// The five pieces that lead every record.
+inline Pieces Header(std::string_view code, const Registration& g, FileContext& f, Rng& rng,
+                     std::string_view content = "REG") {
+  Pieces p(code);
+  p.Add(content).Add(g.fileNumber).Add(std::to_string(g.regNumber)).Add(Usi(g, f, rng));
+  return p;
+}
+
+inline std::string DatePiece(std::int32_t day, const Registration& g, FileContext& f, Rng& rng) {
+  if (f.plan.Quirked(kEmptyPieces, g.index, rng)) return "";
+  return Date(day, f.plan.Quirked(kShortDate, g.index, rng));
+}
+
+// A number piece, sometimes bent: a plus sign, spaces inside, a trailing letter.
+inline std::string NumberPiece(std::string text, const Registration& g, FileContext& f, Rng& rng) {
+  if (!f.plan.Quirked(kSignedNumbers, g.index, rng)) return text;
+  switch (rng.Below(4)) {
+    case 0: return "+" + text;
+    case 1: return " " + text + " ";
+    case 2: return text.size() > 2 ? text.substr(0, 1) + " " + text.substr(1) : text;
+    default: return text + "A";
+  }
+}
+
+inline std::string Remark(Rng& rng, int phrases) {
+  std::string text;
+  for (int i = 0; i < phrases; ++i) {
+    std::string_view phrase = rng.Pick(kRemarkPhrases);
+    if (i == 0) {
+      text += static_cast<char>(phrase[0] >= 'a' && phrase[0] <= 'z' ? phrase[0] - 'a' + 'A' : phrase[0]);
+      text.append(phrase.substr(1));
+    } else {
+      text += rng.PerMille(500) ? ", " : "; ";
+      text.append(phrase);
+    }
+  }
+  return text + ".";
+}
+
+// ---- RA: one record per registration ----
+
+inline void WriteRa(const Registration& g, FileContext& f, Rng& rng) {
+  const Place& place = *g.place;
+  Party signer = MakeParty(f.seed, kContactStream, static_cast<std::uint32_t>(g.index % 997));
+  const std::int32_t received = g.dayEntered - static_cast<std::int32_t>(rng.Below(6));
+  const std::int32_t issued = g.dayEntered + 10 + static_cast<std::int32_t>(rng.Below(60));
+  const std::int32_t built = issued + 30 + static_cast<std::int32_t>(rng.Below(400));
+  const bool isBuilt = g.status == 'C' || g.status == 'I';
+  const std::int64_t height10 = rng.PerMille(900) ? 150 + rng.Below(1500) : 1500 + rng.Below(4500);
+  std::int64_t ground10 = 100 + rng.Below(g.place->state == "CO" || g.place->state == "NM" ? 35'000 : 6'000);
+  if (f.plan.Quirked(kSignedNumbers, g.index, rng)) ground10 = -static_cast<std::int64_t>(rng.Below(600));
+  const std::int64_t agl10 = height10 + rng.Below(60);
+
+  std::string street;
+  if (rng.PerMille(500)) {
+    street = std::to_string(rng.Range(1, 29999)) + " " + std::string(rng.Pick(kStreetNames)) + " " +
+             std::string(rng.Pick(kStreetKinds));
+  } else {
+    static constexpr std::string_view kBearings[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+    street = Tenths(rng.Range(1, 150)) + " MI " + std::string(rng.Pick(kBearings)) + " OF INTERSECTION OF " +
+             std::string(rng.Pick(kStreetNames)) + " AND " + std::string(rng.Pick(kStreetNames));
+  }
+  std::string city(place.cities[g.city]);
+  std::string first = signer.first;
+  if (f.plan.Quirked(kCp1252Text, g.index, rng)) {
+    first = "JOS\xC9";             // JOSÉ
+    street = "12 CA\xD1ON DEL ORO RD";  // CAÑON
+  }
+  std::string faaStudy;
+  std::string faaDate;
+  if (rng.PerMille(800)) {
+    faaStudy = Digits(static_cast<std::uint64_t>(1996 + (g.dayEntered - 9'496) / 365), 4) + "-" +
+               std::string(rng.Pick(kRegions)) + "-" + std::to_string(rng.Range(1, 9999)) + "-OE";
+    faaDate = DatePiece(g.dayEntered - 30 - static_cast<std::int32_t>(rng.Below(200)), g, f, rng);
+  }
+  std::string lighting(rng.Pick(kLighting));
+  if (rng.PerMille(300)) lighting += "; " + std::string(rng.Pick(kConditions));
+  if (f.plan.Quirked(kPaddedPieces, g.index, rng)) city = "  " + city + " ";
+
+  Pieces p = Header("RA", g, f, rng);
+  p.Add(rng.Pick(kPurposes))
+      .Add(rng.PerMille(300) ? std::string(rng.Pick(kPurposes)) : std::string())
+      .Add(rng.PerMille(850) ? "E" : "P")
+      .Add(std::string(1, g.status))
+      .Add(DatePiece(g.dayEntered, g, f, rng))
+      .Add(DatePiece(received, g, f, rng))
+      .Add(g.status == 'W' ? std::string() : DatePiece(issued, g, f, rng))
+      .Add(isBuilt ? DatePiece(built, g, f, rng) : std::string())
+      .Add(g.status == 'I' ? DatePiece(built + 2000, g, f, rng) : std::string())
+      .Add(DatePiece(issued, g, f, rng))
+      .Add(std::string(1, g.archive))
+      .Add(f.plan.Quirked(kEmptyPieces, g.index, rng) ? std::string() : NumberPiece(std::to_string(1 + rng.Below(3)), g, f, rng))
+      .Add(first)
+      .Add(signer.mi)
+      .Add(signer.last)
+      .Add(signer.suffix)
+      .Add(rng.Pick(kTitles))
+      .Add(rng.PerMille(20) ? "Y" : "")
+      .Add(street)
+      .Add(city)
+      .Add(place.state)
+      .Add(f.plan.Quirked(kEmptyPieces, g.index, rng) ? std::string() : NumberPiece(Tenths(height10), g, f, rng))
+      .Add(Tenths(ground10))
+      .Add(Tenths(agl10))
+      .Add(Tenths(ground10 + agl10))
+      .Add(rng.Pick(kStructureTypes))
+      .Add(faaDate)
+      .Add(faaStudy)
+      .Add(faaStudy.empty() ? std::string_view() : rng.Pick(kCircular))
+      .Add(rng.PerMille(700) ? std::to_string(rng.Below(6)) : std::string())
+      .AddMemo(lighting, false)
+      .Add(rng.PerMille(500) ? "Y" : "N")
+      .Add(rng.PerMille(900) ? "N" : (rng.PerMille(500) ? "Y" : ""));
+  f.writer.Write(p.Done(), g.index, rng);
+}
+
+// ---- CO: tower and array coordinates ----
+
+inline void WriteCoordinate(const Registration& g, FileContext& f, Rng& rng, Position at, bool tower) {
+  std::string type = tower ? "T" : "A";
+  if (tower && f.plan.Quirked(kOddCodes, g.index, rng)) type = rng.PerMille(500) ? "t" : "";
+  const std::uint64_t lat = static_cast<std::uint64_t>(at.lat10 < 0 ? -at.lat10 : at.lat10);
+  const std::uint64_t lon = static_cast<std::uint64_t>(at.lon10 < 0 ? -at.lon10 : at.lon10);
+  std::string latDir = at.lat10 < 0 ? "S" : "N";
+  std::string lonDir = at.lon10 < 0 ? "W" : "E";
+  if (f.plan.Quirked(kOddCodes, g.index, rng)) {
+    if (rng.PerMille(500)) lonDir = lonDir == "E" ? "e" : "";
+    else latDir = "";
+  }
+  const bool emptyParts = f.plan.Quirked(kEmptyPieces, g.index, rng);
+  auto part = [&](std::string text) { return emptyParts && rng.PerMille(500) ? std::string() : text; };
+
+  Pieces p = Header("CO", g, f, rng);
+  p.Add(type)
+      .Add(part(NumberPiece(std::to_string(lat / 36'000), g, f, rng)))
+      .Add(part(std::to_string(lat / 600 % 60)))
+      .Add(part(Tenths(static_cast<std::int64_t>(lat % 600))))
+      .Add(latDir)
+      .Add(part(Tenths(static_cast<std::int64_t>(lat))))
+      .Add(part(std::to_string(lon / 36'000)))
+      .Add(part(std::to_string(lon / 600 % 60)))
+      .Add(part(Tenths(static_cast<std::int64_t>(lon % 600))))
+      .Add(lonDir)
+      .Add(part(NumberPiece(Tenths(static_cast<std::int64_t>(lon)), g, f, rng)));
+  f.writer.Write(p.Done(), g.index, rng);
+}
+
+inline void WriteCo(const Registration& g, FileContext& f, Rng& rng) {
+  for (int t = 0; t < g.towers; ++t) {
+    Position at = g.tower;
+    if (t > 0) at.lat10 += rng.Range(-300, 300);  // a second, corrected position
+    WriteCoordinate(g, f, rng, at, true);
+  }
+  for (int a = 0; a < g.arrays; ++a) {
+    Position at = g.tower;
+    at.lat10 += rng.Range(-900, 900);
+    at.lon10 += rng.Range(-900, 900);
+    WriteCoordinate(g, f, rng, at, false);
+  }
+}
+
+// ---- EN: owner (O) and contact (R) entities ----
+
+inline void WriteEntity(const Registration& g, FileContext& f, Rng& rng, const Party& party, std::string type) {
+  std::string name = party.nameless ? std::string() : party.entityName;
+  std::string first = party.first, last = party.last, street = party.street, attention = party.attention;
+  std::string email = party.email, state = party.state, content = "REG";
+  if (f.plan.Quirked(kCp1252Text, g.index, rng)) {
+    if (!name.empty()) name = "CA\xD1ON TOWER & RADIO \x96 SERVICIOS S.A.";  // CAÑON ... – ...
+    first = "REN\xC9";                                                    // RENÉ
+    last = "MU\xD1OZ";                                                    // MUÑOZ
+    attention = "ATTN: O\x92" "BRIEN";                                    // O’BRIEN
+  }
+  if (f.plan.Quirked(kOddCodes, g.index, rng)) {
+    switch (rng.Below(3)) {
+      case 0: email = "CONTACT@" + std::string(party.last) + ".COM"; break;
+      case 1: state = party.state + "."; break;
+      default: attention = "ATTN: " + party.first + " " + party.last + ", REGULATORY AFFAIRS DEPARTMENT"; break;
+    }
+  }
+  if (f.plan.Quirked(kPaddedPieces, g.index, rng)) {
+    if (!name.empty()) name = "  " + name + "   ";
+    first = " " + first + " ";
+  }
+  if (f.plan.Quirked(kOtherContent, g.index, rng, 4)) {
+    if (rng.PerMille(500)) {
+      content = "APP";
+    } else {
+      static constexpr std::string_view kOdd[] = {"o", "r", "", "L"};
+      type = std::string(rng.Pick(kOdd));
+    }
+  }
+  std::string zip = party.zip;
+  if (party.frn.empty() && f.plan.Quirked(kEmptyPieces, g.index, rng)) zip.clear();
+
+  Pieces p = Header("EN", g, f, rng, content);
+  p.Add(type)
+      .Add(party.licenseeId)
+      .AddMemo(name, false)
+      .Add(first)
+      .Add(party.mi)
+      .Add(last)
+      .Add(party.suffix)
+      .Add(party.phone)
+      .Add(email)
+      .Add(street)
+      .Add(party.poBox)
+      .Add(party.city)
+      .Add(state)
+      .Add(zip)
+      .Add(attention)
+      .Add(party.frn);
+  f.writer.Write(p.Done(), g.index, rng);
+}
+
+inline void WriteEn(const Registration& g, FileContext& f, Rng& rng) {
+  for (int o = 0; o < g.owners; ++o) {
+    std::uint32_t owner = o == 0 ? g.owner : (g.owner + 1 + rng.Below(50)) % OwnerCount(f.count);
+    Party party = MakeParty(f.seed, kOwnerStream, owner);
+    if (rng.PerMille(80)) party.attention = "ATTN: " + std::string(rng.Pick(kTitles)).substr(0, 29);
+    WriteEntity(g, f, rng, party, "O");
+  }
+  for (int c = 0; c < g.contacts; ++c) {
+    WriteEntity(g, f, rng, MakeParty(f.seed, kContactStream, rng.Below(400)), "R");
+  }
+}
+
+// ---- HS: history ----
+
+inline void WriteHs(const Registration& g, FileContext& f, Rng& rng) {
+  std::int32_t day = g.dayEntered - static_cast<std::int32_t>(rng.Below(10));
+  for (int h = 0; h < g.history; ++h) {
+    std::string text(h == 0 ? kHistory[0] : rng.Pick(kHistory));
+    if (f.plan.Quirked(kCp1252Text, g.index, rng)) text = "REGISTRATION GRANTED \x96 OWNER\x92S REQUEST";
+    if (f.plan.Bent(kSeparatorInText, g.index, rng)) text = "REGISTRATION MODIFIED | SEE REMARKS";
+    Pieces p = Header("HS", g, f, rng);
+    p.Add(DatePiece(day, g, f, rng)).Add(text);
+    f.writer.Write(p.Done(), g.index, rng);
+    day += 1 + static_cast<std::int32_t>(rng.Below(200));
+  }
+}
+
+// ---- RE: remarks ----
+
+inline void WriteRe(const Registration& g, FileContext& f, Rng& rng) {
+  for (int r = 0; r < g.remarks; ++r) {
+    std::string sequence = std::to_string(r + 1);
+    if (f.plan.Quirked(kSignedNumbers, g.index, rng)) {
+      static constexpr std::string_view kOdd[] = {"12A", "&H0C", " 3 ", "+4", "1 0"};
+      sequence = std::string(rng.Pick(kOdd));
+    } else if (f.plan.Quirked(kEmptyPieces, g.index, rng)) {
+      sequence.clear();
+    }
+    std::string text = Remark(rng, rng.Range(1, 3));
+    if (f.plan.Quirked(kCp1252Text, g.index, rng)) text += " Owner\x92s request \x96 see \x93" "Exhibit A\x94, caf\xE9 site.";
+    if (f.plan.Quirked(kPaddedPieces, g.index, rng)) text = "   " + text + "  ";
+    Pieces p = Header("RE", g, f, rng);
+    p.Add(rng.Pick(kRemarkTypes))
+        .Add(DatePiece(g.dayEntered + r * 17, g, f, rng))
+        .Add(sequence)
+        .AddMemo(text, true);
+    f.writer.Write(p.Done(), g.index, rng);
+  }
+}
+
+// ---- SC: special conditions ----
+
+inline void WriteSc(const Registration& g, FileContext& f, Rng& rng) {
+  for (int c = 0; c < g.conditions; ++c) {
+    std::string sequence = std::to_string(c + 1);
+    if (f.plan.Quirked(kPaddedPieces, g.index, rng)) sequence = " " + sequence + " ";
+    std::string text(rng.PerMille(800) ? rng.Pick(kShortConditions) : rng.Pick(kConditions));
+    if (f.plan.Quirked(kCp1252Text, g.index, rng)) text += " \x96 r\xE9vis\xE9";
+    Pieces p = Header("SC", g, f, rng);
+    p.Add(DatePiece(g.dayEntered + c, g, f, rng)).Add(sequence).AddMemo(text, true);
+    f.writer.Write(p.Done(), g.index, rng);
+  }
+}
+
+// Writes the records of one registration to file number `file` (index into kExportFiles).
+inline void WriteRegistration(int file, const Registration& g, FileContext& f) {
+  Rng rng(StreamKey(f.seed, kFileStream + static_cast<std::uint64_t>(file), g.index));
+  switch (file) {
+    case 0: WriteRa(g, f, rng); break;
+    case 1: WriteCo(g, f, rng); break;
+    case 2: WriteEn(g, f, rng); break;
+    case 3: WriteHs(g, f, rng); break;
+    case 4: WriteRe(g, f, rng); break;
+    default: WriteSc(g, f, rng); break;
+  }
+}
+
+}  // namespace pylorak::gen
