@@ -108,13 +108,13 @@ struct FileResult {
 
 void WriteFile(const Options& options, int file, FileResult& result) {
   try {
-    const ExportFile& spec = kExportFiles[file];
-    std::filesystem::path path = options.out / std::string(spec.name);
+    const ExportFile& exportFile = kExportFiles[file];
+    std::filesystem::path path = options.out / std::string(exportFile.name);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.string().c_str(), "wb"), &std::fclose);
     if (!out) throw std::runtime_error("cannot create " + path.string());
     const auto perMillion = static_cast<std::uint32_t>(options.edgeRate * 1'000'000.0 + 0.5);
     EdgePlan plan(options.edgeCases, perMillion, options.seed, file, options.registrations);
-    RecordWriter writer(out.get(), spec.code, plan);
+    RecordWriter writer(out.get(), exportFile.code, plan);
     FileContext context{options.seed, options.registrations, plan, writer};
     for (std::uint64_t i = 0; i < options.registrations; ++i) {
       WriteRegistration(file, MakeRegistration(options.seed, i, options.registrations), context);

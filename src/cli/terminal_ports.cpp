@@ -50,7 +50,10 @@ TerminalPorts::TerminalPorts(TerminalOptions options, std::FILE* err, std::FILE*
 
 void TerminalPorts::Line(const std::string& text) {
   if (progressShown_ && options_.liveLine) std::fputs("\r\x1b[K", err_);
-  std::fprintf(err_, "%s\n", text.c_str());
+  std::string plain;
+  for (char c : text)
+    if (c != '\r') plain += c;
+  std::fprintf(err_, "%s\n", plain.c_str());
   if (progressShown_ && options_.liveLine) DrawProgress(true);
   std::fflush(err_);
 }
@@ -78,8 +81,7 @@ void TerminalPorts::Hide(std::string_view form) {
     if (!stages_.empty() && stages_.back().length == Clock::duration{})
       stages_.back().length = Clock::now() - stages_.back().start;
     if (form == kStatusForm && progressShown_) {
-      DrawProgress(true);
-      if (options_.liveLine) std::fputc('\n', err_);
+      if (options_.liveLine) std::fputc('\n', err_);  // the last progress line stays
       progressShown_ = false;
     }
   }

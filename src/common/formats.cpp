@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/platform/platform.h"
+
 namespace pylorak {
 
 std::string FormatCount(std::int64_t value, char thousandsSeparator) {
@@ -50,12 +52,7 @@ std::string StepText(std::int16_t step) {
 
 std::string FormatGeneralDateTime(DateTime when) {
   const std::time_t t = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-#else
-  localtime_r(&t, &local);
-#endif
+  const std::tm local = platform::LocalTime(t);
   const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%d/%d/%d %d:%02d:%02d %s", local.tm_mon + 1, local.tm_mday,

@@ -2,6 +2,7 @@
 
 #include "core/code.h"
 #include "derive/build_texts.h"
+#include "derive/open_recordset.h"
 #include "derive/owner_text.h"
 #include "derive/space_trim.h"
 
@@ -17,7 +18,7 @@ OwnerRecordBuilder::OwnerRecordBuilder(Global& g, Pump& pump)
     : g_(g), pump_(pump), writer_(kOwnerFields, std::string(kBuildErrorHeading)) {}
 
 void OwnerRecordBuilder::BuildOwnerRecord() {
-  dao::Recordset& rs = *g_.SiteOwnerRecordset;
+  dao::Recordset& rs = OpenRecordsetOf(g_.SiteOwnerRecordset, "AntSiteOwner");
   if (!RowWriter::Exists(rs, "idxStructureOwnerKey", dao::Value(g_.CurrentOwnerKey))) {
     const Global::OwnerEntityFields& e = g_.OwnerEntityBuffer;
     auto trimmed = [](const std::string& s) { return dao::Value(TrimSpaces(s)); };

@@ -8,6 +8,7 @@
 
 #include "core/code.h"
 #include "core/startup.h"
+#include "derive/open_recordset.h"
 #include "derive/space_trim.h"
 
 namespace pylorak {
@@ -94,6 +95,7 @@ constexpr std::size_t kIdentitySlots = 5;
 
 template <class Buffer>
 struct CoordinateLayout {
+  std::string_view table;
   std::string_view index;
   std::unique_ptr<dao::Recordset> Global::*recordset;
   Buffer Global::*buffer;
@@ -106,7 +108,7 @@ using Tower = Global::TowerCoordFields;
 using Array = Global::ArrayCoordFields;
 
 const CoordinateLayout<Tower> kTowerLayout{
-    "idxFileNumberT", &Global::CoTowerRecordset, &Global::TowerCoordBuffer, &Global::TowerFound,
+    "RegCoTower", "idxFileNumberT", &Global::CoTowerRecordset, &Global::TowerCoordBuffer, &Global::TowerFound,
     &Tower::FileNumberT,
     {{{"RecordTypeT", &Tower::RecordTypeT},
       {"ContentIndicatorT", &Tower::ContentIndicatorT},
@@ -125,7 +127,7 @@ const CoordinateLayout<Tower> kTowerLayout{
       {"LonTotalSecT", &Tower::LonTotalSecT}}}};
 
 const CoordinateLayout<Array> kArrayLayout{
-    "idxFileNumberA", &Global::CoArrayRecordset, &Global::ArrayCoordBuffer, &Global::ArrayFound,
+    "RegCoArray", "idxFileNumberA", &Global::CoArrayRecordset, &Global::ArrayCoordBuffer, &Global::ArrayFound,
     &Array::FileNumberA,
     {{{"RecordTypeA", &Array::RecordTypeA},
       {"ContentIndicatorA", &Array::ContentIndicatorA},
@@ -146,8 +148,8 @@ const CoordinateLayout<Array> kArrayLayout{
 template <class Buffer>
 void FetchCoordinates(Global& g, Pump& pump, FieldBinding& binding,
                       const CoordinateLayout<Buffer>& layout) {
-  static const std::vector<std::string_view> names = NamesOf(layout.slots);
-  dao::Recordset& rs = *(g.*layout.recordset);
+  static const std::vector<std::string_view> names = NamesOf(layout.slots);  // one layout per buffer
+  dao::Recordset& rs = OpenRecordsetOf(g.*layout.recordset, layout.table);
   Buffer& buffer = g.*layout.buffer;
   rs.SetIndex(layout.index);
   rs.Seek("=", dao::Value(buffer.*layout.key));
@@ -179,6 +181,7 @@ const std::array<Slot<Header>, 4> kHeaderSlots{{
 
 template <class Buffer, std::size_t N>
 struct RecordLayout {
+  std::string_view table;
   std::string_view index;
   std::string_view missMessage;
   std::unique_ptr<dao::Recordset> Global::*recordset;
@@ -187,7 +190,7 @@ struct RecordLayout {
 };
 
 const RecordLayout<Entity, 16> kEntityLayout{
-    "idxFileNumber", "QelEn record not found", &Global::EnOLookupRecordset,
+    "RegEnO", "idxFileNumber", "QelEn record not found", &Global::EnOLookupRecordset,
     &Global::OwnerEntityBuffer,
     {{{"EntityType", &Entity::EntityType},
       {"LicenseeId", &Entity::LicenseeId},
@@ -207,7 +210,7 @@ const RecordLayout<Entity, 16> kEntityLayout{
       {"Frn", &Entity::Frn}}}};
 
 const RecordLayout<Registration, 33> kRegistrationLayout{
-    "idxFileNumber", "QelRA record not found", &Global::RaLookupRecordset,
+    "RegRa", "idxFileNumber", "QelRA record not found", &Global::RaLookupRecordset,
     &Global::RegistrationBuffer,
     {{{"ApplicationPurpose", &Registration::ApplicationPurpose},
       {"PreviousPurpose", &Registration::PreviousPurpose},
@@ -246,8 +249,9 @@ const RecordLayout<Registration, 33> kRegistrationLayout{
 template <class Buffer, std::size_t N>
 void FetchRecord(Global& g, Prompt& prompt, Pump& pump, FieldBinding& binding,
                  const RecordLayout<Buffer, N>& layout) {
-  static const std::vector<std::string_view> names = NamesOf(layout.slots, NamesOf(kHeaderSlots));
-  dao::Recordset& rs = *(g.*layout.recordset);
+  static const std::vector<std::string_view> names =  // one layout per buffer
+      NamesOf(layout.slots, NamesOf(kHeaderSlots));
+  dao::Recordset& rs = OpenRecordsetOf(g.*layout.recordset, layout.table);
   rs.SetIndex(layout.index);
   rs.Seek("=", dao::Value(g.CurrentFileNumber));
   if (rs.NoMatch()) {

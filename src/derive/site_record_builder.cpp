@@ -3,6 +3,7 @@
 #include "core/code.h"
 #include "derive/build_texts.h"
 #include "derive/number_picture.h"
+#include "derive/open_recordset.h"
 #include "derive/site_text.h"
 
 namespace pylorak {
@@ -58,7 +59,7 @@ void SiteRecordBuilder::Build(const Layout& source) {
   const auto& c = g_.*source.buffer;
   const std::string& registrationNumber = c.*source.registrationNumber;
   std::string key = SiteKey(registrationNumber);
-  dao::Recordset& rs = *g_.SiteInfoRecordset;
+  dao::Recordset& rs = OpenRecordsetOf(g_.SiteInfoRecordset, "AntSiteInfo");
   if (RowWriter::Exists(rs, "idxAntSiteKey", dao::Value(key))) return;
 
   auto total = [&](double seconds, std::string_view picture) {

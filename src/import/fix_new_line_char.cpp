@@ -115,10 +115,10 @@ void Code::FixNewLineChar() {
   std::string_view lastLine;
   while (input.Next(line)) {
     lastLine = line;
-    const std::string_view trimmed = TrimSpaces(line);
+    const std::string_view trimmed = StripSpaces(line);
     if (trimmed.empty()) continue;  // a blank line leaves no trace
     if (line.substr(0, start.size()) == start) {
-      output.WriteLine(TrimSpaces(g_.PendingRecord));
+      output.WriteLine(StripSpaces(g_.PendingRecord));
       g_.PendingRecord.assign(trimmed);
       ++recordStarts;
       const std::int64_t repairedLine = recordStarts + 1;

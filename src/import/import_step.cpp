@@ -87,7 +87,7 @@ void ImportStep::ReadLines() {
   while (reader_->Next(raw)) {
     // Trimming works on the code page bytes (a space is one byte there and in UTF-8); the
     // length counted is the line's length in the file's own characters.
-    const std::string_view trimmed = TrimSpaces(raw);
+    const std::string_view trimmed = StripSpaces(raw);
     g_.CurrentLine.clear();
     AppendCp1252AsUtf8(trimmed, g_.CurrentLine);
     if (!g_.CurrentLine.empty()) {
@@ -114,7 +114,7 @@ void ImportStep::StoreLine() {
   if (table < 0) {
     g_.CurrentLineNumber = SourceLineNumber();
     MessageBoxSpec box;
-    box.text = std::string(spec_.unroutedText) + std::string(TrimSpaces(pieces_[routePiece]));
+    box.text = std::string(spec_.unroutedText) + std::string(StripSpaces(pieces_[routePiece]));
     box.title = "Pylorak";
     box.buttons = Buttons::OK;
     prompt_.Ask(box);

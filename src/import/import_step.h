@@ -1,6 +1,6 @@
 // One import step: finds its input file, has line repair rewrite it, reads the result line by
 // line (blank lines and immediate repeats skipped, lines split on "|"), stores each line through
-// the step's RowWriter in a transaction of its own, shows progress on "frmStatus" and logs the
+// the step's StepRowWriter in a transaction of its own, shows progress on "frmStatus" and logs the
 // step. Everything that differs between the six steps comes from its ImportStepSpec.
 //
 // A failing line ends the step with a RunError naming the step's heading, the input file, the
@@ -16,7 +16,7 @@
 #include "common/global.h"
 #include "import/import_step_table.h"
 #include "import/line_reader.h"
-#include "import/row_writer.h"
+#include "import/step_row_writer.h"
 #include "ports/ports.h"
 
 namespace pylorak {
@@ -50,7 +50,7 @@ class ImportStep {
   Prompt& prompt_;
   Pump& pump_;
   const ImportStepSpec& spec_;
-  RowWriter writer_;
+  StepRowWriter writer_;
   std::unique_ptr<LineReader> reader_;
   std::string sourcePath_;  // the step's own input file, as found
   bool repaired_ = false;   // the file being read is the repaired temporary file

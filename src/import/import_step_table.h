@@ -1,6 +1,6 @@
 // The parameters of the six import steps, as data: input file, record type code, number of
 // pieces, target tables with their routing, log text, texts and the piece-to-field map. One
-// reader (ImportStep) and one row writer (RowWriter) serve every step by reading these tables.
+// reader (ImportStep) and one row writer (StepRowWriter) serve every step by reading these tables.
 #pragma once
 
 #include <memory>

@@ -28,7 +28,7 @@ std::string_view Mid(std::string_view text, std::size_t first, std::size_t count
 
 }  // namespace
 
-std::string_view TrimSpaces(std::string_view text) {
+std::string_view StripSpaces(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(' ');
@@ -44,7 +44,8 @@ void SplitPieces(std::string_view line, int limit, Pieces& out) {
   constexpr std::uint64_t kBars = kOnes * static_cast<unsigned char>('|');
   const char* data = line.data();
   const std::size_t size = line.size();
-  const int last = limit - 1;  // separators to split at
+  if (limit > Pieces::kMax) limit = Pieces::kMax;
+  const int last = limit < 1 ? 0 : limit - 1;  // separators to split at
   int count = 0;
   std::size_t start = 0;
   std::size_t i = 0;
@@ -72,7 +73,7 @@ void SplitPieces(std::string_view line, int limit, Pieces& out) {
 }
 
 void ConvertDate(std::string_view piece, std::string& out) {
-  const std::string_view text = TrimSpaces(piece);
+  const std::string_view text = StripSpaces(piece);
   out.clear();
   out.append(Mid(text, 7, 4));
   out.append(Mid(text, 1, 2));

@@ -12,7 +12,7 @@
 namespace pylorak {
 
 // Removes leading and trailing space characters (only " "; tabs and other blanks stay).
-std::string_view TrimSpaces(std::string_view text);
+std::string_view StripSpaces(std::string_view text);
 
 // The pieces of one line, as views into it.
 struct Pieces {

@@ -9,10 +9,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/global.h"
 #include "ports/ports.h"
-#include "schema/tables.h"
 
 namespace pylorak {
 

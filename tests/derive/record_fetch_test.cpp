@@ -116,5 +116,13 @@ TEST_F(RecordFetch, EntityThenRegistrationMissKeepsBuffers) {
   EXPECT_EQ(g.OwnerEntityBuffer.Frn, "0000000042");
 }
 
+TEST_F(RecordFetch, WithoutItsRecordsetAFetchFailsCleanly) {
+  for (void (Code::*fetch)() : {&Code::FetchTowerCoordinates, &Code::FetchArrayCoordinates,
+                                &Code::FetchOwnerEntity, &Code::FetchRegistration}) {
+    Code c = code();
+    EXPECT_THROW((c.*fetch)(), dao::EngineError);
+  }
+}
+
 }  // namespace
 }  // namespace pylorak

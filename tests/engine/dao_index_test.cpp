@@ -26,7 +26,7 @@ constexpr int kRows = 300000;
 // letter case and accents' neighbours, and a column with Nulls and empty texts.
 std::string ColumnValue(int column, int row) {
   switch (column) {
-    case 0: return "U" + std::to_string(row * 7919 % kRows);
+    case 0: return "U" + std::to_string(static_cast<long long>(row) * 7919 % kRows);
     case 1: return "group " + std::to_string(row % 1000);
     case 2: {
       static const char* kWords[] = {"alpha", "Alpha", "ALPHA", "beta", "b\xC3\xA9ta", "Gamma", "zeta"};

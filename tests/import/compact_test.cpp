@@ -1,10 +1,10 @@
 // Compaction of the registration database: the copy replaces the original only when complete,
 // every row survives, the compaction logs itself, and no temporary copy is left either way.
 #include <filesystem>
-#include <regex>
 
 #include "common/formats.h"
 #include "common/run_error.h"
+#include "import/process_log.h"
 #include "process_log_fixture.h"
 
 namespace pylorak {
@@ -54,8 +54,7 @@ TEST_F(Compaction, ReplacesTheDatabaseKeepingEveryRowAndLogsItself) {
   EXPECT_EQ(g_.RecordsRead, 0);
 
   // The status texts before and after, with the sizes in "###,###,##0".
-  const std::string before = ports_.Caption("frmStatus", "lblStatus");
-  std::smatch m;
+  const std::string after = ports_.Caption("frmStatus", "lblStatus");
   const auto& calls = ports_.calls;
   const auto first = std::find_if(calls.begin(), calls.end(), [](const std::string& s) {
     return s.rfind("Caption frmStatus.lblStatus=Compacting QEL database !", 0) == 0;
@@ -63,11 +62,15 @@ TEST_F(Compaction, ReplacesTheDatabaseKeepingEveryRowAndLogsItself) {
   ASSERT_NE(first, calls.end());
   EXPECT_EQ(*first, "Caption frmStatus.lblStatus=Compacting QEL database !\r\n"
                     "Current database size (bytes):   " + FormatCount(sizeBefore) + "\r\nPlease wait . . . . ");
-  ASSERT_TRUE(std::regex_match(before, m,
-                               std::regex("Uncompressed file size: ([0-9,]+)\r\nCompressed file size: ([0-9,]+)"
-                                          "  \\|  Compression ratio: (-?[0-9]+\\.[0-9])")));
-  EXPECT_EQ(Number(m[1]), sizeBefore);
-  const std::int64_t sizeAfter = Number(m[2]);
+  const std::string head = "Uncompressed file size: " + FormatCount(sizeBefore) + "\r\nCompressed file size: ";
+  const std::string middle = "  |  Compression ratio: ";
+  ASSERT_EQ(after.rfind(head, 0), 0u) << after;
+  const std::size_t cut = after.find(middle);
+  ASSERT_NE(cut, std::string::npos) << after;
+  const std::int64_t sizeAfter = Number(after.substr(head.size(), cut - head.size()));
+  EXPECT_EQ(FormatCount(sizeAfter), after.substr(head.size(), cut - head.size()));
+  EXPECT_EQ(after.substr(cut + middle.size()),
+            CompressionRatioText(static_cast<std::int32_t>(sizeBefore), static_cast<std::int32_t>(sizeAfter)));
 
   const std::vector<LogRow> rows = LogRows();
   ASSERT_EQ(rows.size(), 4u);

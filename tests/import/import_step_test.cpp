@@ -2,6 +2,7 @@
 // lines, repeats, counters, progress cadence, the process-log row and the closing texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "import_fixture.h"
@@ -128,6 +129,37 @@ TEST(ImportStep, AnEmptyFileLogsNoRecords) {
   const auto log = f.Rows("ProcessLog");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].at("RecordsProcessed").ToDouble(), 0);
+}
+
+// Yields while the lines are read: after every stored line, except in EN, which yields only at
+// progress updates and after its message boxes.
+TEST(ImportStep, YieldsAfterEachStoredLineExceptInEn) {
+  const struct {
+    void (Code::*step)();
+    const char* file;
+    std::string lines;
+    int yields;
+  } cases[] = {
+      {&Code::ImportHsData, "hs.dat", "HS|A|F1|R|U|d|x\r\nHS|A|F2|R|U|d|x\r\nHS|A|F2|R|U|d|x\r\n", 2},
+      {&Code::ImportEnData, "en.dat",
+       "EN|A|F1|R|U|O" + std::string(15, '|') + "\r\nEN|A|F2|R|U|R" + std::string(15, '|') +
+           "\r\nEN|A|F3|R|U|X" + std::string(15, '|') + "\r\n",
+       1},  // only the message box
+  };
+  for (const auto& c : cases) {
+    ImportFixture f;
+    f.g.RepairLines = 0;
+    f.Write(c.file, c.lines);
+    (f.code.*c.step)();
+    const auto& calls = f.ports.calls;
+    auto from = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+      return call.find("lblStatus=Processing") != std::string::npos;
+    });
+    auto to = std::find_if(from, calls.end(), [](const std::string& call) {
+      return call.find("lblStatus=FINISHED") != std::string::npos;
+    });
+    EXPECT_EQ(std::count(from, to, std::string("DoEvents")), c.yields) << c.file;
+  }
 }
 
 }  // namespace

@@ -96,11 +96,11 @@ TEST(ConvertDate, RewritesByPositionWithoutChecking) {
   }
 }
 
-TEST(TrimSpaces, RemovesOnlySpaceCharacters) {
-  EXPECT_EQ(TrimSpaces("  a b  "), "a b");
-  EXPECT_EQ(TrimSpaces("\ta\t"), "\ta\t");
-  EXPECT_EQ(TrimSpaces("    "), "");
-  EXPECT_EQ(TrimSpaces(""), "");
+TEST(StripSpaces, RemovesOnlySpaceCharacters) {
+  EXPECT_EQ(StripSpaces("  a b  "), "a b");
+  EXPECT_EQ(StripSpaces("\ta\t"), "\ta\t");
+  EXPECT_EQ(StripSpaces("    "), "");
+  EXPECT_EQ(StripSpaces(""), "");
 }
 
 TEST(SplitPieces, StopsAtTheLimitAndKeepsTheRestInTheLastPiece) {

@@ -116,20 +116,39 @@ TEST_F(RunProcess, FullImportEndsWithStepSevenAndTheClosingRow) {
   EXPECT_GT(closing.mdbSize, 0);
 }
 
+// A run that fails, in an import step or later, leaves nothing open and no temporary file.
 TEST_F(RunProcess, FailedFullImportLeavesNothingOpenAndNoTemporaryFile) {
-  dir_.Write("co.dat", "CO|REG|too few pieces\r\n");
-  dir_.Write("tmpQel.mdb", "stale copy");
-  g_.ProcessSelector = 1;
-  EXPECT_ANY_THROW(code().RunProcess());
-  EXPECT_FALSE(fs::exists(dir_ / "datafile.tmp"));
-  EXPECT_FALSE(fs::exists(dir_ / "tmpQel.mdb"));
-  EXPECT_FALSE(g_.DBEngine.InTransaction());
-  EXPECT_EQ(g_.TheDatabase, nullptr);
-  EXPECT_EQ(g_.LogRecordset, nullptr);
-  EXPECT_EQ(g_.CoTowerRecordset, nullptr);
-  EXPECT_EQ(g_.StepCounter, 1);  // the steps after the failing one did not run
-  EXPECT_NE(ports_.Caption("frmStatus", "lblStatus"), "Finished processing the Qel Market LICENSED data set!");
-  EXPECT_TRUE(LogRows().empty());  // the database still opens; the failed step logged nothing
+  enum class Fault { BadLine, NoDatabase };
+  struct Case {
+    const char* what;
+    Fault fault;
+    std::int16_t stepReached;
+  } const cases[] = {
+      {"a CO line with too few pieces", Fault::BadLine, 1},
+      {"the registration database gone before the build", Fault::NoDatabase, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    fs::remove(dir_ / "co.dat");
+    if (c.fault == Fault::BadLine) dir_.Write("co.dat", "CO|REG|too few pieces\r\n");
+    if (c.fault == Fault::NoDatabase) fs::remove(g_.RegistrationDbPath);
+    dir_.Write("tmpQel.mdb", "stale copy");
+    g_.ProcessSelector = 1;
+    EXPECT_ANY_THROW(code().RunProcess());
+    EXPECT_FALSE(fs::exists(dir_ / "datafile.tmp"));
+    EXPECT_FALSE(fs::exists(dir_ / "tmpQel.mdb"));
+    EXPECT_FALSE(g_.DBEngine.InTransaction());
+    EXPECT_EQ(g_.TheDatabase, nullptr);
+    EXPECT_EQ(g_.LogRecordset, nullptr);
+    EXPECT_EQ(g_.CoTowerRecordset, nullptr);
+    EXPECT_EQ(g_.OwnerSiteDatabase, nullptr);
+    EXPECT_EQ(g_.StepCounter, c.stepReached);  // nothing after the failure ran
+    EXPECT_NE(ports_.Caption("frmStatus", "lblStatus"), "Finished processing the Qel Market LICENSED data set!");
+    if (c.fault == Fault::BadLine) {
+      EXPECT_TRUE(LogRows().empty());  // the database still opens; the failed step logged nothing
+    }
+  }
 }
 
 }  // namespace

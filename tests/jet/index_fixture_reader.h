@@ -31,6 +31,7 @@ struct FixtureIndex {
   std::vector<std::pair<std::uint16_t, bool>> columns;  // column number, ascending
   PageNumber root = 0;
   std::uint8_t flags = 0;
+  std::uint32_t usageMap = 0;  // row pointer of the index's own usage map
 };
 
 struct FixtureRow {
@@ -152,6 +153,7 @@ class FixtureReader {
         if (number == 0xFFFF) break;
         index.columns.emplace_back(static_cast<std::uint16_t>(number), At(d, at + 6 + 3 * slot) != 0);
       }
+      index.usageMap = (U32(d, at + 35) & 0xFFFFFF) << 8 | At(d, at + 34);
       index.root = U32(d, at + 38);
       index.flags = At(d, at + 46);
       t.indexes.push_back(index);
@@ -186,7 +188,6 @@ class FixtureReader {
     return rows;
   }
 
- private:
   static std::uint8_t At(std::span<const std::uint8_t> d, std::size_t at) {
     if (at >= d.size()) throw std::runtime_error("read past a buffer");
     return d[at];
@@ -232,6 +233,7 @@ class FixtureReader {
     return p.subspan(start, end - start);
   }
 
+  // Pages a usage map (addressed by a row pointer) lists.
   std::vector<PageNumber> MapPages(std::uint32_t rowPointer) {
     std::uint16_t flags = 0;
     const auto map = RowBytes(rowPointer >> 8, rowPointer & 0xFF, &flags);
@@ -252,6 +254,7 @@ class FixtureReader {
     return pages;
   }
 
+ private:
   std::vector<dao::Value> DecodeRow(const FixtureTable& t, std::span<const std::uint8_t> r) {
     const std::uint32_t n = U16(r, 0);
     const std::size_t maskBytes = (n + 7) / 8;

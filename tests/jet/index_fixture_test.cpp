@@ -1,10 +1,13 @@
 // The keys the encoder computes for the rows of Access-made files equal the index entries
 // Access stored, byte for byte, and trees rewritten from those entries match Access's pages.
+// Rows are read by a small reader of the tests' own, independent of the engine's; it takes a
+// moved row (an overflow pointer) at the address of its first slot, as Access's entries do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,17 @@ std::vector<fs::path> FixtureFiles() {
 
 bool SameEntry(const IndexEntry& a, const IndexEntry& b) {
   return a.key == b.key && a.dataPage == b.dataPage && a.row == b.row;
+}
+
+std::string Describe(const IndexEntry& e) {
+  static const char* kDigits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : e.key) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+    out.push_back(' ');
+  }
+  return out + "at " + std::to_string(e.dataPage) + ":" + std::to_string(e.row);
 }
 
 bool EntryLess(const IndexEntry& a, const IndexEntry& b) {
@@ -123,10 +137,16 @@ TEST(IndexFixtureTest, KeysAndPagesMatchAccess) {
         entryCount += static_cast<int>(stored.size());
         ASSERT_EQ(stored.size(), expected.size()) << where;
         for (std::size_t k = 0; k < stored.size(); ++k) {
-          ASSERT_TRUE(SameEntry(stored[k], expected[k])) << where << " entry " << k;
+          ASSERT_TRUE(SameEntry(stored[k], expected[k]))
+              << where << " entry " << k << ": stored " << Describe(stored[k]) << ", computed "
+              << Describe(expected[k]);
         }
         // Rewrite the tree onto Access's page numbers and compare the pages.
         const std::vector<PageNumber> pages = AccessPages(file, index.root);
+        const std::vector<PageNumber> mapped = reader.MapPages(index.usageMap);
+        EXPECT_EQ(std::set<PageNumber>(mapped.begin(), mapped.end()),
+                  std::set<PageNumber>(pages.begin(), pages.end()))
+            << where << ": the usage map lists other pages than the tree's";
         VectorPageFile ours;
         IndexPageSink sink = testing::SinkInto(ours, pages);
         const PageNumber root = WriteIndexTree(expected, table.tdefPage, sink);

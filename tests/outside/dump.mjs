@@ -1,13 +1,16 @@
 // Prints every table of a Jet database (system tables included) as one JSON document on
 // standard output, read by mdb-reader:
-//   {"format": "Jet4", "tables": [{"name": ..., "system": bool, "error": null | text,
+//   {"tables": [{"name": ..., "system": bool, "error": null | text, "rowCount": n,
 //     "columns": [{"name": ..., "type": ..., "size": n}, ...], "rows": [[text | null, ...], ...]}]}
 // Every value is turned into text here so that the caller compares exact strings:
 //   numbers in their shortest exact form (singles rounded back to single precision first),
 //   dates as "YYYY-MM-DD HH:MM:SS" rounded to the second (UTC fields, which is how mdb-reader
 //   hands them out), booleans as "1"/"0", binary data as upper-case hex, currency as mdb-reader
 //   gives it (four decimals), everything else as it comes.
-// Usage: node dump.mjs FILE.mdb   (exit 1 with a message on standard error if the file cannot be read)
+// "rowCount" is the table's own row count, also when --max-rows holds back rows.
+// Usage: node dump.mjs FILE.mdb [--table NAME]... [--max-rows N]
+//   --table NAME  only these tables (repeatable); --max-rows N  at most N rows per table
+// Exit 1 with a message on standard error if the file cannot be read, 2 on bad usage.
 import { readFileSync } from "node:fs";
 import MDBReader from "mdb-reader";
 
@@ -41,9 +44,19 @@ function valueText(type, v) {
   return JSON.stringify(v);
 }
 
-const path = process.argv[2];
+const args = process.argv.slice(2);
+let path = args.shift();
+const only = new Set();
+let maxRows = Infinity;
+while (args.length > 0) {
+  const option = args.shift();
+  const value = args.shift();
+  if (option === "--table" && value !== undefined) only.add(value);
+  else if (option === "--max-rows" && /^[0-9]+$/.test(value ?? "")) maxRows = Number(value);
+  else path = undefined;
+}
 if (!path) {
-  process.stderr.write("usage: node dump.mjs FILE.mdb\n");
+  process.stderr.write("usage: node dump.mjs FILE.mdb [--table NAME]... [--max-rows N]\n");
   process.exit(2);
 }
 
@@ -61,12 +74,15 @@ try {
 
 const tables = [];
 for (const name of allNames) {
-  const entry = { name, system: systemNames.has(name), error: null, columns: [], rows: [] };
+  if (only.size > 0 && !only.has(name)) continue;
+  const entry = { name, system: systemNames.has(name), error: null, rowCount: 0, columns: [], rows: [] };
   try {
     const table = reader.getTable(name);
+    entry.rowCount = table.rowCount;
     const columns = table.getColumns();
     entry.columns = columns.map((c) => ({ name: c.name, type: c.type, size: c.size }));
-    for (const row of table.getData()) {
+    const rowLimit = Math.min(maxRows, table.rowCount);
+    for (const row of table.getData({ rowLimit })) {
       entry.rows.push(columns.map((c) => valueText(c.type, row[c.name])));
     }
   } catch (e) {

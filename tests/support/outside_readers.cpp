@@ -638,14 +638,24 @@ Table ParseExportCsv(std::string_view csv) {
     }
     table.rows.push_back(std::move(records[r]));
   }
+  table.rowCount = table.rows.size();
   return table;
 }
 
 // ---- mdb-reader ----
 
-Dump ReaderDump(const std::filesystem::path& file) {
+Dump ReaderDump(const std::filesystem::path& file, const ReaderOptions& options) {
   std::string script = (std::filesystem::path(kOutsideDir) / "dump.mjs").string();
-  return ParseReaderJson(RunOk({"node", script, std::filesystem::absolute(file).string()}));
+  std::vector<std::string> argv = {"node", script, std::filesystem::absolute(file).string()};
+  for (const std::string& table : options.tables) {
+    argv.emplace_back("--table");
+    argv.push_back(table);
+  }
+  if (options.maxRows) {
+    argv.emplace_back("--max-rows");
+    argv.push_back(std::to_string(*options.maxRows));
+  }
+  return ParseReaderJson(RunOk(argv));
 }
 
 // ---- both ----
@@ -702,6 +712,9 @@ Dump ParseReaderJson(std::string_view json) {
     if (const Json* error = t.Member("error"); error != nullptr && error->kind == Json::Kind::kString) {
       table.error = error->text;
     }
+    if (const Json* count = t.Member("rowCount"); count != nullptr && count->kind == Json::Kind::kNumber) {
+      table.rowCount = static_cast<std::size_t>(count->number);
+    }
     for (const Json& c : Need(t, "columns", Json::Kind::kArray).items) {
       table.columns.push_back(Column{Need(c, "name", Json::Kind::kString).text,
                                      Need(c, "type", Json::Kind::kString).text,
@@ -717,6 +730,7 @@ Dump ParseReaderJson(std::string_view json) {
       }
       table.rows.push_back(std::move(row));
     }
+    if (t.Member("rowCount") == nullptr) table.rowCount = table.rows.size();
     dump.tables.push_back(std::move(table));
   }
   return dump;

@@ -57,6 +57,7 @@ struct Table {
   std::string name;
   bool system = false;   // a system table (mdb-reader's own judgement)
   std::string error;     // mdb-reader could not read this table's rows: why (else empty)
+  std::size_t rowCount = 0;  // rows the table holds (mdb-reader: also when rows were held back)
   std::vector<Column> columns;
   std::vector<Row> rows;
 
@@ -144,8 +145,15 @@ Table MdbExport(const std::filesystem::path& file, std::string_view table);
 
 // ---- mdb-reader ----
 
+// What to dump: only the named tables (empty = all), at most maxRows rows of each (rowCount
+// still tells how many there are).
+struct ReaderOptions {
+  std::vector<std::string> tables;
+  std::optional<std::size_t> maxRows;
+};
+
 // Runs tests/outside/dump.mjs on the file.
-Dump ReaderDump(const std::filesystem::path& file);
+Dump ReaderDump(const std::filesystem::path& file, const ReaderOptions& options = {});
 
 // ---- both ----
 

@@ -207,6 +207,7 @@ TEST(GenExport, CleanFilesHaveOneWellFormedRecordPerLine) {
   auto e = Generate({"--registrations", "1000", "--seed", "3"});
   std::set<std::string> raFiles;
   std::map<std::string, std::set<std::string>> seen;  // code -> values of interest
+  std::map<std::string, std::string> ownerNames;      // FRN -> entity name and last name
   for (const char* name : kFiles) {
     const std::string code = Code(name);
     const std::string& bytes = e->bytes[name];
@@ -240,6 +241,11 @@ TEST(GenExport, CleanFilesHaveOneWellFormedRecordPerLine) {
       if (code == "EN") {
         seen["EN type"].insert(pieces[5]);
         if (pieces[5] == "O") seen["EN owner frn"].insert(pieces[20]);
+        // One owner, one name: every registration of an FRN names the same party.
+        if (pieces[5] == "O" && !pieces[20].empty()) {
+          auto [it, added] = ownerNames.emplace(pieces[20], pieces[7] + "|" + pieces[10]);
+          EXPECT_EQ(it->second, pieces[7] + "|" + pieces[10]) << "FRN " << pieces[20];
+        }
       }
     }
     EXPECT_GT(lines, 999u) << name;
@@ -255,12 +261,16 @@ TEST(GenExport, CleanFilesHaveOneWellFormedRecordPerLine) {
 }
 
 TEST(GenExport, EdgeCasesAreAllThereAndStillImportable) {
+  // Dense edge cases (many on one record) must stay importable too.
+  auto dense = Generate({"--registrations", "2000", "--edge-cases", "--edge-rate", "0.05", "--seed", "12"});
   auto e = Generate({"--registrations", "300", "--edge-cases", "--edge-rate", "0", "--seed", "11"});
   std::string all;
   for (const char* name : kFiles) {
     const std::string code = Code(name);
-    for (const std::string& record : RepairedRecords(e->bytes[name], code)) {
-      EXPECT_EQ(CheckRecord(code, record), "") << name << ": " << record;
+    for (const Export* x : {dense.get(), e.get()}) {
+      for (const std::string& record : RepairedRecords(x->bytes.at(name), code)) {
+        EXPECT_EQ(CheckRecord(code, record), "") << name << ": " << record;
+      }
     }
     all += e->bytes[name];
   }
@@ -351,6 +361,18 @@ TEST(GenExport, EdgeCasesAreAllThereAndStillImportable) {
        })},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.present) << c.what;
+}
+
+// The bundled sample export keeps the shape the import needs (it is edited by hand at times).
+TEST(GenExport, BundledSampleIsImportable) {
+  const std::filesystem::path folder = PYLORAK_SAMPLE_EXPORT_DIR;
+  for (const char* name : kFiles) {
+    const std::filesystem::path file = folder / name;
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    std::vector<std::string> records = RepairedRecords(TempDir::Read(file), Code(name));
+    EXPECT_FALSE(records.empty()) << name;
+    for (const std::string& record : records) EXPECT_EQ(CheckRecord(Code(name), record), "") << name << ": " << record;
+  }
 }
 
 TEST(GenExport, RejectsBadUsage) {

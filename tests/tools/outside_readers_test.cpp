@@ -148,6 +148,12 @@ TEST_F(AccessFiles, MdbReaderSeesSystemTablesAndTypedValues) {
   EXPECT_EQ(t1.rows[0], (Row{"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555", "1974-09-21 00:00:00",
                              "3.5000", "1"}));
   EXPECT_THROW(ReaderDump(kFixtures / "README.md"), OutsideReaderError);
+
+  // One table, rows held back: the count still tells how many there are.
+  Dump one = ReaderDump(Fixture("V2000_testV2000.mdb"), {{"Table1"}, 1});
+  ASSERT_EQ(one.TableNames(), std::vector<std::string>{"Table1"});
+  EXPECT_EQ(one.Get("Table1").rowCount, 2u);
+  EXPECT_EQ(one.Get("Table1").rows.size(), 1u);
 }
 
 // Both readers over every Access-made file agree on the user tables. System tables are left

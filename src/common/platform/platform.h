@@ -4,6 +4,8 @@
 // Windows build adds its own implementation file and nothing else changes.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -34,6 +36,9 @@ std::string UserConfigFolder();
 // True when a new file can be created in `folder` (tried, then removed).
 bool FolderIsWritable(const std::string& folder);
 
+// The local calendar time of `t`.
+std::tm LocalTime(std::time_t t);
+
 // Whether standard input / standard error are attached to a terminal.
 bool StdinIsTerminal();
 bool StderrIsTerminal();
@@ -51,7 +56,7 @@ class InstanceLock {
 
  private:
   std::string name_;
-  int handle_ = -1;
+  std::intptr_t handle_ = -1;  // file descriptor or system handle
 };
 
 }  // namespace pylorak::platform

@@ -32,6 +32,13 @@ struct SortCode {
 // (anything not in code page 1252).
 const SortCode* GeneralSortCode(char16_t unit);
 
+// Whether a text column's sort order (column block bytes 11-12 and 14) is the one this table
+// encodes: General (1033), or 0 for the file's default, in version 0. Keys for any other sort
+// order would not match Access's, so an index on such a column must not be written to.
+inline constexpr bool IsGeneralSortOrder(std::uint16_t sortOrder, std::uint8_t version) {
+  return (sortOrder == 0x0409 || sortOrder == 0) && version == 0;
+}
+
 // Longest text that takes part in a key, in UTF-16 code units; the rest is cut off.
 inline constexpr std::size_t kMaxKeyTextUnits = 255;
 

@@ -215,22 +215,28 @@ void Database::ReadCatalog() {
   }
   std::memcpy(page0.data(), pager_->Read(0), kPageSize);
   ParseHeaderPage(page0, path_);
-  // The global map: pages it marks free may be reused for index pages.
-  {
-    const std::uint8_t* p1 = pager_->Read(kGlobalMapPage);
-    if (p1[0] == 0x01 && RowCount(p1) > 0) {
-      StoredRow row = GetRow(p1, kGlobalMapPage, 0);
-      std::vector<std::uint8_t> copy(row.bytes.begin(), row.bytes.end());
-      UsageMap freeMap;
-      freeMap.Decode(copy, kGlobalMapPage,
-                     [this](PageNumber n, std::span<std::uint8_t> out) { std::memcpy(out.data(), pager_->Read(n), kPageSize); },
-                     true, pager_->PageCount());
-      // A map that marks no page in use is not trusted for reuse.
-      freePages_.clear();
-      for (PageNumber n : freeMap.Pages()) if (n > 5) freePages_.insert(n);
-      if (copy[0] == 1) {
-        for (PageNumber bp : freeMap.BitmapPages()) globalBitmapPages_.push_back(bp);
+  // The global map: pages it marks free may be reused for index pages. A map that cannot be
+  // read only costs that reuse (it is rewritten whole at the next checkpoint).
+  if (!readOnly_) {
+    try {
+      const std::uint8_t* p1 = pager_->Read(kGlobalMapPage);
+      if (p1[0] == 0x01 && RowCount(p1) > 0) {
+        StoredRow row = GetRow(p1, kGlobalMapPage, 0);
+        std::vector<std::uint8_t> copy(row.bytes.begin(), row.bytes.end());
+        UsageMap freeMap;
+        freeMap.Decode(copy, kGlobalMapPage,
+                       [this](PageNumber n, std::span<std::uint8_t> out) {
+                         if (n >= pager_->PageCount()) ThrowCorrupt(n, "global map page beyond the end of the file");
+                         std::memcpy(out.data(), pager_->Read(n), kPageSize);
+                       },
+                       true, pager_->PageCount());
+        for (PageNumber n : freeMap.Pages()) if (n > 5) freePages_.insert(n);
+        if (!copy.empty() && copy[0] == 1)
+          for (PageNumber bp : freeMap.BitmapPages()) globalBitmapPages_.push_back(bp);
       }
+    } catch (const dao::EngineError&) {
+      freePages_.clear();
+      globalBitmapPages_.clear();
     }
   }
   // MSysObjects is always on page 2.
@@ -494,6 +500,34 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
   ix.Clear();
   ix.loaded = true;
   if (!ix.usable) return;
+  // The stored tree is the quick source; it is taken only when it holds one entry per row (or
+  // fewer when nulls are left out) and its keys are the ones this engine computes.
+  const RealIndexDef& real = t.def.realIndexes[ix.realIndex];
+  try {
+    auto entries = ReadIndexTree(pager_->File(), real.rootPage);
+    bool complete = entries.size() == t.def.rowCount || ((real.flags & 0x02) && entries.size() <= t.def.rowCount);
+    if (complete && !entries.empty()) {
+      // Spot-check a few keys against the rows they point at.
+      std::vector<dao::Value> values;
+      std::string key;
+      for (std::size_t k = 0; k < entries.size(); k += std::max<std::size_t>(1, entries.size() / 8)) {
+        ReadRow(t, MakeRowPointer(entries[k].dataPage, entries[k].row), values);
+        key.clear();
+        for (std::size_t c = 0; c < ix.columnPositions.size(); ++c)
+          AppendIndexKey(key, t.def.columns[ix.columnPositions[c]].type, values[ix.columnPositions[c]], ix.ascending[c]);
+        if (key != entries[k].key) complete = false;
+      }
+    }
+    if (complete) {
+      for (const auto& e : entries) ix.Add(e.key, MakeRowPointer(e.dataPage, e.row));
+      ix.Sort();
+      ix.dirty = false;
+      return;
+    }
+  } catch (const dao::EngineError&) {
+    // fall back to the rows
+  }
+  ix.Clear();
   std::vector<RowPointer> rows;
   ScanRows(t, rows);
   std::vector<dao::Value> values;
@@ -506,6 +540,7 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
         const ColumnDef& c = t.def.columns[ix.columnPositions[k]];
         AppendIndexKey(key, c.type, values[ix.columnPositions[k]], ix.ascending[k]);
       }
+      if ((real.flags & 0x02) && key.find_first_not_of('\0') == std::string::npos) continue;
       ix.Add(key, r);
     }
   } catch (const dao::EngineError& e) {
@@ -514,6 +549,7 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
     ix.reason = e.Description();
   }
   ix.Sort();
+  // The stored tree is rewritten from these entries as soon as the table changes.
   ix.dirty = false;
 }
 
@@ -688,6 +724,7 @@ void Database::StoreLongValue(Table&, LongValueColumn& lc, std::span<const std::
 void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std::vector<bool>* assigned) {
   RequireWritable();
   LoadTable(t);
+  if (t.fixedAreaSize == Table::kUnknownSize) t.fixedAreaSize = t.def.FixedAreaSize();
   for (auto& ix : t.indexes) LoadIndex(t, ix);
   const auto& cols = t.def.columns;
   const std::size_t n = cols.size();
@@ -702,7 +739,7 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
     return assigned && !(*assigned)[i] ? kNull : values[i];
   };
   // 1. Each column's stored bytes; long values aside.
-  std::size_t rowSize = 2 + t.def.FixedAreaSize() + (t.def.maxColumns + 7u) / 8u +
+  std::size_t rowSize = 2 + t.fixedAreaSize + (t.def.maxColumns + 7u) / 8u +
                         (t.def.variableColumns ? 4u + 2u * t.def.variableColumns : 0u);
   for (std::size_t i = 0; i < n; ++i) {
     const ColumnDef& c = cols[i];
@@ -756,7 +793,8 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
     rowSize += 12;
     if (longData_[i].size() <= kInlineLongValueMax) inlineBytes += longData_[i].size();
   }
-  std::vector<bool> goesInline(n, false);
+  std::vector<bool>& goesInline = goesInline_;
+  goesInline.assign(n, false);
   for (std::size_t i = 0; i < n; ++i)
     if (cols[i].IsLong() && cells_[i].present && longData_[i].size() <= kInlineLongValueMax) goesInline[i] = true;
   while (rowSize + inlineBytes > kMaxRowSize && inlineBytes > 0) {
@@ -819,8 +857,11 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
   RowPointer ptr = MakeRowPointer(t.lastDataPage, r);
   std::size_t from = 0;
   for (std::size_t k = 0; k < t.indexes.size(); ++k) {
-    if (t.indexes[k].usable) t.indexes[k].Add(std::string_view(keyBytes_).substr(from, keyEnds_[k] - from), ptr);
+    std::string_view key = std::string_view(keyBytes_).substr(from, keyEnds_[k] - from);
     from = keyEnds_[k];
+    // An ignore-nulls index has no entry for a row whose key columns are all Null.
+    bool skip = (t.def.realIndexes[k].flags & 0x02) && key.find_first_not_of('\0') == std::string_view::npos;
+    if (t.indexes[k].usable && !skip) t.indexes[k].Add(key, ptr);
   }
   ++t.def.rowCount;
   t.dirty = true;

@@ -20,6 +20,7 @@
 #include "engine/jet/pager.h"
 #include "engine/jet/row_codec.h"
 #include "engine/jet/table.h"
+#include "engine/engine_error.h"
 #include "engine/value.h"
 
 namespace jet {
@@ -131,6 +132,7 @@ class Database {
   std::string keyBytes_;
   std::vector<std::size_t> keyEnds_;
   std::vector<Cell> cells_;
+  std::vector<bool> goesInline_;
 };
 
 // Days since 1899-12-30 for the current local time.

@@ -2,8 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
-#include <limits>
 
 #include "engine/engine_error.h"
 #include "engine/jet/collation.h"

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "engine/engine_error.h"
+#include "engine/jet/errors.h"
 
 namespace jet {
 namespace {
@@ -214,15 +215,14 @@ class PageWriter {
   std::array<std::uint8_t, kPageSize> page_{};
 };
 
-[[noreturn]] void ThrowCorrupt(const std::string& path, PageNumber n, const std::string& detail) {
-  dao::EngineError error(dao::kErrCorrupt,
-                         "Cannot open database '" + path +
-                             "'. It may not be a database that your application recognizes, or "
-                             "the file may be corrupt. (index page " +
-                             std::to_string(n) + ": " + detail + ")");
-  error.file = path;
-  error.page = n;
-  throw error;
+// A damaged index page: the engine's corrupt-file error, naming the file and the page.
+[[noreturn]] void ThrowCorruptPage(const std::string& path, PageNumber n, const std::string& detail) {
+  try {
+    ThrowCorrupt(n, "index page: " + detail);
+  } catch (dao::EngineError& error) {
+    error.file = path;
+    throw;
+  }
 }
 
 bool EntryLess(const IndexEntry& a, const IndexEntry& b) {
@@ -233,23 +233,23 @@ bool EntryLess(const IndexEntry& a, const IndexEntry& b) {
 
 void ReadSubtree(PageFile& file, PageNumber n, int depth, std::unordered_set<PageNumber>& seen,
                  std::vector<std::uint8_t>& buffer, std::vector<IndexEntry>& out) {
-  if (depth > kMaxTreeDepth) ThrowCorrupt(file.Path(), n, "the tree is too deep");
-  if (n == 0 || n >= file.PageCount()) ThrowCorrupt(file.Path(), n, "page number out of range");
-  if (!seen.insert(n).second) ThrowCorrupt(file.Path(), n, "page reached twice");
+  if (depth > kMaxTreeDepth) ThrowCorruptPage(file.Path(), n, "the tree is too deep");
+  if (n == 0 || n >= file.PageCount()) ThrowCorruptPage(file.Path(), n, "page number out of range");
+  if (!seen.insert(n).second) ThrowCorruptPage(file.Path(), n, "page reached twice");
   buffer.resize(kPageSize);
   file.ReadPage(n, buffer);
   IndexPageContents contents = DecodeIndexPage(buffer, n, file.Path());
   if (contents.type == kIndexLeafPage) {
     for (IndexEntry& e : contents.entries) {
       if (!out.empty() && !EntryLess(out.back(), e)) {
-        ThrowCorrupt(file.Path(), n, "entries out of order");
+        ThrowCorruptPage(file.Path(), n, "entries out of order");
       }
       out.push_back(std::move(e));
     }
     return;
   }
   if (contents.children.empty() && contents.tail == 0) {
-    ThrowCorrupt(file.Path(), n, "intermediate page without children");
+    ThrowCorruptPage(file.Path(), n, "intermediate page without children");
   }
   for (PageNumber child : contents.children) ReadSubtree(file, child, depth + 1, seen, buffer, out);
   if (contents.tail != 0) ReadSubtree(file, contents.tail, depth + 1, seen, buffer, out);
@@ -331,12 +331,12 @@ PageNumber WriteIndexTree(std::span<const IndexEntryRef> entries, PageNumber tde
 
 IndexPageContents DecodeIndexPage(std::span<const std::uint8_t> page, PageNumber n,
                                   const std::string& path) {
-  if (page.size() != kPageSize) ThrowCorrupt(path, n, "wrong page size");
+  if (page.size() != kPageSize) ThrowCorruptPage(path, n, "wrong page size");
   const std::uint8_t* p = page.data();
   IndexPageContents contents;
   contents.type = p[0];
   if (contents.type != kIndexLeafPage && contents.type != kIndexNodePage) {
-    ThrowCorrupt(path, n, "not an index page (type " + std::to_string(p[0]) + ")");
+    ThrowCorruptPage(path, n, "not an index page (type " + std::to_string(p[0]) + ")");
   }
   const bool leaf = contents.type == kIndexLeafPage;
   contents.tdefPage = GetLe32(p + kTdefOffset);
@@ -355,16 +355,16 @@ IndexPageContents DecodeIndexPage(std::span<const std::uint8_t> page, PageNumber
       const int bit = std::countr_zero(bits);
       bits &= static_cast<std::uint8_t>(bits - 1);
       const std::size_t end = byte * 8 + static_cast<std::size_t>(bit);
-      if (end > kIndexEntryCapacity) ThrowCorrupt(path, n, "entry mask beyond the page");
-      if (end <= start) ThrowCorrupt(path, n, "empty entry");
+      if (end > kIndexEntryCapacity) ThrowCorruptPage(path, n, "entry mask beyond the page");
+      if (end <= start) ThrowCorruptPage(path, n, "empty entry");
       std::string full;
       if (contents.entries.empty()) {
-        if (prefix > end - start) ThrowCorrupt(path, n, "prefix longer than the first entry");
+        if (prefix > end - start) ThrowCorruptPage(path, n, "prefix longer than the first entry");
       } else {
         full.assign(firstEntry, 0, prefix);
       }
       full.append(reinterpret_cast<const char*>(data + start), end - start);
-      if (full.size() < pointers) ThrowCorrupt(path, n, "entry shorter than its pointers");
+      if (full.size() < pointers) ThrowCorruptPage(path, n, "entry shorter than its pointers");
       if (contents.entries.empty()) firstEntry = full;
       const std::size_t keyLen = full.size() - pointers;
       const auto* ptr = reinterpret_cast<const std::uint8_t*>(full.data()) + keyLen;

@@ -10,6 +10,7 @@ namespace jet {
 namespace {
 constexpr std::size_t kMaxCleanPages = 16384;  // 64 MiB of clean cache
 constexpr std::size_t kMaxDirtyPages = 32768;  // 128 MiB before new pages are spilled
+constexpr PageNumber kMaxPages = 524288;         // 2 GiB, the format's limit
 }  // namespace
 
 Pager::Pager(std::unique_ptr<PageFile> file, std::string path, bool useJournal)
@@ -46,6 +47,7 @@ std::uint8_t* Pager::Write(PageNumber n) {
 }
 
 PageNumber Pager::Allocate() {
+  if (pageCount_ >= kMaxPages) ThrowDiskIo(path_, "the database cannot grow beyond 2 GB");
   PageNumber n = pageCount_++;
   auto page = std::make_unique<Page>();
   page->bytes.fill(0);

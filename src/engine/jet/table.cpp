@@ -15,10 +15,17 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+std::uint64_t Prefix(std::string_view key, std::size_t from) {
+  std::uint64_t p = 0;
+  for (std::size_t i = from; i < from + 8; ++i)
+    p = (p << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  return p;
+}
+
 }  // namespace
 
 void IndexData::Add(std::string_view key, RowPointer row) {
-  Entry e{static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), row};
+  Entry e{Prefix(key, 0), Prefix(key, 8), static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), row};
   keys_.insert(keys_.end(), key.begin(), key.end());
   if (sorted_ == entries_.size() && !entries_.empty()) {
     const Entry& last = entries_.back();
@@ -40,7 +47,10 @@ void IndexData::Clear() {
 void IndexData::Sort() {
   if (sorted_ == entries_.size()) return;
   auto less = [this](const Entry& a, const Entry& b) {
-    int c = CompareKeys(Key(a), Key(b));
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
+    int c = a.keyLength <= 16 && b.keyLength <= 16 ? (a.keyLength < b.keyLength ? -1 : a.keyLength > b.keyLength)
+                                                    : CompareKeys(Key(a), Key(b));
     return c < 0 || (c == 0 && a.row < b.row);
   };
   auto mid = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);

@@ -20,6 +20,8 @@ namespace jet {
 class IndexData {
  public:
   struct Entry {
+    std::uint64_t prefix;   // the key's first 8 bytes, big-endian: most comparisons end here
+    std::uint64_t prefix2;  // bytes 8..15
     std::uint32_t keyOffset;
     std::uint32_t keyLength;
     RowPointer row;
@@ -75,6 +77,8 @@ class Table {
   std::vector<LongValueColumn> longColumns;
   PageNumber lastDataPage = 0;
   bool dirty = false;  // definition, maps or rows changed since the last checkpoint
+  static constexpr std::size_t kUnknownSize = ~std::size_t{0};
+  std::size_t fixedAreaSize = kUnknownSize;  // cached TableDefinition::FixedAreaSize()
 
   // Position of a column by name (letter case ignored), or -1.
   int ColumnPosition(std::string_view columnName) const;

@@ -45,23 +45,22 @@ void UsageMap::Decode(std::span<const std::uint8_t> row, PageNumber page, const 
   bitmapPages_.clear();
   ByteView v(row, page);
   std::uint8_t type = v.U8(0);
+  // Pages() lists the pages whose bit is set: owned pages, or for the global map free pages
+  // (below pageCount).
   auto take = [&](PageNumber p, bool bit) {
-    if (bit != globalMap && (!globalMap || p < pageCount)) pages_.push_back(p);
+    if (bit && (!globalMap || p < pageCount)) pages_.push_back(p);
   };
   if (type == kInline) {
     PageNumber start = v.U32(1);
     std::size_t bytes = row.size() - 5;
     for (std::size_t i = 0; i < bytes; ++i) {
       std::uint8_t b = row[5 + i];
-      if (!globalMap && b == 0) continue;
+      if (b == 0) continue;
       for (int bit = 0; bit < 8; ++bit) {
         std::uint64_t p = std::uint64_t{start} + i * 8 + static_cast<std::uint64_t>(bit);
         if (p > 0xFFFFFFu) break;
         take(static_cast<PageNumber>(p), (b >> bit) & 1);
       }
-    }
-    if (globalMap) {
-      // Pages past the bitmap's end are free.
     }
   } else if (type == kReference) {
     std::array<std::uint8_t, kPageSize> buf{};
@@ -75,7 +74,7 @@ void UsageMap::Decode(std::span<const std::uint8_t> row, PageNumber page, const 
       if (buf[0] != kBitmapPageType) ThrowCorrupt(bp, "usage bitmap page has the wrong type");
       for (std::size_t i = 0; i < kPageSize - 4; ++i) {
         std::uint8_t b = buf[4 + i];
-        if (!globalMap && b == 0) continue;
+        if (b == 0) continue;
         for (int bit = 0; bit < 8; ++bit)
           take(static_cast<PageNumber>(j * kPagesPerBitmapPage + i * 8 + static_cast<std::size_t>(bit)),
                (b >> bit) & 1);

@@ -39,7 +39,7 @@ class UsageMap {
   std::vector<PageNumber> BitmapPages() const;
 
   // Decodes a map row (any length); a reference map's bitmap pages are read through readPage.
-  // globalMap: bit 1 = free, and pageCount bounds the pages listed.
+  // For the global map (bit 1 = free) Pages() lists the free pages below pageCount.
   void Decode(std::span<const std::uint8_t> row, PageNumber page, const PageReader& readPage,
               bool globalMap = false, PageNumber pageCount = 0);
   // Encodes as a 69-byte row: inline when the pages fit in 512 pages from a multiple of 8,

@@ -1,11 +1,11 @@
-#include "import/row_writer.h"
+#include "import/step_row_writer.h"
 
 #include "common/platform/letter_case.h"
 #include "import/leading_number.h"
 
 namespace pylorak {
 
-void RowWriter::Open() {
+void StepRowWriter::Open() {
   fields_.clear();
   for (const TargetTable& table : spec_.tables) {
     auto& recordset = g_.*table.recordset;
@@ -19,7 +19,7 @@ void RowWriter::Open() {
   }
 }
 
-void RowWriter::Close() noexcept {
+void StepRowWriter::Close() noexcept {
   for (const TargetTable& table : spec_.tables) {
     auto& recordset = g_.*table.recordset;
     if (recordset) {
@@ -34,9 +34,9 @@ void RowWriter::Close() noexcept {
   fields_.clear();
 }
 
-int RowWriter::Route(const Pieces& pieces) const {
+int StepRowWriter::Route(const Pieces& pieces) const {
   if (spec_.routePiece == 0) return 0;
-  const std::string_view value = TrimSpaces(pieces[spec_.routePiece]);
+  const std::string_view value = StripSpaces(pieces[spec_.routePiece]);
   int other = -1;
   for (std::size_t i = 0; i < spec_.tables.size(); ++i) {
     const TargetTable& table = spec_.tables[i];
@@ -49,7 +49,7 @@ int RowWriter::Route(const Pieces& pieces) const {
   return other;
 }
 
-void RowWriter::Store(int table, const Pieces& pieces) {
+void StepRowWriter::Store(int table, const Pieces& pieces) {
   auto& recordset = g_.*spec_.tables[static_cast<std::size_t>(table)].recordset;
   const auto& fields = fields_[static_cast<std::size_t>(table)];
   currentRule_ = -1;
@@ -62,11 +62,11 @@ void RowWriter::Store(int table, const Pieces& pieces) {
   recordset->Update();
 }
 
-void RowWriter::Assign(dao::Field& field, const FieldRule& rule, const Pieces& pieces) {
+void StepRowWriter::Assign(dao::Field& field, const FieldRule& rule, const Pieces& pieces) {
   const std::string_view piece = pieces[rule.piece];
   switch (rule.conversion) {
     case Conversion::Text: {
-      std::string_view text = TrimSpaces(piece);
+      std::string_view text = StripSpaces(piece);
       if (rule.lowerCase) {
         LowerCaseInto(text, scratch_);
         text = scratch_;
@@ -79,7 +79,7 @@ void RowWriter::Assign(dao::Field& field, const FieldRule& rule, const Pieces& p
       double value = 0;
       if (!LeadingNumber(piece, value)) throw NumberOverflow{};
       if (rule.sign != SignRule::None) {
-        const bool isLetter = TrimSpaces(pieces[rule.signPiece]) == rule.signLetter;
+        const bool isLetter = StripSpaces(pieces[rule.signPiece]) == rule.signLetter;
         const bool negate = rule.sign == SignRule::NegateOnLetter ? isLetter : !isLetter;
         if (negate && value != 0) value = -value;
       }
@@ -92,33 +92,33 @@ void RowWriter::Assign(dao::Field& field, const FieldRule& rule, const Pieces& p
       break;
     case Conversion::Memo:
       field = dao::Value(std::string_view());
-      field.AppendChunk(TrimSpaces(piece));
+      field.AppendChunk(StripSpaces(piece));
       break;
     case Conversion::EngineText: {
       // The engine converts the text for its numeric field; an empty piece stores Null (no
       // number was given, and the field is not required).
-      const std::string_view text = TrimSpaces(piece);
+      const std::string_view text = StripSpaces(piece);
       field = text.empty() ? dao::Value::Null() : dao::Value(text);
       break;
     }
   }
 }
 
-std::string RowWriter::FieldName(int table, int rule) const {
+std::string StepRowWriter::FieldName(int table, int rule) const {
   if (rule < 0 || rule >= static_cast<int>(spec_.fields.size())) return "";
   const std::size_t t = table < 0 ? 0 : static_cast<std::size_t>(table);
   return std::string(spec_.fields[static_cast<std::size_t>(rule)].field) +
          std::string(spec_.tables[t].suffix);
 }
 
-int RowWriter::RuleOfPiece(int piece) const {
+int StepRowWriter::RuleOfPiece(int piece) const {
   for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
     if (spec_.fields[i].piece == piece) return static_cast<int>(i);
   }
   return -1;
 }
 
-int RowWriter::RuleOfField(const std::string& name) const {
+int StepRowWriter::RuleOfField(const std::string& name) const {
   for (std::size_t t = 0; t < spec_.tables.size(); ++t) {
     for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
       if (EqualsIgnoringCase(FieldName(static_cast<int>(t), static_cast<int>(i)), name)) {

@@ -18,9 +18,9 @@ namespace pylorak {
 // A number piece beyond the range of a double.
 struct NumberOverflow {};
 
-class RowWriter {
+class StepRowWriter {
  public:
-  RowWriter(Global& g, const ImportStepSpec& spec) : g_(g), spec_(spec) {}
+  StepRowWriter(Global& g, const ImportStepSpec& spec) : g_(g), spec_(spec) {}
 
   // Opens the step's recordsets on TheDatabase, in the order of the step's tables.
   void Open();
