@@ -89,9 +89,9 @@ void Append(benchmark::State& state, bool indexes, bool transactions) {
 void BM_AppendNoIndexes(benchmark::State& s) { Append(s, false, false); }
 void BM_AppendTwoTextIndexes(benchmark::State& s) { Append(s, true, false); }
 void BM_CommittedTransactionsTwoTextIndexes(benchmark::State& s) { Append(s, true, true); }
-BENCHMARK(BM_AppendNoIndexes)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AppendTwoTextIndexes)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CommittedTransactionsTwoTextIndexes)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendNoIndexes)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AppendTwoTextIndexes)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CommittedTransactionsTwoTextIndexes)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SeekTextIndex(benchmark::State& state) {
   std::string file = TempPath("seek.mdb");

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
 #include <cmath>
 
 namespace pylorak {
@@ -98,6 +99,12 @@ FormWindow::FormWindow(const FormSpec& spec, double dotsPerInch, QWidget* parent
     controlFont.setBold(false);
     if (c.fontPoints > 0) controlFont.setPointSizeF(c.fontPoints);
     w->setFont(controlFont);
+    // A fixed caption ("Step:", "of") is never cut: where the screen's font is wider than the
+    // designed label, the label grows to the right.
+    if (auto* label = qobject_cast<QLabel*>(w);
+        label != nullptr && !c.wordWrap && !c.caption.empty() && c.caption != c.name) {
+      label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    }
     if (c.colour != ControlColour::Default) {
       QPalette p = w->palette();
       p.setColor(QPalette::WindowText, ColourOf(c.colour));

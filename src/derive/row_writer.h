@@ -3,7 +3,8 @@
 // references are looked up once per recordset and reused for every row.
 //
 // A value that its field refuses ends the write with a RunError naming the table, the key of the
-// row, the field and the value; the transaction is left open for the caller to roll back.
+// row, the field and the value; the row's transaction is rolled back first, so nothing of it
+// stays.
 // A RowWriter must not outlive the recordset it writes to.
 #pragma once
 

@@ -15,11 +15,11 @@
 namespace pylorak {
 
 void ImportStep::Run() {
-  const std::string code(spec_.code);
+  const std::string code(params_.code);
   status_.SetCaption(kStatusForm, "lblStatus", "");
   ResetProgressControls(status_);
 
-  const auto found = FindNameIgnoringCase(g_.DataFolder, std::string(spec_.inputFile));
+  const auto found = FindNameIgnoringCase(g_.DataFolder, std::string(params_.inputFile));
   if (!found) {
     status_.SetCaption(kStatusForm, "lblStatus",
                        " '" + code + "' data not found!  Exiting subroutine! ");
@@ -43,7 +43,7 @@ void ImportStep::Run() {
     }
 
     g_.InputFileNumber = 1;
-    reader_ = std::make_unique<LineReader>(readPath, std::string(spec_.errorHeading));
+    reader_ = std::make_unique<LineReader>(readPath, std::string(params_.errorHeading));
     status_.SetCaption(kStatusForm, "lblStatus",
                        "Processing '" + code + "' data !  Please wait . . . .");
     g_.CurrentFileSize = Checked(reader_->FileSize());
@@ -58,7 +58,7 @@ void ImportStep::Run() {
     throw;
   } catch (const dao::EngineError& error) {
     CleanUp();
-    throw RunError(std::string(spec_.errorHeading), sourcePath_,
+    throw RunError(std::string(params_.errorHeading), sourcePath_,
                    reader_ ? SourceLineNumber() : 0, error.field, "", error.Number(),
                    error.Description());
   } catch (...) {
@@ -67,7 +67,7 @@ void ImportStep::Run() {
   }
 
   status_.SetCaption(kStatusForm, "lblStatus",
-                     "Finished processing  <  " + g_.DataFolder + std::string(spec_.inputFile) +
+                     "Finished processing  <  " + g_.DataFolder + std::string(params_.inputFile) +
                          "  >  data !\r\n  Step  1  of  12");
 }
 
@@ -75,11 +75,11 @@ void ImportStep::OpenDatabase() {
   g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
   g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
   writer_.Open();
-  g_.ActionText = g_.RunTitle + std::string(spec_.logText);
+  g_.ActionText = g_.RunTitle + std::string(params_.logText);
   g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
   g_.RecordsRead = 0;
   g_.BytesRead = 0;
-  g_.FieldLimit = static_cast<std::int16_t>(spec_.fieldLimit);
+  g_.FieldLimit = static_cast<std::int16_t>(params_.fieldLimit);
 }
 
 void ImportStep::ReadLines() {
@@ -105,7 +105,7 @@ void ImportStep::ReadLines() {
 
 void ImportStep::StoreLine() {
   SplitPieces(g_.CurrentLine, g_.FieldLimit, pieces_);
-  const int routePiece = spec_.routePiece;
+  const int routePiece = params_.routePiece;
   if (routePiece > pieces_.count) {
     Fail(kErrSubscriptOutOfRange, "Subscript out of range",
          writer_.FieldName(0, writer_.RuleOfPiece(pieces_.count + 1)), "");
@@ -114,14 +114,14 @@ void ImportStep::StoreLine() {
   if (table < 0) {
     g_.CurrentLineNumber = SourceLineNumber();
     MessageBoxSpec box;
-    box.text = std::string(spec_.unroutedText) + std::string(StripSpaces(pieces_[routePiece]));
+    box.text = std::string(params_.unroutedText) + std::string(StripSpaces(pieces_[routePiece]));
     box.title = "Pylorak";
     box.buttons = Buttons::OK;
     prompt_.Ask(box);
     pump_.DoEvents();
     return;
   }
-  if (pieces_.count < spec_.fieldLimit) {
+  if (pieces_.count < params_.fieldLimit) {
     // The first piece the line lacks is the first one read in vain.
     Fail(kErrSubscriptOutOfRange, "Subscript out of range",
          writer_.FieldName(table, writer_.RuleOfPiece(pieces_.count + 1)), "");
@@ -133,22 +133,22 @@ void ImportStep::StoreLine() {
   } catch (const NumberOverflow&) {
     const int rule = writer_.FailedRule();
     Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule),
-         pieces_[spec_.fields[static_cast<std::size_t>(rule)].piece]);
+         pieces_[params_.fields[static_cast<std::size_t>(rule)].piece]);
   } catch (const dao::EngineError& error) {
     int rule = writer_.FailedRule();
     if (rule < 0 && !error.field.empty()) rule = writer_.RuleOfField(error.field);
     const std::string field = rule >= 0 ? writer_.FieldName(table, rule) : error.field;
     const std::string_view value =
-        rule >= 0 ? pieces_[spec_.fields[static_cast<std::size_t>(rule)].piece] : std::string_view();
+        rule >= 0 ? pieces_[params_.fields[static_cast<std::size_t>(rule)].piece] : std::string_view();
     Fail(error.Number(), error.Description(), field, value);
   }
   g_.DBEngine.CommitTrans();
-  if (spec_.yieldAfterStore) pump_.DoEvents();
+  if (params_.yieldAfterStore) pump_.DoEvents();
 }
 
 void ImportStep::Finish() {
   status_.SetCaption(kStatusForm, "lblStatus",
-                     "FINISHED processing '" + std::string(spec_.code) + "' data !");
+                     "FINISHED processing '" + std::string(params_.code) + "' data !");
   UpdateFileProgress(g_, status_);
   pump_.DoEvents();
 
@@ -197,7 +197,7 @@ std::int64_t ImportStep::SourceLineNumber() const {
 void ImportStep::Fail(int number, const std::string& description, const std::string& field,
                       std::string_view value) {
   g_.CurrentLineNumber = SourceLineNumber();
-  throw RunError(std::string(spec_.errorHeading), sourcePath_, g_.CurrentLineNumber, field,
+  throw RunError(std::string(params_.errorHeading), sourcePath_, g_.CurrentLineNumber, field,
                  std::string(value), number, description);
 }
 

@@ -1,7 +1,7 @@
 // One import step: finds its input file, has line repair rewrite it, reads the result line by
 // line (blank lines and immediate repeats skipped, lines split on "|"), stores each line through
 // the step's StepRowWriter in a transaction of its own, shows progress on "frmStatus" and logs the
-// step. Everything that differs between the six steps comes from its ImportStepSpec.
+// step. Everything that differs between the six steps comes from its ImportStepParams.
 //
 // A failing line ends the step with a RunError naming the step's heading, the input file, the
 // line, the field and the value; before throwing, the step rolls back the open transaction,
@@ -26,9 +26,9 @@ class Code;
 class ImportStep {
  public:
   ImportStep(Code& code, Global& g, StatusWindow& status, Prompt& prompt, Pump& pump,
-             const ImportStepSpec& spec)
-      : code_(code), g_(g), status_(status), prompt_(prompt), pump_(pump), spec_(spec),
-        writer_(g, spec) {}
+             const ImportStepParams& params)
+      : code_(code), g_(g), status_(status), prompt_(prompt), pump_(pump), params_(params),
+        writer_(g, params) {}
 
   void Run();
 
@@ -49,7 +49,7 @@ class ImportStep {
   StatusWindow& status_;
   Prompt& prompt_;
   Pump& pump_;
-  const ImportStepSpec& spec_;
+  const ImportStepParams& params_;
   StepRowWriter writer_;
   std::unique_ptr<LineReader> reader_;
   std::string sourcePath_;  // the step's own input file, as found

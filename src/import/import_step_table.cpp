@@ -128,17 +128,17 @@ constexpr TargetTable kScTables[] = {{"RegSc", "", &Global::ScRecordset, "", tru
 
 }  // namespace
 
-const ImportStepSpec kCoStep{"co.dat", "CO", 16, kCoTables, 6, "", "CO Reg data!", kCoFields,
+const ImportStepParams kCoStep{"co.dat", "CO", 16, kCoTables, 6, "", "CO Reg data!", kCoFields,
                              true, "Error in polulating Qel Co table"};
-const ImportStepSpec kEnStep{"en.dat", "EN", 21, kEnTables, 6, "EntityType = ", "EN Reg data!",
+const ImportStepParams kEnStep{"en.dat", "EN", 21, kEnTables, 6, "EntityType = ", "EN Reg data!",
                              kEnFields, false, "Error in polulating Qel En table"};
-const ImportStepSpec kHsStep{"hs.dat", "HS", 7, kHsTables, 0, "", "HS Reg data!", kHsFields,
+const ImportStepParams kHsStep{"hs.dat", "HS", 7, kHsTables, 0, "", "HS Reg data!", kHsFields,
                              true, "Error in polulating Qel Hs table"};
-const ImportStepSpec kRaStep{"ra.dat", "RA", 38, kRaTables, 0, "", "RA Reg data!", kRaFields,
+const ImportStepParams kRaStep{"ra.dat", "RA", 38, kRaTables, 0, "", "RA Reg data!", kRaFields,
                              true, "Error in polulating Qel Ra table"};
-const ImportStepSpec kReStep{"re.dat", "RE", 9, kReTables, 0, "", "RE Reg data!", kReFields,
+const ImportStepParams kReStep{"re.dat", "RE", 9, kReTables, 0, "", "RE Reg data!", kReFields,
                              true, "Error in polulating Qel Re table"};
-const ImportStepSpec kScStep{"sc.dat", "SC", 8, kScTables, 0, "", "SC Reg data!", kScFields,
+const ImportStepParams kScStep{"sc.dat", "SC", 8, kScTables, 0, "", "SC Reg data!", kScFields,
                              true, "Error in polulating Qel Sc table"};
 
 }  // namespace pylorak

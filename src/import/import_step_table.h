@@ -46,7 +46,7 @@ struct TargetTable {
   bool takesOtherValues;        // selected when no table's routeValue matches
 };
 
-struct ImportStepSpec {
+struct ImportStepParams {
   std::string_view inputFile;     // "co.dat"
   std::string_view code;          // "CO"
   int fieldLimit;                 // pieces per line
@@ -59,11 +59,11 @@ struct ImportStepSpec {
   std::string_view errorHeading;  // "Error in polulating Qel Co table"
 };
 
-extern const ImportStepSpec kCoStep;
-extern const ImportStepSpec kEnStep;
-extern const ImportStepSpec kHsStep;
-extern const ImportStepSpec kRaStep;
-extern const ImportStepSpec kReStep;
-extern const ImportStepSpec kScStep;
+extern const ImportStepParams kCoStep;
+extern const ImportStepParams kEnStep;
+extern const ImportStepParams kHsStep;
+extern const ImportStepParams kRaStep;
+extern const ImportStepParams kReStep;
+extern const ImportStepParams kScStep;
 
 }  // namespace pylorak

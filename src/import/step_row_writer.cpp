@@ -7,12 +7,12 @@ namespace pylorak {
 
 void StepRowWriter::Open() {
   fields_.clear();
-  for (const TargetTable& table : spec_.tables) {
+  for (const TargetTable& table : params_.tables) {
     auto& recordset = g_.*table.recordset;
     recordset = g_.TheDatabase->OpenRecordset(table.table, dao::dbOpenTable);
     std::vector<dao::Field*> resolved;
-    resolved.reserve(spec_.fields.size());
-    for (const FieldRule& rule : spec_.fields) {
+    resolved.reserve(params_.fields.size());
+    for (const FieldRule& rule : params_.fields) {
       resolved.push_back(&recordset->Fields(std::string(rule.field) + std::string(table.suffix)));
     }
     fields_.push_back(std::move(resolved));
@@ -20,7 +20,7 @@ void StepRowWriter::Open() {
 }
 
 void StepRowWriter::Close() noexcept {
-  for (const TargetTable& table : spec_.tables) {
+  for (const TargetTable& table : params_.tables) {
     auto& recordset = g_.*table.recordset;
     if (recordset) {
       try {
@@ -35,11 +35,11 @@ void StepRowWriter::Close() noexcept {
 }
 
 int StepRowWriter::Route(const Pieces& pieces) const {
-  if (spec_.routePiece == 0) return 0;
-  const std::string_view value = StripSpaces(pieces[spec_.routePiece]);
+  if (params_.routePiece == 0) return 0;
+  const std::string_view value = StripSpaces(pieces[params_.routePiece]);
   int other = -1;
-  for (std::size_t i = 0; i < spec_.tables.size(); ++i) {
-    const TargetTable& table = spec_.tables[i];
+  for (std::size_t i = 0; i < params_.tables.size(); ++i) {
+    const TargetTable& table = params_.tables[i];
     if (table.takesOtherValues) {
       other = static_cast<int>(i);
     } else if (value == table.routeValue) {
@@ -50,13 +50,13 @@ int StepRowWriter::Route(const Pieces& pieces) const {
 }
 
 void StepRowWriter::Store(int table, const Pieces& pieces) {
-  auto& recordset = g_.*spec_.tables[static_cast<std::size_t>(table)].recordset;
+  auto& recordset = g_.*params_.tables[static_cast<std::size_t>(table)].recordset;
   const auto& fields = fields_[static_cast<std::size_t>(table)];
   currentRule_ = -1;
   recordset->AddNew();
-  for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
+  for (std::size_t i = 0; i < params_.fields.size(); ++i) {
     currentRule_ = static_cast<int>(i);
-    Assign(*fields[i], spec_.fields[i], pieces);
+    Assign(*fields[i], params_.fields[i], pieces);
   }
   currentRule_ = -1;
   recordset->Update();
@@ -105,22 +105,22 @@ void StepRowWriter::Assign(dao::Field& field, const FieldRule& rule, const Piece
 }
 
 std::string StepRowWriter::FieldName(int table, int rule) const {
-  if (rule < 0 || rule >= static_cast<int>(spec_.fields.size())) return "";
+  if (rule < 0 || rule >= static_cast<int>(params_.fields.size())) return "";
   const std::size_t t = table < 0 ? 0 : static_cast<std::size_t>(table);
-  return std::string(spec_.fields[static_cast<std::size_t>(rule)].field) +
-         std::string(spec_.tables[t].suffix);
+  return std::string(params_.fields[static_cast<std::size_t>(rule)].field) +
+         std::string(params_.tables[t].suffix);
 }
 
 int StepRowWriter::RuleOfPiece(int piece) const {
-  for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
-    if (spec_.fields[i].piece == piece) return static_cast<int>(i);
+  for (std::size_t i = 0; i < params_.fields.size(); ++i) {
+    if (params_.fields[i].piece == piece) return static_cast<int>(i);
   }
   return -1;
 }
 
 int StepRowWriter::RuleOfField(const std::string& name) const {
-  for (std::size_t t = 0; t < spec_.tables.size(); ++t) {
-    for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
+  for (std::size_t t = 0; t < params_.tables.size(); ++t) {
+    for (std::size_t i = 0; i < params_.fields.size(); ++i) {
       if (EqualsIgnoringCase(FieldName(static_cast<int>(t), static_cast<int>(i)), name)) {
         return static_cast<int>(i);
       }

@@ -20,7 +20,7 @@ struct NumberOverflow {};
 
 class StepRowWriter {
  public:
-  StepRowWriter(Global& g, const ImportStepSpec& spec) : g_(g), spec_(spec) {}
+  StepRowWriter(Global& g, const ImportStepParams& params) : g_(g), params_(params) {}
 
   // Opens the step's recordsets on TheDatabase, in the order of the step's tables.
   void Open();
@@ -44,7 +44,7 @@ class StepRowWriter {
   void Assign(dao::Field& field, const FieldRule& rule, const Pieces& pieces);
 
   Global& g_;
-  const ImportStepSpec& spec_;
+  const ImportStepParams& params_;
   std::vector<std::vector<dao::Field*>> fields_;  // per table, per rule
   int currentRule_ = -1;
   std::string scratch_;  // converted text, reused from line to line

@@ -130,6 +130,27 @@ class StartupExitTest : public QObject {
     QVERIFY(!second);
     QCOMPARE(f.boxes[1].text, std::string("A command is still running. Please wait until it has finished."));
   }
+
+  void exitDuringACommandWaitsForItsEnd() {
+    AppFixture f;
+    f.dir.Write("pylorak.ini", "[DataFiles]\nInputFileRaReg=" + (f.dir / "ra.dat").string() + "\n");
+    f.Start();
+    bool endedDuringRun = true;
+    f.program.Ports().showBox = [&](const MessageBoxSpec& box, QWidget*) {
+      f.boxes.push_back(box);
+      if (f.boxes.size() == 1) {  // the confirmation: the command is running
+        QTest::mouseClick(f.Form("frmPylorak")->Button("cmdExit"), Qt::LeftButton);
+        endedDuringRun = f.ended;
+      }
+      return box.text == "Do you wish to Exit the program ?" ? Answer::Yes : DefaultAnswer(box);
+    };
+    QVERIFY(f.program.RunCommand([](Commands& c) { return c.CmdQelDb(); }));
+    QVERIFY(f.WaitIdle());
+    QCoreApplication::processEvents();
+    QVERIFY(!endedDuringRun);
+    QVERIFY(f.ended);
+    QCOMPARE(f.boxes[1].text, std::string("Do you wish to Exit the program ?"));
+  }
 };
 
 QTEST_MAIN(StartupExitTest)

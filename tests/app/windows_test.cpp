@@ -24,8 +24,14 @@ class WindowsTest : public QObject {
         QWidget* control = w->Control(c.name);
         QVERIFY2(control != nullptr, std::string(c.name).c_str());
         // 15 twips a pixel at 96 dots per inch.
-        QCOMPARE(control->geometry(), QRect(qRound(c.left / 15.0), qRound(c.top / 15.0), qRound(c.width / 15.0),
-                                            qRound(c.height / 15.0)));
+        const QRect designed(qRound(c.left / 15.0), qRound(c.top / 15.0), qRound(c.width / 15.0),
+                             qRound(c.height / 15.0));
+        QCOMPARE(control->pos(), designed.topLeft());
+        QCOMPARE(control->height(), designed.height());
+        // Only a fixed caption that the font makes wider than designed may widen its label.
+        const bool fixedCaption = c.kind == ControlKind::Label && !c.caption.empty() && c.caption != c.name;
+        if (fixedCaption) QVERIFY(control->width() >= designed.width());
+        else QCOMPARE(control->width(), designed.width());
         const QString caption = QString::fromUtf8(c.caption.data(), c.caption.size());
         if (auto* frame = qobject_cast<QGroupBox*>(control)) QCOMPARE(frame->title(), caption);
         if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);

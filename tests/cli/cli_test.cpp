@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/outside_readers.h"
 #include "support/temp_dir.h"
 
 namespace pylorak {
@@ -117,6 +118,13 @@ TEST(Cli, ImportTowersAndUpdateRunOnASmallExport) {
   const Result update = RunCli(dir, base + "update");
   ASSERT_EQ(update.status, 0) << update.err;
   EXPECT_NE(update.err.find("FINISHED processing QEL Registration data !"), std::string::npos);
+
+  // What the command line wrote opens in a reader that is not ours.
+  if (!outside::MdbToolsAvailable()) GTEST_SKIP() << "mdbtools missing";
+  EXPECT_EQ(outside::MdbTables(dir / "qeldb.mdb", false),
+            (std::vector<std::string>{"ProcessLog", "Lice", "Site", "RegCoTower", "RegCoArray", "RegEnO", "RegEnR",
+                                      "RegHs", "RegRa", "RegRe", "RegSc"}));
+  EXPECT_EQ(outside::MdbTables(dir / "AntSite_A.mdb", false), (std::vector<std::string>{"AntSite_A"}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// A generated export through the whole program: full import, tower databases, update. The
-// derived tables are checked against what mdbtools reads from the imported registration tables,
-// joined here the plain way: owner and site per current registration in file-number order, the
-// first record of a file number wherever the program fetches one.
+// A generated export, with the irregularities of real ones, through the whole program: full
+// import, tower databases, update. The derived tables are checked against what mdbtools reads
+// from the imported registration tables, joined here the plain way: owner and site per current
+// registration in file-number order, the first record of a file number wherever the program
+// fetches one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ TEST(ExportDerivation, DerivedTablesFollowTheImportedRegistrations) {
   if (!outside::MdbToolsAvailable()) GTEST_SKIP() << "mdbtools not installed";
   TempDir dir("pylorak-derive-export");
   ASSERT_TRUE(outside::RunTool({generator.string(), "--out", dir.Path().string(), "--registrations", "150",
-                                "--seed", "4242", "--quiet"})
+                                "--seed", "5", "--edge-cases", "--edge-rate", "0.05", "--quiet"})
                   .Ok());
 
   Global g;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "engine/jet/byte_order.h"
 #include "engine/jet/catalog.h"
@@ -896,13 +897,9 @@ void Database::WriteTableMetadata(Table& t) {
   for (std::size_t i = 0; i < t.indexes.size(); ++i) {
     IndexData& ix = t.indexes[i];
     if (!ix.dirty || !ix.usable) continue;
-    ix.Sort();
+    if (ix.treeEntries.size() != ix.Size()) ix.PrepareTree();
     std::vector<IndexEntry> entries;
-    entries.reserve(ix.Size());
-    for (std::size_t k = 0; k < ix.Size(); ++k) {
-      const auto& e = ix.At(k);
-      entries.push_back(IndexEntry{std::string(ix.Key(e)), PointerPage(e.row), static_cast<std::uint8_t>(PointerRow(e.row))});
-    }
+    entries.swap(ix.treeEntries);
     std::vector<PageNumber> old = ix.pages.Pages();
     std::size_t reuse = 0;
     UsageMap used;
@@ -919,7 +916,7 @@ void Database::WriteTableMetadata(Table& t) {
     for (std::size_t k = reuse; k < old.size(); ++k) freePages_.insert(old[k]);
     ix.pages = used;
     t.def.realIndexes[i].rootPage = root;
-    t.def.realIndexes[i].uniqueCount = ix.DistinctKeys();
+    t.def.realIndexes[i].uniqueCount = ix.treeDistinct;
     t.def.realIndexes[i].rowCountField = 0;
     ix.dirty = false;
   }
@@ -995,6 +992,21 @@ void Database::WriteGlobalMap() {
 void Database::Checkpoint() {
   if (!open_ || readOnly_) return;
   auto start = std::chrono::steady_clock::now();
+  // Sorting the index arrays is the bulk of a checkpoint's work and touches nothing shared:
+  // sort them side by side, then write the trees one after the other.
+  {
+    std::vector<IndexData*> toSort;
+    for (auto& t : tables_)
+      if (t->dirty)
+        for (auto& ix : t->indexes)
+          if (ix.dirty && ix.usable) toSort.push_back(&ix);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < toSort.size(); ++i)
+      if (toSort[i]->Size() > 50000) workers.emplace_back([ix = toSort[i]] { ix->PrepareTree(); });
+    for (std::size_t i = 0; i < toSort.size(); ++i)
+      if (i == 0 || toSort[i]->Size() <= 50000) toSort[i]->PrepareTree();
+    for (auto& w : workers) w.join();
+  }
   bool any = false;
   for (auto& t : tables_) {
     if (!t->dirty) continue;

@@ -72,6 +72,15 @@ std::uint32_t IndexData::DistinctKeys() const {
   return n;
 }
 
+void IndexData::PrepareTree() {
+  Sort();
+  treeEntries.clear();
+  treeEntries.reserve(entries_.size());
+  for (const Entry& e : entries_)
+    treeEntries.push_back(IndexEntry{std::string(Key(e)), PointerPage(e.row), static_cast<std::uint8_t>(PointerRow(e.row))});
+  treeDistinct = DistinctKeys();
+}
+
 int Table::ColumnPosition(std::string_view columnName) const {
   for (std::size_t i = 0; i < def.columns.size(); ++i)
     if (NamesEqual(def.columns[i].name, columnName)) return static_cast<int>(i);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/jet/index_tree.h"
 #include "engine/jet/table_definition.h"
 #include "engine/jet/usage_map.h"
 
@@ -45,6 +46,11 @@ class IndexData {
   // First entry with key >= key (after Sort()).
   std::size_t LowerBound(std::string_view key) const;
   std::uint32_t DistinctKeys() const;  // after Sort()
+  // Sorts and lays the entries out as the tree writer takes them (kept in treeEntries until the
+  // tree is written); pure, so checkpoints run it for several indexes at once.
+  void PrepareTree();
+  std::vector<IndexEntry> treeEntries;
+  std::uint32_t treeDistinct = 0;
 
  private:
   std::vector<char> keys_;

@@ -153,9 +153,15 @@ std::vector<std::uint8_t> EncodeTableDefinition(const TableDefinition& def) {
 }
 
 std::size_t TdefPageCount(std::size_t length) {
-  if (length <= kPageSize) return 1;
+  // A definition may not end in the last 8 bytes of a page (Access then opens nothing in the
+  // file): such a definition gets one more, empty, continuation page.
+  constexpr std::size_t kTail = 8;
+  if (length <= kPageSize - kTail) return 1;
+  if (length <= kPageSize) return 2;
   std::size_t per = kPageSize - kContinuationHeader;
-  return 1 + (length - kPageSize + per - 1) / per;
+  std::size_t pages = 1 + (length - kPageSize + per - 1) / per;
+  std::size_t onLast = kContinuationHeader + (length - kPageSize) - (pages - 2) * per;
+  return onLast > kPageSize - kTail ? pages + 1 : pages;
 }
 
 void WriteTdefPages(std::span<const std::uint8_t> logical, std::span<const PageNumber> pages,
