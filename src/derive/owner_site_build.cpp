@@ -4,7 +4,7 @@
 //
 // A failure closes what the build opened (an uncommitted row is discarded, the rows committed
 // before stay) and passes on as a RunError naming the build.
-#include <exception>
+#include <string>
 
 #include "common/formats.h"
 #include "common/run_error.h"

@@ -130,15 +130,21 @@ TEST_F(OwnerSiteBuild, RepeatedRowsOfOneRegistrationAddNothingMore) {
   Add("RegEnO", {EnRecord("C0000002", {{"Frn", "0000000002"}})});
   Add("RegCoArray", {CoRecord("A", "C0000002", {{"CoordinateTypeA", "X"}}),
                      CoRecord("A", "C0000002", {{"CoordinateTypeA", "Y"}})});
+  // An archived and a current record of one file number: the current one lets it through, the
+  // first in index order (the archived one) supplies the registration number.
+  Add("RegRa", {RaRecord("C0000003", "3000031", {{"ArchiveFlagCode", "H"}}), RaRecord("C0000003", "3000032")});
+  Add("RegEnO", {EnRecord("C0000003", {{"Frn", "0000000003"}})});
+  Add("RegCoTower", {CoRecord("T", "C0000003")});
   Build();
 
-  EXPECT_EQ(Owners().size(), 2u);
+  EXPECT_EQ(Owners().size(), 3u);
   const auto sites = Sites();
-  ASSERT_EQ(sites.size(), 2u);
+  ASSERT_EQ(sites.size(), 3u);
   EXPECT_EQ(Text(sites[0], "LatDMS"), "N0102530.5");  // the first tower record in index order
   EXPECT_EQ(Text(sites[1], "TowerArrayFlag"), "X");
+  EXPECT_EQ(Text(sites[2], "AntSiteKey"), "A3000031");
   EXPECT_EQ(Boxes("Array only"), 2);
-  EXPECT_EQ(Text(Log().back(), "RecordsProcessed"), "6");
+  EXPECT_EQ(Text(Log().back(), "RecordsProcessed"), "7");
 }
 
 TEST_F(OwnerSiteBuild, FirstRegistrationOfAnOwnerSuppliesItsRowInFileNumberOrder) {

@@ -134,8 +134,9 @@ TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
     if (std::filesystem::exists(path + "-journal")) ++restored;
 
     const int n = CheckWithOurReader(path);
-    // Every completed close is kept; at most the batch being closed when killed is added.
-    EXPECT_TRUE(n == reported || n == reported + kBatch) << n << " rows, last close reported " << reported;
+    // Every completed close is kept; at most the batch being written when killed is added
+    // (all of it if its close had finished, part of it if a timed checkpoint ran).
+    EXPECT_TRUE(n >= reported && n <= reported + kBatch) << n << " rows, last close reported " << reported;
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     lastCount = n;
 

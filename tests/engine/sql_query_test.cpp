@@ -226,6 +226,18 @@ TEST_F(SqlQueryTest, JoinsWithAndWithoutIndexAgree) {
   EXPECT_EQ(rs->Fields("RIdx.K").Value(), Value("X"));
 }
 
+TEST_F(SqlQueryTest, JoinKeysTheIndexedColumnCannotHold) {
+  // Longer than the indexed text column, trailing spaces, a Long beyond an Integer's range.
+  MakeTable(engine_, *db_, "Probe", {{"K", dao::dbText, 30}, {"N", dao::dbLong, 0}}, {},
+            {{"a-key-much-longer-than-five", Value(70000)}, {"ab   ", Value(7)}, {"zz", Value(-40000)}});
+  MakeTable(engine_, *db_, "Target", {{"K", dao::dbText, 5}, {"N", dao::dbInteger, 0}}, {"K", "N"},
+            {{"AB", Value(std::int16_t{7})}, {"zz", Value(std::int16_t{4464})}});
+  EXPECT_EQ(Rows(*db_, "SELECT Probe.K, Target.K AS IK FROM Probe LEFT JOIN Target ON Probe.K = Target.K", {"K", "IK"}),
+            (std::vector<std::string>{"a-key-much-longer-than-five|-", "ab   |AB", "zz|zz"}));
+  EXPECT_EQ(Rows(*db_, "SELECT Probe.N, Target.K FROM Probe LEFT JOIN Target ON Probe.N = Target.N", {"N", "K"}),
+            (std::vector<std::string>{"70000|-", "7|AB", "-40000|-"}));
+}
+
 TEST_F(SqlQueryTest, SnapshotIsFixedWhenOpened) {
   MakeNumbers();
   auto rs = db_->OpenRecordset("SELECT Name FROM T WHERE N > 2", dao::dbOpenSnapshot);

@@ -66,7 +66,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-TEST(CorruptPages, DamagedPagesNeverCrashTheReader) {
+TEST(PageFaults, DamagedPagesNeverCrashTheReader) {
   pylorak::TempDir dir("jetcore-corrupt");
   std::string original = pylorak::TempDir::Read(SampleDatabase(dir));
   ASSERT_TRUE(ReadEverything((dir / "sample.mdb").string()));
@@ -91,7 +91,7 @@ TEST(CorruptPages, DamagedPagesNeverCrashTheReader) {
   EXPECT_GT(refused, 0u);
 }
 
-TEST(CorruptPages, TruncatedFilesAreRefusedCleanly) {
+TEST(PageFaults, TruncatedFilesAreRefusedCleanly) {
   pylorak::TempDir dir("jetcore-truncated");
   std::string original = pylorak::TempDir::Read(SampleDatabase(dir));
   std::string path = (dir / "short.mdb").string();
@@ -105,7 +105,7 @@ TEST(CorruptPages, TruncatedFilesAreRefusedCleanly) {
   }
 }
 
-TEST(CorruptPages, AFullDiskIsReportedAtEveryPoint) {
+TEST(PageFaults, AFullDiskIsReportedAtEveryPoint) {
   int failures = 0;
   for (long n = 0; n < 40; ++n) {
     try {
@@ -120,6 +120,22 @@ TEST(CorruptPages, AFullDiskIsReportedAtEveryPoint) {
     }
   }
   EXPECT_GT(failures, 10);
+}
+
+TEST(PageFaults, AppendsWriteNothingUntilTheCheckpoint) {
+  // The new file takes 19 page writes; any further write would fail as a full disk.
+  auto db = jet::Database::CreateOn(jet::MakeMemoryPageFile(19));
+  db->checkpointInterval = std::chrono::hours(1);
+  jet::Table& t = db->CreateTable("T", {{"A", jet::ColumnType::Text, 10, true}}, {{"idxA", {"A"}}});
+  std::vector<dao::Value> row{dao::Value("some text")};
+  for (int i = 0; i < 20000; ++i) db->AppendRow(t, row);
+  EXPECT_EQ(t.def.rowCount, 20000u);
+  try {
+    db->Close();
+    FAIL() << "the checkpoint wrote nothing";
+  } catch (const dao::EngineError& e) {
+    EXPECT_EQ(e.Number(), dao::kErrDiskIo);
+  }
 }
 
 }  // namespace

@@ -632,7 +632,7 @@ std::vector<std::uint8_t> Database::ReadLongValue(std::span<const std::uint8_t> 
   out.reserve(length);
   std::size_t hops = 0;
   while (out.size() < length) {
-    if (ptr == 0 || ++hops > length / 1 + 2) ThrowCorrupt(page, "long value chain ends early");
+    if (ptr == 0 || ++hops > length + 1) ThrowCorrupt(page, "long value chain ends early or loops");
     auto row = readRow(ptr);
     if (row.size() < 4) ThrowCorrupt(PointerPage(ptr), "long value chain row too short");
     std::size_t take = std::min(row.size() - 4, length - out.size());
@@ -822,6 +822,26 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
     }
     keyEnds_.push_back(keyBytes_.size());
   }
+  // Unique and required indexes (only tables made elsewhere have them) refuse what they forbid.
+  for (std::size_t k = 0, from = 0; k < t.indexes.size(); from = keyEnds_[k], ++k) {
+    const IndexData& ix = t.indexes[k];
+    std::uint8_t flags = t.def.realIndexes[k].flags;
+    if (!ix.usable || !(flags & 0x09)) continue;
+    bool anyNull = false;
+    for (std::size_t pos : ix.columnPositions) anyNull = anyNull || valueAt(pos).IsNull();
+    if ((flags & 0x08) && anyNull) {
+      dao::EngineError e(3058, "Index or primary key cannot contain a Null value.");
+      e.table = t.name;
+      throw e;
+    }
+    if ((flags & 0x01) && !anyNull && t.indexes[k].ContainsKey(std::string_view(keyBytes_).substr(from, keyEnds_[k] - from))) {
+      dao::EngineError e(3022,
+                         "The changes you requested to the table were not successful because they would create "
+                         "duplicate values in the index, primary key, or relationship.");
+      e.table = t.name;
+      throw e;
+    }
+  }
   // 4. From here on nothing fails: store long values, then the row.
   for (std::size_t i = 0; i < n; ++i) {
     if (!cols[i].IsLong() || !cells_[i].present) continue;
@@ -862,7 +882,11 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
     from = keyEnds_[k];
     // An ignore-nulls index has no entry for a row whose key columns are all Null.
     bool skip = (t.def.realIndexes[k].flags & 0x02) && key.find_first_not_of('\0') == std::string_view::npos;
-    if (t.indexes[k].usable && !skip) t.indexes[k].Add(key, ptr);
+    if (t.indexes[k].usable && !skip) {
+      IndexData& ix = t.indexes[k];
+      ix.Add(key, ptr);
+      if ((t.def.realIndexes[k].flags & 0x01) && ix.UnsortedCount() > std::max<std::size_t>(4096, ix.Size() / 8)) ix.Sort();
+    }
   }
   ++t.def.rowCount;
   t.dirty = true;

@@ -65,6 +65,21 @@ std::size_t IndexData::LowerBound(std::string_view key) const {
   return static_cast<std::size_t>(it - entries_.begin());
 }
 
+bool IndexData::ContainsKey(std::string_view key) const {
+  // Sorted part: binary search; the unsorted tail (rows since the last sort): a scan, which
+  // stays short because unique indexes are sorted as they grow (Database::AppendRow).
+  std::size_t lo = 0, hi = sorted_;
+  while (lo < hi) {
+    std::size_t mid = (lo + hi) / 2;
+    if (CompareKeys(Key(entries_[mid]), key) < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo < sorted_ && Key(entries_[lo]) == key) return true;
+  for (std::size_t i = sorted_; i < entries_.size(); ++i)
+    if (Key(entries_[i]) == key) return true;
+  return false;
+}
+
 std::uint32_t IndexData::DistinctKeys() const {
   std::uint32_t n = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i)

@@ -40,9 +40,12 @@ class IndexData {
   void Add(std::string_view key, RowPointer row);
   void Clear();
   void Sort();  // entries in (key, row) order
+  std::size_t UnsortedCount() const { return entries_.size() - sorted_; }
   std::size_t Size() const { return entries_.size(); }
   const Entry& At(std::size_t i) const { return entries_[i]; }
   std::string_view Key(const Entry& e) const { return {keys_.data() + e.keyOffset, e.keyLength}; }
+  // Whether an entry has exactly this key (sorts first when needed).
+  bool ContainsKey(std::string_view key) const;
   // First entry with key >= key (after Sort()).
   std::size_t LowerBound(std::string_view key) const;
   std::uint32_t DistinctKeys() const;  // after Sort()

@@ -428,6 +428,51 @@ class Executor {
     virtual const std::vector<std::int32_t>& Find(const dao::Value& key) = 0;
   };
 
+  // The key as the inner column stores it, for Seek: text without trailing spaces (they do not
+  // count in comparisons), numbers in the column's own kind. std::nullopt when no value of the
+  // column can equal the key (a text longer than the column, a fraction or an out-of-range
+  // number for an integer column), so that Seek is not asked to store what the column refuses.
+  static std::optional<dao::Value> SeekKey(const dao::Value& key, DataType type, int size) {
+    if (key.IsText()) {
+      std::string text = key.AsText();
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      if (type == dbText) {
+        std::size_t chars = 0;
+        for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+        if (chars > static_cast<std::size_t>(size)) return std::nullopt;
+      }
+      return dao::Value(std::move(text));
+    }
+    double d = 0;
+    switch (key.kind()) {
+      case dao::Value::Kind::Integer: d = key.AsInteger(); break;
+      case dao::Value::Kind::Long: d = key.AsLong(); break;
+      case dao::Value::Kind::Single: d = key.AsSingle(); break;
+      case dao::Value::Kind::Double: d = key.AsDouble(); break;
+      default: return key;
+    }
+    auto integral = [&](double lo, double hi) {
+      return d >= lo && d <= hi && d == static_cast<double>(static_cast<long long>(d));
+    };
+    switch (type) {
+      case dbByte:
+        if (!integral(0, 255)) return std::nullopt;
+        return dao::Value(static_cast<std::int16_t>(d));
+      case dbInteger:
+        if (!integral(-32768, 32767)) return std::nullopt;
+        return dao::Value(static_cast<std::int16_t>(d));
+      case dbLong:
+        if (!integral(-2147483648.0, 2147483647.0)) return std::nullopt;
+        return dao::Value(static_cast<std::int32_t>(d));
+      case dbSingle: {
+        const float f = static_cast<float>(d);
+        if (static_cast<double>(f) != d) return std::nullopt;
+        return dao::Value(f);
+      }
+      default: return dao::Value(d);
+    }
+  }
+
   // Partners from an index of a single table: Seek "=" then MoveNext while the key holds.
   // Outer rows come in runs of one key often enough (several rows of one registration) that
   // the last answer is kept; other repeats seek again.
@@ -450,7 +495,9 @@ class Executor {
       haveLast_ = true;
       last_.clear();
       Slot& slot = ex_.slots_[slotIndex_];
-      rs_->Seek("=", key);
+      std::optional<dao::Value> seekKey = SeekKey(key, slot.types[column_], slot.sizes[column_]);
+      if (!seekKey) return last_;  // the column cannot hold a value equal to the key
+      rs_->Seek("=", *seekKey);
       if (rs_->NoMatch()) return last_;
       const std::size_t n = ex_.SlotCount();
       while (!rs_->Eof()) {

@@ -1,0 +1,89 @@
+# Installation and the Debian package: the two programs in bin/, the desktop entry and icons where
+# desktop environments look for them, and the manual page of pylorak-cli. `cmake --install` uses
+# these rules; `cpack -G DEB` in the build folder turns them into pylorak_<version>_<arch>.deb.
+include(GNUInstallDirs)
+
+set(PYLORAK_PACKAGING_DIR "${CMAKE_SOURCE_DIR}/packaging")
+set(PYLORAK_GENERATED_DIR "${CMAKE_BINARY_DIR}/packaging")
+
+install(TARGETS pylorak-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET pylorak)
+  install(TARGETS pylorak RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES "${PYLORAK_PACKAGING_DIR}/pylorak.desktop"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES "${PYLORAK_PACKAGING_DIR}/pylorak.svg"
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+  # A 256x256 bitmap of the icon for desktops that do not draw SVG. ImageMagick renders SVG through
+  # rsvg-convert; without both the bitmap is left out and the scalable icon is all there is.
+  find_program(PYLORAK_CONVERT convert)
+  find_program(PYLORAK_RSVG_CONVERT rsvg-convert)
+  if(PYLORAK_CONVERT AND PYLORAK_RSVG_CONVERT)
+    set(PYLORAK_ICON_PNG "${PYLORAK_GENERATED_DIR}/pylorak.png")
+    add_custom_command(
+      OUTPUT "${PYLORAK_ICON_PNG}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${PYLORAK_GENERATED_DIR}"
+      COMMAND "${PYLORAK_CONVERT}" -background none "${PYLORAK_PACKAGING_DIR}/pylorak.svg"
+              -resize 256x256 "PNG32:${PYLORAK_ICON_PNG}"
+      DEPENDS "${PYLORAK_PACKAGING_DIR}/pylorak.svg"
+      COMMENT "Rendering the 256x256 icon"
+      VERBATIM)
+    add_custom_target(pylorak_icon_png ALL DEPENDS "${PYLORAK_ICON_PNG}")
+    install(FILES "${PYLORAK_ICON_PNG}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+  else()
+    message(STATUS "convert or rsvg-convert not found: the 256x256 icon is not built")
+  endif()
+endif()
+
+# The manual page, compressed as Debian keeps them (-n: no time stamp, so builds are repeatable).
+find_program(PYLORAK_GZIP gzip)
+if(PYLORAK_GZIP)
+  set(PYLORAK_MAN_PAGE "${PYLORAK_GENERATED_DIR}/pylorak-cli.1.gz")
+  add_custom_command(
+    OUTPUT "${PYLORAK_MAN_PAGE}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${PYLORAK_GENERATED_DIR}"
+    COMMAND sh -c "\"$0\" -9 -n -c \"$1\" > \"$2\"" "${PYLORAK_GZIP}"
+            "${CMAKE_SOURCE_DIR}/man/pylorak-cli.1" "${PYLORAK_MAN_PAGE}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/man/pylorak-cli.1"
+    COMMENT "Compressing the manual page"
+    VERBATIM)
+  add_custom_target(pylorak_man_page ALL DEPENDS "${PYLORAK_MAN_PAGE}")
+else()
+  set(PYLORAK_MAN_PAGE "${CMAKE_SOURCE_DIR}/man/pylorak-cli.1")
+endif()
+install(FILES "${PYLORAK_MAN_PAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The Debian package.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "pylorak")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "converts antenna-structure register exports into Access (Jet 4) databases")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Pylorak reads the six pipe-delimited files of an antenna-structure register export and writes
+Jet 4 (Access 2000 format) .mdb files: the registration database, a database of structure owners
+and antenna sites, and five tower site databases. It has a window program (pylorak) and a command
+line (pylorak-cli) for scripts.")
+set(CPACK_PACKAGE_CONTACT "Pylorak maintainers <maintainers@pylorak.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# dpkg-shlibdeps finds the libraries the programs link (Qt 6 Widgets, Gui, Core, the C++ runtime);
+# Qt loads its platform plugins at run time, so that package is named by hand.
+find_program(PYLORAK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(PYLORAK_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6, libqt6gui6, libqt6core6, libstdc++6, libc6")
+endif()
+if(TARGET pylorak)
+  if(CPACK_DEBIAN_PACKAGE_DEPENDS)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-qpa-plugins")
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  endif()
+endif()
+include(CPack)
