@@ -8,7 +8,7 @@ debian_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  mdbtools sqlite3 time xvfb xauth imagemagick
+  mdbtools sqlite3 time xvfb xauth imagemagick librsvg2-bin
   clang libclang-rt-14-dev
 )
 # Node.js and npm: Debian's, unless the machine already has a node and npm of its own.

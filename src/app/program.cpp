@@ -71,7 +71,7 @@ void Program::WireMainWindow(FormWindow& main) {
 
 void Program::RefuseBusy() {
   ports_.Ask({"A command is still running. Please wait until it has finished.", std::string(kProgramTitle),
-              Buttons::OK, Icon::Information, 1});
+              Buttons::OK, Icon::Information, 1, {}});
 }
 
 bool Program::RunCommand(std::function<CommandResult(Commands&)> command, std::function<void(CommandResult)> done) {
@@ -109,7 +109,7 @@ void Program::WaitForCommand() {
 
 bool Program::AskExitWhileBusy() {
   const MessageBoxSpec box{"Do you wish to Exit the program ?", std::string(kProgramTitle), Buttons::YesNoCancel,
-                           Icon::Critical, 3};
+                           Icon::Critical, 3, {}};
   if (ports_.Ask(box) != Answer::Yes) return false;
   ports_.SetCaption(kMainForm, "lblStatus", "Exiting program . . . .");
   ports_.Refresh(kMainForm);

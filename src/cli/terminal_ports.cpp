@@ -176,7 +176,9 @@ void TerminalPorts::DrawProgress(bool force) {
 
 Answer TerminalPorts::Ask(const MessageBoxSpec& box) {
   const Answer fallback = DefaultAnswer(box);
-  Line(box.title + ": " + OneLine(box.text) + "  [" + ButtonsText(box) + ", default " + AnswerName(fallback) + "]");
+  std::string where = box.detail.empty() ? std::string() : "  (" + box.detail + ")";
+  Line(box.title + ": " + OneLine(box.text) + where + "  [" + ButtonsText(box) + ", default " +
+       AnswerName(fallback) + "]");
   Answer answer = fallback;
   if (box.buttons == Buttons::YesNo && options_.assumeYes) {
     answer = Answer::Yes;

@@ -31,13 +31,13 @@ void Commands::SetMainStatus(std::string_view text) {
 MessageBoxSpec Commands::Confirmation() const {
   return {"If you select YES, all data in this database will be lost !\r\n\r\n"
           "Do you wish to initilize this file ?",
-          "Initilize " + Trimmed(g_.RegistrationDbPath) + " ?", Buttons::YesNo, Icon::Critical, 2};
+          "Initilize " + Trimmed(g_.RegistrationDbPath) + " ?", Buttons::YesNo, Icon::Critical, 2, {}};
 }
 
 bool Commands::RefuseWithoutRaFile() {
   if (g_.NamePosition > 0) return false;
   g_.MessageText = RaPathRefusal(g_);
-  prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::OK, Icon::Exclamation, 1});
+  prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::OK, Icon::Exclamation, 1, {}});
   return true;
 }
 
@@ -55,7 +55,7 @@ CommandResult Commands::CmdQelDb() {
     g_.MessageText = confirmation.text;
     if (prompt_.Ask(confirmation) != Answer::Yes) {
       g_.MessageText = "Initilize of this database has been aborted !";
-      prompt_.Ask({g_.MessageText, confirmation.title, Buttons::OK, Icon::Information, 1});
+      prompt_.Ask({g_.MessageText, confirmation.title, Buttons::OK, Icon::Information, 1, {}});
       return CommandResult::Declined;
     }
 
@@ -129,7 +129,7 @@ void Commands::MnuSetupModifyFileLocation() {
 
 bool Commands::AskExit() {
   g_.MessageText = "Do you wish to Exit the program ?";
-  if (prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::YesNoCancel, Icon::Critical, 3}) !=
+  if (prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::YesNoCancel, Icon::Critical, 3, {}}) !=
       Answer::Yes)
     return false;
   status_.SetCaption(kMainForm, "lblStatus", "Exiting program . . . .");
@@ -172,7 +172,7 @@ void Commands::ReportFailure(const std::string& report) {
   }
   status_.Unload(kStatusForm);
   g_.MessageText = report;
-  prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::OK, Icon::Critical, 1});
+  prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::OK, Icon::Critical, 1, {}});
   SetMainStatus("Stopped by an error !");
 }
 

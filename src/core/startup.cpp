@@ -34,7 +34,7 @@ void Startup::Load(const StartupFacts& facts) {
   Skippable([&] {
     if (!facts.anotherInstance) return;
     g_.MessageText = facts.executableName + " already running";
-    prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::OK, Icon::Exclamation, 1});
+    prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::OK, Icon::Exclamation, 1, {}});
   });
   Skippable([&] { g_.IniPath = facts.iniPath; });
   Skippable([&] {
@@ -44,7 +44,7 @@ void Startup::Load(const StartupFacts& facts) {
   Skippable([&] {
     if (SettingsFileExists(g_.IniPath)) return;
     g_.MessageText = "INI file not found, creating !";
-    prompt_.Ask({g_.MessageText, "Loading Pylorak !", Buttons::OK, Icon::None, 1});
+    prompt_.Ask({g_.MessageText, "Loading Pylorak !", Buttons::OK, Icon::None, 1, {}});
     status_.Refresh(kMainForm);
     Code(g_, status_, prompt_, pump_).WriteDefaultSettings();
   });

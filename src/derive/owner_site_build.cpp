@@ -128,7 +128,9 @@ void Code::BuildOwnerAndSiteTables() {
         g_.ArrayCoordBuffer.OwnerKey = g_.CurrentOwnerKey;
         sites.BuildArraySiteRecord();
         prompt_.Ask({std::string(kArrayOnlyMessage), std::string(kProgramTitle), Buttons::OK,
-                     Icon::None, 1});
+                     Icon::None, 1,
+                     "registration " + g_.RecordHeaderBuffer.RegistrationNumber + ", file number " +
+                         g_.CurrentFileNumber});
         pump_.DoEvents();
       }
       query.MoveNext();

@@ -255,7 +255,7 @@ void FetchRecord(Global& g, Prompt& prompt, Pump& pump, FieldBinding& binding,
   rs.SetIndex(layout.index);
   rs.Seek("=", dao::Value(g.CurrentFileNumber));
   if (rs.NoMatch()) {
-    prompt.Ask({std::string(layout.missMessage), std::string(kProgramTitle), Buttons::OK, Icon::None, 1});
+    prompt.Ask({std::string(layout.missMessage), std::string(kProgramTitle), Buttons::OK, Icon::None, 1, {}});
     pump.DoEvents();
     return;
   }

@@ -53,6 +53,12 @@ T* Collection<T>::Find(std::string_view name) const {
 }
 
 template <class T>
+T& Collection<T>::operator[](int i) const {
+  if (i < 0 || static_cast<std::size_t>(i) >= items_.size()) ItemNotFound(std::to_string(i));
+  return *items_[static_cast<std::size_t>(i)];
+}
+
+template <class T>
 T& Collection<T>::operator()(std::string_view name) const {
   T* item = Find(name);
   if (!item) ItemNotFound(name);

@@ -84,7 +84,7 @@ template <class T>
 class Collection {
  public:
   int Count() const { return static_cast<int>(items_.size()); }
-  T& operator[](int i) const { return *items_.at(static_cast<std::size_t>(i)); }
+  T& operator[](int i) const;  // EngineError 3265 when out of range
   // By name, letter case ignored; EngineError 3265 when absent.
   T& operator()(std::string_view name) const;
   T* Find(std::string_view name) const;  // nullptr when absent

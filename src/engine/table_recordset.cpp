@@ -84,12 +84,15 @@ void TableRecordset::Update() {
   try {
     if (impl.InTransaction()) {
       if (impl.pendingCount == impl.pending.size()) impl.pending.emplace_back();
+      // Hand the new row's buffers to the transaction and take the slot's old ones (their
+      // values are stale but unassigned): no copy and no allocation per row.
       PendingRow& row = impl.pending[impl.pendingCount];
       row.table = table_;
-      if (row.values.size() != newRow_.size()) row.values.resize(newRow_.size());
-      for (std::size_t i = 0; i < newRow_.size(); ++i)
-        if (assigned_[i]) row.values[i] = newRow_[i];
-      row.assigned = assigned_;
+      const std::size_t n = newRow_.size();
+      row.values.swap(newRow_);
+      row.assigned.swap(assigned_);
+      newRow_.resize(n);
+      assigned_.assign(n, false);
       ++impl.pendingCount;
     } else {
       impl.jet->AppendRow(*table_, newRow_, &assigned_);

@@ -117,6 +117,7 @@ void ImportStep::StoreLine() {
     box.text = std::string(params_.unroutedText) + std::string(StripSpaces(pieces_[routePiece]));
     box.title = "Pylorak";
     box.buttons = Buttons::OK;
+    box.detail = sourcePath_ + ", line " + std::to_string(g_.CurrentLineNumber);
     prompt_.Ask(box);
     pump_.DoEvents();
     return;

@@ -35,6 +35,9 @@ struct MessageBoxSpec {
   Buttons buttons = Buttons::OK;
   Icon icon = Icon::None;
   int defaultButton = 1;  // 1-based, in the order the buttons are listed
+  // Where the box comes from (input file and line, registration): the window shows the box as
+  // the program always has, the command line prints this after the text.
+  std::string detail;
 };
 
 // Modal message boxes.

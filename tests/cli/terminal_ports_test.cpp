@@ -23,8 +23,8 @@ struct File {
   }
 };
 
-const MessageBoxSpec kConfirm{"Sure ?\r\n\r\nReally ?", "Initilize x.mdb ?", Buttons::YesNo, Icon::Critical, 2};
-const MessageBoxSpec kExit{"Exit ?", "Pylorak", Buttons::YesNoCancel, Icon::Critical, 3};
+const MessageBoxSpec kConfirm{"Sure ?\r\n\r\nReally ?", "Initilize x.mdb ?", Buttons::YesNo, Icon::Critical, 2, {}};
+const MessageBoxSpec kExit{"Exit ?", "Pylorak", Buttons::YesNoCancel, Icon::Critical, 3, {}};
 
 TEST(TerminalPorts, BoxesAreAnsweredWithTheirDefaultUnlessToldOtherwise) {
   struct Case {

@@ -26,7 +26,7 @@ Pager::Page& Pager::Load(PageNumber n) {
   auto it = pages_.find(n);
   if (it == pages_.end()) {
     if (n >= pageCount_) ThrowCorrupt(n, "page beyond the end of the file");
-    auto page = std::make_unique<Page>();
+    std::unique_ptr<Page> page(new Page);  // filled by the read, so not zeroed first
     file_->ReadPage(n, page->bytes);
     it = pages_.emplace(n, std::move(page)).first;
   }
@@ -49,7 +49,7 @@ std::uint8_t* Pager::Write(PageNumber n) {
 PageNumber Pager::Allocate() {
   if (pageCount_ >= kMaxPages) ThrowDiskIo(path_, "the database cannot grow beyond 2 GB");
   PageNumber n = pageCount_++;
-  auto page = std::make_unique<Page>();
+  std::unique_ptr<Page> page(new Page);
   page->bytes.fill(0);
   page->dirty = true;
   ++dirtyCount_;

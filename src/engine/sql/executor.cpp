@@ -489,9 +489,12 @@ class Executor {
       if (rs_) rs_->Close();
     }
     const std::vector<std::int32_t>& Find(const dao::Value& key) override {
+      // Identical values need no key: the common case of a run of one registration.
+      if (haveLast_ && key == lastValue_) return last_;
       ComparisonKey(key, probe_);
       if (haveLast_ && probe_ == lastKey_) return last_;
       lastKey_.swap(probe_);
+      lastValue_ = key;
       haveLast_ = true;
       last_.clear();
       Slot& slot = ex_.slots_[slotIndex_];
@@ -503,8 +506,10 @@ class Executor {
       while (!rs_->Eof()) {
         const dao::Value& v = fields_[static_cast<std::size_t>(column_)]->Value();
         if (v.IsNull()) break;
-        ComparisonKey(v, probe_);
-        if (probe_ != lastKey_) break;
+        if (!(v == key)) {
+          ComparisonKey(v, probe_);
+          if (probe_ != lastKey_) break;
+        }
         std::size_t row = slot.rowCount;
         CopyRow(slot, fields_);
         std::size_t base = last_.size();
@@ -522,6 +527,7 @@ class Executor {
     std::unique_ptr<Recordset> rs_;
     std::vector<Field*> fields_;
     std::string probe_, lastKey_;
+    dao::Value lastValue_;
     bool haveLast_ = false;
     std::vector<std::int32_t> last_;
   };

@@ -1,0 +1,494 @@
+// Database: loading tables and indexes, reading rows and long values, appending rows.
+#include "engine/jet/database.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/jet/byte_order.h"
+#include "engine/jet/catalog.h"
+#include "engine/jet/data_page.h"
+#include "engine/jet/errors.h"
+#include "engine/jet/index_key.h"
+#include "engine/jet/index_tree.h"
+#include "engine/jet/row_codec.h"
+#include "engine/jet/text_codec.h"
+#include "engine/jet/value_codec.h"
+
+namespace jet {
+namespace {
+
+constexpr std::size_t kInlineLongValueMax = 64;
+constexpr std::size_t kLongValueRowMax = 4076;   // bytes of one LVAL row
+constexpr std::size_t kChainChunkData = kLongValueRowMax - 4;
+constexpr std::size_t kCompressMemoMaxChars = 1024;
+constexpr std::uint8_t kLvInline = 0x80, kLvSingle = 0x40, kLvChain = 0x00;
+constexpr std::size_t kFreeMapThreshold = 64;  // pages with less room leave the free-space map
+
+dao::EngineError FieldError(int number, const std::string& text, const Table& t, const ColumnDef& c) {
+  dao::EngineError e(number, text);
+  e.table = t.name;
+  e.field = c.name;
+  return e;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------- loading
+
+void Database::ReadMap(RowPointer where, UsageMap& map) {
+  map.Clear();
+  if (where == 0) return;
+  PageNumber page = PointerPage(where);
+  if (page >= pager_->PageCount()) ThrowCorrupt(page, "usage map beyond the end of the file");
+  const std::uint8_t* p = pager_->Read(page);
+  if (p[0] != 0x01) ThrowCorrupt(page, "usage map on a page that is not a data page");
+  StoredRow row = GetRow(p, page, PointerRow(where));
+  std::vector<std::uint8_t> copy(row.bytes.begin(), row.bytes.end());
+  map.Decode(copy, page, [this](PageNumber n, std::span<std::uint8_t> out) {
+    if (n >= pager_->PageCount()) ThrowCorrupt(n, "usage bitmap beyond the end of the file");
+    std::memcpy(out.data(), pager_->Read(n), kPageSize);
+  });
+}
+
+void Database::LoadTable(Table& t) {
+  if (t.loaded) return;
+  ReadMap(t.def.ownedMap, t.owned);
+  ReadMap(t.def.freeMap, t.free);
+  t.indexes.clear();
+  for (std::size_t i = 0; i < t.def.realIndexes.size(); ++i) {
+    IndexData ix;
+    ix.realIndex = i;
+    for (const auto& col : t.def.realIndexes[i].columns) {
+      std::size_t pos = t.def.columns.size();
+      for (std::size_t k = 0; k < t.def.columns.size(); ++k)
+        if (t.def.columns[k].number == col.number) pos = k;
+      if (pos == t.def.columns.size()) {
+        ix.usable = false;
+        ix.reason = "the index names a column that does not exist";
+        continue;
+      }
+      ix.columnPositions.push_back(pos);
+      ix.ascending.push_back(col.ascending);
+    }
+    ReadMap(t.def.realIndexes[i].usageMap, ix.pages);
+    ix.pages.Add(t.def.realIndexes[i].rootPage);
+    t.indexes.push_back(std::move(ix));
+  }
+  t.longColumns.clear();
+  for (std::size_t i = 0; i < t.def.columns.size(); ++i) {
+    const ColumnDef& c = t.def.columns[i];
+    if (!c.IsLong()) continue;
+    LongValueColumn lc;
+    lc.position = i;
+    ReadMap(c.lvOwnedMap, lc.owned);
+    ReadMap(c.lvFreeMap, lc.free);
+    t.longColumns.push_back(std::move(lc));
+  }
+  t.lastDataPage = t.owned.Pages().empty() ? 0 : t.owned.Pages().back();
+  if (t.lastDataPage != 0) {
+    const std::uint8_t* p = pager_->Read(t.lastDataPage);
+    if (p[0] != 0x01 || Get32(p + 4) != t.tdefPage) t.lastDataPage = 0;
+  }
+  t.loaded = true;
+}
+
+void Database::LoadIndex(Table& t, IndexData& ix) {
+  if (ix.loaded) return;
+  ix.Clear();
+  ix.loaded = true;
+  if (!ix.usable) return;
+  // The stored tree is the quick source; it is taken only when it holds one entry per row (or
+  // fewer when nulls are left out) and its keys are the ones this engine computes.
+  const RealIndexDef& real = t.def.realIndexes[ix.realIndex];
+  try {
+    auto entries = ReadIndexTree(pager_->File(), real.rootPage);
+    bool complete = entries.size() == t.def.rowCount || ((real.flags & 0x02) && entries.size() <= t.def.rowCount);
+    if (complete && !entries.empty()) {
+      // Spot-check a few keys against the rows they point at.
+      std::vector<dao::Value> values;
+      std::string key;
+      for (std::size_t k = 0; k < entries.size(); k += std::max<std::size_t>(1, entries.size() / 8)) {
+        ReadRow(t, MakeRowPointer(entries[k].dataPage, entries[k].row), values);
+        key.clear();
+        for (std::size_t c = 0; c < ix.columnPositions.size(); ++c)
+          AppendIndexKey(key, t.def.columns[ix.columnPositions[c]].type, values[ix.columnPositions[c]], ix.ascending[c]);
+        if (key != entries[k].key) complete = false;
+      }
+    }
+    if (complete) {
+      for (const auto& e : entries) ix.Add(e.key, MakeRowPointer(e.dataPage, e.row));
+      ix.Sort();
+      ix.dirty = false;
+      return;
+    }
+  } catch (const dao::EngineError&) {
+    // fall back to the rows
+  }
+  ix.Clear();
+  std::vector<RowPointer> rows;
+  ScanRows(t, rows);
+  std::vector<dao::Value> values;
+  std::string key;
+  try {
+    for (RowPointer r : rows) {
+      ReadRow(t, r, values);
+      key.clear();
+      for (std::size_t k = 0; k < ix.columnPositions.size(); ++k) {
+        const ColumnDef& c = t.def.columns[ix.columnPositions[k]];
+        AppendIndexKey(key, c.type, values[ix.columnPositions[k]], ix.ascending[k]);
+      }
+      if ((real.flags & 0x02) && key.find_first_not_of('\0') == std::string::npos) continue;
+      ix.Add(key, r);
+    }
+  } catch (const dao::EngineError& e) {
+    ix.Clear();
+    ix.usable = false;
+    ix.reason = e.Description();
+  }
+  ix.Sort();
+  // The stored tree is rewritten from these entries as soon as the table changes.
+  ix.dirty = false;
+}
+
+IndexData& Database::Index(Table& t, std::size_t realIndex) {
+  LoadTable(t);
+  if (realIndex >= t.indexes.size()) ThrowError(dao::kErrIndexNotFound, "The index does not exist in table '" + t.name + "'.");
+  IndexData& ix = t.indexes[realIndex];
+  LoadIndex(t, ix);
+  if (!ix.usable) {
+    dao::EngineError e(dao::kErrOperationNotSupported, "The index of table '" + t.name + "' cannot be used: " + ix.reason);
+    e.table = t.name;
+    throw e;
+  }
+  ix.Sort();
+  return ix;
+}
+
+std::string Database::KeyFor(const Table& t, const IndexData& ix, std::span<const dao::Value> values) const {
+  std::string key;
+  for (std::size_t k = 0; k < ix.columnPositions.size() && k < values.size(); ++k) {
+    const ColumnDef& c = t.def.columns[ix.columnPositions[k]];
+    AppendIndexKey(key, c.type, values[k], ix.ascending[k]);
+  }
+  return key;
+}
+
+// ---------------------------------------------------------------------------------- reading
+
+void Database::ScanRows(Table& t, std::vector<RowPointer>& out) {
+  LoadTable(t);
+  out.clear();
+  for (PageNumber page : t.owned.Pages()) {
+    if (page >= pager_->PageCount()) continue;
+    const std::uint8_t* p = pager_->Read(page);
+    if (p[0] != 0x01 || Get32(p + 4) != t.tdefPage) continue;
+    unsigned slots = RowCount(p);
+    if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) ThrowCorrupt(page, "too many rows on a page");
+    for (unsigned r = 0; r < slots; ++r) {
+      StoredRow row = GetRow(p, page, r);
+      if (row.flags & kRowDeleted) continue;
+      if (row.flags & kRowOverflow) {
+        if (row.bytes.size() < 4) ThrowCorrupt(page, "overflow row too short");
+        RowPointer target = Get32(row.bytes.data());
+        out.push_back(target);
+        p = pager_->Read(page);  // the pager may have loaded another page meanwhile
+        continue;
+      }
+      out.push_back(MakeRowPointer(page, r));
+    }
+  }
+}
+
+std::vector<std::uint8_t> Database::ReadLongValue(std::span<const std::uint8_t> stored, PageNumber page) {
+  ByteView v(stored, page);
+  std::uint32_t length = v.U24(0);
+  std::uint8_t kind = v.U8(3);
+  std::vector<std::uint8_t> out;
+  if (kind == kLvInline) {
+    auto data = v.Sub(12, length);
+    out.assign(data.begin(), data.end());
+    return out;
+  }
+  RowPointer ptr = v.U32(4);
+  auto readRow = [&](RowPointer p) {
+    PageNumber pg = PointerPage(p);
+    if (pg == 0 || pg >= pager_->PageCount()) ThrowCorrupt(page, "long value points beyond the file");
+    const std::uint8_t* lp = pager_->Read(pg);
+    if (lp[0] != 0x01 || std::memcmp(lp + 4, "LVAL", 4) != 0) ThrowCorrupt(pg, "long value on a page that is not a long-value page");
+    StoredRow row = GetRow(lp, pg, PointerRow(p));
+    return std::vector<std::uint8_t>(row.bytes.begin(), row.bytes.end());
+  };
+  if (kind == kLvSingle) {
+    auto row = readRow(ptr);
+    if (row.size() < length) ThrowCorrupt(PointerPage(ptr), "long value shorter than its length");
+    row.resize(length);
+    return row;
+  }
+  if (kind != kLvChain) ThrowCorrupt(page, "unknown long value storage type");
+  out.reserve(length);
+  std::size_t hops = 0;
+  while (out.size() < length) {
+    if (ptr == 0 || ++hops > length + 1) ThrowCorrupt(page, "long value chain ends early or loops");
+    auto row = readRow(ptr);
+    if (row.size() < 4) ThrowCorrupt(PointerPage(ptr), "long value chain row too short");
+    std::size_t take = std::min(row.size() - 4, length - out.size());
+    out.insert(out.end(), row.begin() + 4, row.begin() + 4 + static_cast<std::ptrdiff_t>(take));
+    ptr = Get32(row.data());
+  }
+  return out;
+}
+
+void Database::ReadRow(Table& t, RowPointer rp, std::vector<dao::Value>& out, std::vector<bool>* undecodable) {
+  PageNumber page = PointerPage(rp);
+  if (page == 0 || page >= pager_->PageCount()) ThrowCorrupt(page, "row pointer beyond the file");
+  const std::uint8_t* p = pager_->Read(page);
+  if (p[0] != 0x01) ThrowCorrupt(page, "row on a page that is not a data page");
+  StoredRow row = GetRow(p, page, PointerRow(rp));
+  // Copy: reading long values may evict nothing, but keep the row independent of the cache.
+  std::vector<std::uint8_t> bytes(row.bytes.begin(), row.bytes.end());
+  std::vector<Cell> cells;
+  DecodeRow(t.def, bytes, page, cells);
+  out.assign(t.def.columns.size(), dao::Value());
+  if (undecodable) undecodable->assign(t.def.columns.size(), false);
+  for (std::size_t i = 0; i < t.def.columns.size(); ++i) {
+    const ColumnDef& c = t.def.columns[i];
+    if (!CanDecode(c.type)) {
+      if (undecodable) (*undecodable)[i] = true;
+      continue;
+    }
+    if (c.IsBoolean()) {
+      out[i] = dao::Value(static_cast<std::int16_t>(cells[i].present ? -1 : 0));
+      continue;
+    }
+    if (!cells[i].present) continue;
+    if (c.IsLong()) {
+      if (cells[i].bytes.size() < 12) {
+        if (cells[i].bytes.empty()) continue;
+        ThrowCorrupt(page, "long value header of column '" + c.name + "' is too short");
+      }
+      auto data = ReadLongValue(cells[i].bytes, page);
+      if (c.type == ColumnType::Memo) out[i] = dao::Value(DecodeText(data));
+      else out[i] = dao::Value(std::string(data.begin(), data.end()));
+      continue;
+    }
+    out[i] = DecodeStoredValue(c, cells[i].bytes, page);
+  }
+}
+
+// ---------------------------------------------------------------------------------- writing
+
+RowPointer Database::PlaceLongValueRow(LongValueColumn& lc, std::span<const std::uint8_t> row, bool mayUseCurrent) {
+  if (!(mayUseCurrent && lc.current != 0 && RowFits(pager_->Read(lc.current), row.size()))) {
+    if (lc.current != 0) lc.free.Remove(lc.current);
+    lc.current = pager_->Allocate();
+    InitDataPage(pager_->Write(lc.current), 0, true);
+    lc.owned.Add(lc.current);
+    lc.free.Add(lc.current);
+  }
+  std::uint8_t* p = pager_->Write(lc.current);
+  unsigned r = AppendRowToPage(p, row);
+  if (FreeSpace(p) < kFreeMapThreshold) lc.free.Remove(lc.current);
+  return MakeRowPointer(lc.current, r);
+}
+
+void Database::StoreLongValue(Table&, LongValueColumn& lc, std::span<const std::uint8_t> data, std::uint8_t* header) {
+  std::memset(header, 0, 12);
+  if (data.size() <= kLongValueRowMax) {
+    RowPointer ptr = PlaceLongValueRow(lc, data, true);
+    Put24(header, static_cast<std::uint32_t>(data.size()));
+    header[3] = kLvSingle;
+    Put32(header + 4, ptr);
+    return;
+  }
+  // A chain: rows of (next pointer, up to 4,072 bytes), placed last chunk first so that each row
+  // knows its successor.
+  std::size_t chunks = (data.size() + kChainChunkData - 1) / kChainChunkData;
+  RowPointer next = 0;
+  std::vector<std::uint8_t> row;
+  for (std::size_t k = chunks; k-- > 0;) {
+    std::size_t from = k * kChainChunkData;
+    std::size_t n = std::min(kChainChunkData, data.size() - from);
+    row.resize(4 + n);
+    Put32(row.data(), next);
+    std::memcpy(row.data() + 4, data.data() + from, n);
+    next = PlaceLongValueRow(lc, row, n < kChainChunkData);
+  }
+  Put24(header, static_cast<std::uint32_t>(data.size()));
+  header[3] = kLvChain;
+  Put32(header + 4, next);
+}
+
+void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std::vector<bool>* assigned) {
+  RequireWritable();
+  LoadTable(t);
+  if (t.fixedAreaSize == Table::kUnknownSize) t.fixedAreaSize = t.def.FixedAreaSize();
+  for (auto& ix : t.indexes) LoadIndex(t, ix);
+  const auto& cols = t.def.columns;
+  const std::size_t n = cols.size();
+  if (values.size() != n) ThrowError(dao::kErrOperationNotSupported, "Wrong number of values for table '" + t.name + "'.");
+  cellBytes_.clear();
+  cellOffsets_.assign(n, 0);
+  cellLengths_.assign(n, 0);
+  if (longData_.size() < n) longData_.resize(n);
+  cells_.assign(n, Cell{});
+  static const dao::Value kNull;
+  auto valueAt = [&](std::size_t i) -> const dao::Value& {
+    return assigned && !(*assigned)[i] ? kNull : values[i];
+  };
+  // 1. Each column's stored bytes; long values aside.
+  std::size_t rowSize = 2 + t.fixedAreaSize + (t.def.maxColumns + 7u) / 8u +
+                        (t.def.variableColumns ? 4u + 2u * t.def.variableColumns : 0u);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ColumnDef& c = cols[i];
+    const dao::Value& v = valueAt(i);
+    if (c.IsBoolean()) {
+      cells_[i].present = BooleanValue(v);
+      continue;
+    }
+    if (v.IsNull()) continue;
+    cells_[i].present = true;
+    cellOffsets_[i] = cellBytes_.size();
+    if (c.IsFixed()) {
+      cellBytes_.resize(cellBytes_.size() + c.length);
+      EncodeFixedValue(c, v, cellBytes_.data() + cellOffsets_[i]);
+    } else if (c.type == ColumnType::Text) {
+      if (!v.IsText()) throw FieldError(dao::kErrDataTypeConversion, "Data type conversion error.", t, c);
+      const std::string& s = v.AsText();
+      if (Utf16Length(s) * 2 > c.length)
+        throw FieldError(dao::kErrFieldTooSmall,
+                         "The field is too small to accept the amount of data you attempted to add.", t, c);
+      EncodeText(s, c.Compressible(), cellBytes_);
+    } else if (c.IsLong()) {
+      auto& data = longData_[i];
+      data.clear();
+      if (v.IsText()) {
+        if (c.type == ColumnType::Memo) {
+          bool compress = c.Compressible() && Utf16Length(v.AsText()) <= kCompressMemoMaxChars;
+          EncodeText(v.AsText(), compress, data);
+        } else {
+          data.assign(v.AsText().begin(), v.AsText().end());
+        }
+      }
+      if (data.size() >= (1u << 24))
+        throw FieldError(dao::kErrFieldTooSmall,
+                         "The field is too small to accept the amount of data you attempted to add.", t, c);
+    } else {  // binary
+      if (!v.IsText()) throw FieldError(dao::kErrDataTypeConversion, "Data type conversion error.", t, c);
+      const std::string& s = v.AsText();
+      if (s.size() > c.length)
+        throw FieldError(dao::kErrFieldTooSmall,
+                         "The field is too small to accept the amount of data you attempted to add.", t, c);
+      cellBytes_.insert(cellBytes_.end(), s.begin(), s.end());
+    }
+    cellLengths_[i] = cellBytes_.size() - cellOffsets_[i];
+    if (!c.IsFixed() && !c.IsLong()) rowSize += cellLengths_[i];
+  }
+  // 2. Long values: inline when short and the row has room, else on long-value pages.
+  std::size_t inlineBytes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!cols[i].IsLong() || !cells_[i].present) continue;
+    rowSize += 12;
+    if (longData_[i].size() <= kInlineLongValueMax) inlineBytes += longData_[i].size();
+  }
+  std::vector<bool>& goesInline = goesInline_;
+  goesInline.assign(n, false);
+  for (std::size_t i = 0; i < n; ++i)
+    if (cols[i].IsLong() && cells_[i].present && longData_[i].size() <= kInlineLongValueMax) goesInline[i] = true;
+  while (rowSize + inlineBytes > kMaxRowSize && inlineBytes > 0) {
+    std::size_t best = n;
+    for (std::size_t i = 0; i < n; ++i)
+      if (goesInline[i] && (best == n || longData_[i].size() > longData_[best].size())) best = i;
+    goesInline[best] = false;
+    inlineBytes -= longData_[best].size();
+  }
+  if (rowSize + inlineBytes > kMaxRowSize) {
+    dao::EngineError e(3047, "Record is too large.");
+    e.table = t.name;
+    throw e;
+  }
+  // 3. Index keys, before anything is stored, so that a key that cannot be encoded stores nothing.
+  keyBytes_.clear();
+  keyEnds_.clear();
+  for (auto& ix : t.indexes) {
+    if (ix.usable) {
+      for (std::size_t k = 0; k < ix.columnPositions.size(); ++k) {
+        std::size_t pos = ix.columnPositions[k];
+        AppendIndexKey(keyBytes_, cols[pos].type, valueAt(pos), ix.ascending[k]);
+      }
+    }
+    keyEnds_.push_back(keyBytes_.size());
+  }
+  // Unique and required indexes (only tables made elsewhere have them) refuse what they forbid.
+  for (std::size_t k = 0, from = 0; k < t.indexes.size(); from = keyEnds_[k], ++k) {
+    const IndexData& ix = t.indexes[k];
+    std::uint8_t flags = t.def.realIndexes[k].flags;
+    if (!ix.usable || !(flags & 0x09)) continue;
+    bool anyNull = false;
+    for (std::size_t pos : ix.columnPositions) anyNull = anyNull || valueAt(pos).IsNull();
+    if ((flags & 0x08) && anyNull) {
+      dao::EngineError e(3058, "Index or primary key cannot contain a Null value.");
+      e.table = t.name;
+      throw e;
+    }
+    if ((flags & 0x01) && !anyNull && t.indexes[k].ContainsKey(std::string_view(keyBytes_).substr(from, keyEnds_[k] - from))) {
+      dao::EngineError e(3022,
+                         "The changes you requested to the table were not successful because they would create "
+                         "duplicate values in the index, primary key, or relationship.");
+      e.table = t.name;
+      throw e;
+    }
+  }
+  // 4. From here on nothing fails: store long values, then the row.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!cols[i].IsLong() || !cells_[i].present) continue;
+    cellOffsets_[i] = cellBytes_.size();
+    cellBytes_.resize(cellBytes_.size() + 12);
+    std::uint8_t* header = cellBytes_.data() + cellOffsets_[i];
+    const auto& data = longData_[i];
+    if (goesInline[i]) {
+      std::memset(header, 0, 12);
+      Put24(header, static_cast<std::uint32_t>(data.size()));
+      header[3] = kLvInline;
+      cellBytes_.insert(cellBytes_.end(), data.begin(), data.end());
+    } else {
+      LongValueColumn* lc = t.LongColumn(i);
+      StoreLongValue(t, *lc, data, header);
+    }
+    cellLengths_[i] = cellBytes_.size() - cellOffsets_[i];
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (cells_[i].present && !cols[i].IsBoolean())
+      cells_[i].bytes = std::span<const std::uint8_t>(cellBytes_.data() + cellOffsets_[i], cellLengths_[i]);
+  rowBytes_.clear();
+  EncodeRow(t.def, cells_, rowBytes_);
+  if (t.lastDataPage == 0 || !RowFits(pager_->Read(t.lastDataPage), rowBytes_.size())) {
+    if (t.lastDataPage != 0) t.free.Remove(t.lastDataPage);
+    t.lastDataPage = pager_->Allocate();
+    InitDataPage(pager_->Write(t.lastDataPage), t.tdefPage);
+    t.owned.Add(t.lastDataPage);
+    t.free.Add(t.lastDataPage);
+  }
+  std::uint8_t* page = pager_->Write(t.lastDataPage);
+  unsigned r = AppendRowToPage(page, rowBytes_);
+  if (FreeSpace(page) < kFreeMapThreshold) t.free.Remove(t.lastDataPage);
+  RowPointer ptr = MakeRowPointer(t.lastDataPage, r);
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < t.indexes.size(); ++k) {
+    std::string_view key = std::string_view(keyBytes_).substr(from, keyEnds_[k] - from);
+    from = keyEnds_[k];
+    // An ignore-nulls index has no entry for a row whose key columns are all Null.
+    bool skip = (t.def.realIndexes[k].flags & 0x02) && key.find_first_not_of('\0') == std::string_view::npos;
+    if (t.indexes[k].usable && !skip) {
+      IndexData& ix = t.indexes[k];
+      ix.Add(key, ptr);
+      if ((t.def.realIndexes[k].flags & 0x01) && ix.UnsortedCount() > std::max<std::size_t>(4096, ix.Size() / 8)) ix.Sort();
+    }
+  }
+  ++t.def.rowCount;
+  t.dirty = true;
+  MaybeCheckpoint();
+}
+
+}  // namespace jet
+

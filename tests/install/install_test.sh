@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks that every installed file is where desktops
+# and man look for it, and runs the installed pylorak-cli: --version, then the seven settings and
+# an import of a copy of the sample export. The databases must exist and mdbtools must find rows
+# in RegRa.
+# Usage: install_test.sh CMAKE BUILD_DIR SAMPLE_EXPORT_DIR
+set -euo pipefail
+cmake="$1" build="$2" samples="$3"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/pylorak-install.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install"; }
+
+expect=(bin/pylorak-cli share/man/man1/pylorak-cli.1.gz)
+if [ -x "$build/src/app/pylorak" ]; then
+  expect+=(bin/pylorak share/applications/pylorak.desktop share/icons/hicolor/scalable/apps/pylorak.svg)
+  [ -f "$build/packaging/pylorak.png" ] && expect+=(share/icons/hicolor/256x256/apps/pylorak.png)
+fi
+for f in "${expect[@]}"; do
+  [ -s "$prefix/$f" ] || fail "not installed: $f"
+done
+if [ -x "$prefix/bin/pylorak" ]; then
+  grep -qx 'Exec=pylorak' "$prefix/share/applications/pylorak.desktop" || fail "desktop entry does not start pylorak"
+  grep -qx 'Icon=pylorak' "$prefix/share/applications/pylorak.desktop" || fail "desktop entry names another icon"
+fi
+gzip -dc "$prefix/share/man/man1/pylorak-cli.1.gz" | grep -q '^\.TH PYLORAK-CLI 1' || fail "manual page unreadable"
+
+cli="$prefix/bin/pylorak-cli"
+version="$("$cli" --version)" || fail "pylorak-cli --version exited $?"
+[[ "$version" =~ ^pylorak-cli\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "unexpected version line: $version"
+
+data="$work/export"
+mkdir "$data"
+cp "$samples"/*.dat "$data/"
+ini="$work/pylorak.ini"
+"$cli" --ini "$ini" settings \
+  --set "InputFileRaReg=$data/ra.dat" --set "OutputFile=$data/qeldb.mdb" \
+  --set "TwrLocMdbFileA=$data/AntSite_A.mdb" --set "TwrLocMdbFileB=$data/AntSite_B.mdb" \
+  --set "TwrLocMdbFileC=$data/AntSite_C.mdb" --set "TwrLocMdbFileD=$data/AntSite_D.mdb" \
+  --set "TwrLocMdbFileE=$data/AntSite_E.mdb" >"$work/settings.out" || fail "settings exited $?"
+grep -qx "OutputFile=$data/qeldb.mdb" "$work/settings.out" || fail "settings did not take OutputFile"
+
+"$cli" --ini "$ini" import --yes </dev/null 2>"$work/import.err" || { cat "$work/import.err" >&2; fail "import exited $?"; }
+for db in qeldb.mdb pylorak.mdb; do
+  [ -s "$data/$db" ] || fail "import wrote no $db"
+done
+[ ! -e "$data/datafile.tmp" ] && [ ! -e "$data/tmpQel.mdb" ] || fail "import left a temporary file"
+mdb-tables -1 "$data/qeldb.mdb" | grep -qx RegRa || fail "mdb-tables does not list RegRa"
+rows="$(mdb-count "$data/qeldb.mdb" RegRa)" || fail "mdb-count cannot read RegRa"
+[ "$rows" -gt 0 ] || fail "RegRa is empty after the import"
+echo "installed into $prefix and imported the sample export"
