@@ -106,6 +106,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::random_device random;
   ScratchFolder() = std::filesystem::temp_directory_path() /
                     ("pylorak-fuzz-" + std::to_string(random()) + "-" + std::to_string(random()));
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(ScratchFolder(), ec);
+  });
   return 0;
 }
 
