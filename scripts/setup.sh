@@ -9,7 +9,7 @@ debian_packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mdbtools sqlite3 time xvfb xauth imagemagick librsvg2-bin
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev valgrind
 )
 # Node.js and npm: Debian's, unless the machine already has a node and npm of its own.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)

@@ -52,9 +52,19 @@ class RunError : public std::runtime_error {
     std::string text = heading + "\n";
     if (!file.empty()) text += "File: " + file;
     if (line > 0) text += ", line " + std::to_string(line);
-    if (!field.empty()) text += ", field " + field + ", value \"" + value + "\"";
+    if (!field.empty()) text += ", field " + field + ", value " + Quoted(value);
     if (!file.empty() || !field.empty()) text += "\n";
     return text + ReportOf(number, description);
+  }
+
+  // A value as the message shows it: whole when short, else its first kShownValue bytes (cut at
+  // a character boundary) and its length, so that a line of many megabytes gives a short report.
+  static std::string Quoted(const std::string& value) {
+    constexpr std::size_t kShownValue = 100;
+    if (value.size() <= kShownValue) return "\"" + value + "\"";
+    std::size_t cut = kShownValue;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + value.substr(0, cut) + "...\" (" + std::to_string(value.size()) + " bytes)";
   }
 
   std::string heading_;

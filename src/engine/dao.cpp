@@ -293,8 +293,11 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view source, Reco
 
 void Database::Close() {
   if (!IsOpen()) return;
-  impl_->Discard();
   Workspace* ws = impl_->workspace;
+  // Closing inside a transaction rolls it back, so that a command that failed mid-transaction
+  // leaves the engine ready for the next one.
+  if (ws && ws->engine_ && ws->engine_->InTransaction()) ws->engine_->Rollback();
+  impl_->Discard();
   if (ws) ws->open_.erase(std::remove(ws->open_.begin(), ws->open_.end(), this), ws->open_.end());
   impl_->jet->Close();
 }

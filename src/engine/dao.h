@@ -153,7 +153,7 @@ class Database {
   std::unique_ptr<Recordset> OpenRecordset(std::string_view source, RecordsetType type = dbOpenTable);
 
   // Writes every change (rows, indexes, usage maps) as one atomic checkpoint and closes the file.
-  // Rows of a transaction not yet committed are discarded.
+  // An open transaction is rolled back (its rows, in every database, are discarded).
   void Close();
   bool IsOpen() const;
 

@@ -186,7 +186,11 @@ void ImportStep::CleanUp() noexcept {
   if (reader_) reader_->Close();
   reader_.reset();
   std::error_code ignored;
-  if (g_.RepairLines == 1) std::filesystem::remove(g_.DataFolder + std::string(kRepairedFileName), ignored);
+  // Only a file: a folder of that name is the user's, not ours.
+  const std::string repaired = g_.DataFolder + std::string(kRepairedFileName);
+  if (g_.RepairLines == 1 && std::filesystem::is_regular_file(repaired, ignored)) {
+    std::filesystem::remove(repaired, ignored);
+  }
 }
 
 std::int64_t ImportStep::SourceLineNumber() const {

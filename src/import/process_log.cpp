@@ -87,15 +87,18 @@ void Code::CompactRegistrationDb() {
   // A copy left by an earlier, failed run goes first. The original is replaced only by a
   // complete copy, in one rename, so it is never lost; a failed copy is removed.
   std::error_code ignored;
-  std::filesystem::remove(g_.TempDbPath, ignored);
+  const auto removeCopy = [&] {  // only a file: a folder of that name is the user's
+    if (std::filesystem::is_regular_file(g_.TempDbPath, ignored)) std::filesystem::remove(g_.TempDbPath, ignored);
+  };
+  removeCopy();
   try {
     g_.DBEngine.CompactDatabase(g_.RegistrationDbPath, g_.TempDbPath, dao::dbLangGeneral);
     std::filesystem::rename(g_.TempDbPath, g_.RegistrationDbPath);
   } catch (const dao::EngineError& e) {
-    std::filesystem::remove(g_.TempDbPath, ignored);
+    removeCopy();
     throw RunError(kHeading, g_.RegistrationDbPath, 0, "", "", e.Number(), e.Description());
   } catch (const std::filesystem::filesystem_error& e) {
-    std::filesystem::remove(g_.TempDbPath, ignored);
+    removeCopy();
     throw RunError(kHeading, g_.RegistrationDbPath, 0, "", "", kErrPathFileAccess,
                    "Path/File access error (" + e.code().message() + ")");
   }

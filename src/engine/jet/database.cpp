@@ -52,19 +52,29 @@ double NowAsOleDate() {
 // ---------------------------------------------------------------------------------- opening
 
 std::unique_ptr<Database> Database::Create(const std::string& path) {
-  auto file = OpenDiskPageFile(path, OpenMode::CreateNew);
+  // The new file is built under a temporary name and appears under its own name only once its
+  // first checkpoint is complete, so a process killed while creating never leaves a file that
+  // does not open. A temporary file or journal that a killed creation left behind goes first:
+  // no database of that name exists for them to belong to.
+  if (::access(path.c_str(), F_OK) == 0) ThrowFileExists(path);
+  const std::string building = path + ".creating";
+  std::error_code ignored;
+  for (const std::string& stale : {building, RollbackJournal::JournalPath(path)}) {
+    if (std::filesystem::is_regular_file(stale, ignored)) std::filesystem::remove(stale, ignored);
+  }
+  auto file = OpenDiskPageFile(building, OpenMode::CreateNew, path);
   std::unique_ptr<Database> db(new Database());
   db->path_ = path;
   try {
-    db->lock_ = std::make_unique<FileLock>(path);
+    db->lock_ = std::make_unique<FileLock>(building);
     db->pager_ = std::make_unique<Pager>(std::move(file), path, true);
     db->open_ = true;
     db->InitNew();
+    PublishNewFile(building, path);
   } catch (...) {
     db->open_ = false;
     db.reset();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(building, ignored);
     throw;
   }
   return db;

@@ -88,6 +88,9 @@ class Database {
   void Checkpoint();
   void Close();  // checkpoint, then release the file
 
+  // Cache bounds (see Pager::SetLimits).
+  void SetCacheLimits(std::size_t maxCleanPages, std::size_t maxDirtyPages) { pager_->SetLimits(maxCleanPages, maxDirtyPages); }
+
   // Writing more than this long without a checkpoint triggers one (tests may shorten it).
   std::chrono::milliseconds checkpointInterval{5000};
 

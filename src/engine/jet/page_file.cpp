@@ -86,7 +86,7 @@ class MemoryPageFile final : public PageFile {
 
 }  // namespace
 
-std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mode) {
+std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mode, const std::string& shownPath) {
   int flags = O_CLOEXEC;
   if (mode == OpenMode::CreateNew) flags |= O_RDWR | O_CREAT | O_EXCL;
   else if (mode == OpenMode::ReadWrite) flags |= O_RDWR;
@@ -107,7 +107,17 @@ std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mod
     ThrowFileNotFound(path);
   }
   auto pages = static_cast<PageNumber>(static_cast<std::uint64_t>(st.st_size) / kPageSize);
-  return std::make_unique<DiskPageFile>(path, fd, pages);
+  return std::make_unique<DiskPageFile>(shownPath.empty() ? path : shownPath, fd, pages);
+}
+
+void PublishNewFile(const std::string& tempPath, const std::string& finalPath) {
+  // link() never replaces an existing file, unlike rename().
+  const int rc = ::link(tempPath.c_str(), finalPath.c_str());
+  const int err = errno;
+  ::unlink(tempPath.c_str());
+  if (rc == 0) return;
+  if (err == EEXIST) ThrowFileExists(finalPath);
+  ThrowDiskIo(finalPath, "cannot create: " + std::string(std::strerror(err)));
 }
 
 std::unique_ptr<PageFile> MakeMemoryPageFile(long failAfterWrites) {

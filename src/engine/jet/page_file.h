@@ -32,7 +32,12 @@ class PageFile {
 enum class OpenMode { CreateNew, ReadWrite, ReadOnly };
 
 // Disk file. CreateNew fails (3204) when the file exists; the others fail (3024) when it is absent.
-std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mode);
+// Messages name shownPath when it is given (a file being created under a temporary name).
+std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mode, const std::string& shownPath = {});
+
+// Gives the complete file at tempPath its final name in one step and removes the temporary name.
+// Fails (3204) when finalPath exists, leaving it untouched; tempPath is removed either way.
+void PublishNewFile(const std::string& tempPath, const std::string& finalPath);
 
 // In-memory file. After failAfterWrites successful WritePage calls every further write throws
 // EngineError 3043 (a full disk); -1 never fails.

@@ -8,8 +8,6 @@
 
 namespace jet {
 namespace {
-constexpr std::size_t kMaxCleanPages = 16384;  // 64 MiB of clean cache
-constexpr std::size_t kMaxDirtyPages = 32768;  // 128 MiB before new pages are spilled
 constexpr PageNumber kMaxPages = 524288;         // 2 GiB, the format's limit
 }  // namespace
 
@@ -102,8 +100,8 @@ void Pager::SpillNewPages() {
 }
 
 void Pager::Trim() {
-  if (dirtyCount_ > kMaxDirtyPages) SpillNewPages();
-  if (pages_.size() - dirtyCount_ <= kMaxCleanPages) return;
+  if (dirtyCount_ > maxDirty_) SpillNewPages();
+  if (pages_.size() - dirtyCount_ <= maxClean_) return;
   for (auto it = pages_.begin(); it != pages_.end();) {
     if (!it->second->dirty) it = pages_.erase(it);
     else ++it;

@@ -36,6 +36,11 @@ class Pager {
   // Drops clean pages when the cache is large, and spills new pages when too many are dirty.
   void Trim();
   bool HasDirtyPages() const { return dirtyCount_ > 0; }
+  // Cache bounds in pages (defaults: 16,384 clean, 32,768 dirty); tests make them small.
+  void SetLimits(std::size_t maxCleanPages, std::size_t maxDirtyPages) {
+    maxClean_ = maxCleanPages;
+    maxDirty_ = maxDirtyPages;
+  }
 
  private:
   struct Page {
@@ -52,6 +57,8 @@ class Pager {
   PageNumber pageCount_ = 0;
   PageNumber checkpointedCount_ = 0;  // pages of the file at the last completed checkpoint
   std::size_t dirtyCount_ = 0;
+  std::size_t maxClean_ = 16384;  // 64 MiB
+  std::size_t maxDirty_ = 32768;  // 128 MiB before new pages are spilled
   PageNumber lastLookup_ = 0xFFFFFFFF;
   Page* lastPage_ = nullptr;
 };
