@@ -124,6 +124,10 @@ void TerminalPorts::SetCaption(std::string_view form, std::string_view control, 
         records_ = DigitsOf(text);
       }
     } else if (control == "lblStatus" && !text.empty()) {
+      // The last import step is followed, within the same step number, by the owner and site
+      // build and the compaction: each gets a timing stage of its own.
+      if (text.starts_with("FINISHED processing 'SC'")) StartStage("owner and site build");
+      if (text.starts_with("Compacting")) StartStage("compaction");
       Line(std::string(text));
     }
     return;
