@@ -1,8 +1,10 @@
 // The commands in the window program: the run goes on the worker thread while the windows stay
 // live, and a failure is shown in a message box after which the program goes on.
+#include <cstdlib>
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "support/outside_readers.h"
 
 using namespace pylorak;
 
@@ -51,6 +53,35 @@ class CommandsRunTest : public QObject {
     QVERIFY(f.WaitIdle());
     QCOMPARE(f.Text("frmPylorak", "lblStatus"), QString("FINISHED Populating Ant Site A  !"));
     QVERIFY(std::filesystem::exists(f.dir / "AntSite_E.mdb"));
+  }
+
+  // The tower command of the window and `pylorak-cli towers` make the same five databases.
+  void towersCommandMakesTheSameFilesAsTheCommandLine() {
+    if (!outside::MdbToolsAvailable()) QSKIP("mdbtools is not installed");
+    AppFixture f;
+    WriteSettings(f, (f.dir / "qeldb.mdb").string());
+    f.Start();
+    QTest::mouseClick(f.Form("frmPylorak")->Button("cmdTowers"), Qt::LeftButton);
+    QVERIFY(f.WaitIdle());
+
+    const std::filesystem::path cliFolder = f.dir / "cli";
+    std::filesystem::create_directory(cliFolder);
+    std::string ini = "[DataFiles]\n";
+    for (char l : std::string("ABCDE"))
+      ini += std::string("TwrLocMdbFile") + l + "=" + (cliFolder / ("AntSite_" + std::string(1, l) + ".mdb")).string() + "\n";
+    f.dir.Write("cli/pylorak.ini", ini);
+    const std::string command = std::string("'") + PYLORAK_CLI + "' --ini '" + (cliFolder / "pylorak.ini").string() +
+                                "' towers >/dev/null 2>&1";
+    QCOMPARE(std::system(command.c_str()), 0);
+
+    for (char l : std::string("ABCDE")) {
+      const std::string name = "AntSite_" + std::string(1, l) + ".mdb";
+      const auto fromWindow = f.dir / name;
+      const auto fromCli = cliFolder / name;
+      QCOMPARE(std::filesystem::file_size(fromWindow), std::filesystem::file_size(fromCli));
+      QVERIFY2(outside::MdbTables(fromWindow) == outside::MdbTables(fromCli), name.c_str());
+      QVERIFY2(outside::MdbSchemaText(fromWindow) == outside::MdbSchemaText(fromCli), name.c_str());
+    }
   }
 };
 
