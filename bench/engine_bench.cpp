@@ -1,6 +1,6 @@
 // Engine speed: rows appended per second into a 7-field table (with and without two text
 // indexes, the checkpoint that writes the index trees included), committed single-row
-// transactions per second, and seeks per second on a text index.
+// transactions per second, seeks per second on a text index, and compaction throughput.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -126,6 +126,61 @@ void BM_SeekTextIndex(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_SeekTextIndex);
+
+// Compaction of a table shaped like the registration tables (two text indexes, a memo column
+// holding short, page-sized and multi-page values) of range(0) rows; bytes/s is the source file
+// size per second, the figure the "1 GB in under 5 seconds" goal is stated in.
+void BM_CompactDatabase(benchmark::State& state) {
+  const auto rows = static_cast<int>(state.range(0));
+  const std::string src = TempPath("compact-src.mdb"), dst = TempPath("compact-dst.mdb");
+  {
+    dao::DBEngine engine;
+    auto db = engine.Workspaces(0).CreateDatabase(src, dao::dbLangGeneral);
+    dao::TableDef& td = db->CreateTableDef("RegRe");
+    auto add = [&](const char* name, dao::DataType type, int size = 0) {
+      dao::Field& f = td.CreateField(name, type, size);
+      f.AllowZeroLength = type == dao::dbText || type == dao::dbMemo;
+      td.Fields.Append(f);
+    };
+    add("RecordType", dao::dbText, 2);
+    add("RegistrationNumber", dao::dbText, 7);
+    add("FileNumber", dao::dbText, 8);
+    add("Sequence", dao::dbLong);
+    add("RemarkText", dao::dbMemo);
+    for (const char* field : {"RegistrationNumber", "FileNumber"}) {
+      dao::Index& ix = td.CreateIndex(std::string("idx") + field);
+      ix.Fields = field;
+      td.Indexes.Append(ix);
+    }
+    db->TableDefs.Append(td);
+    auto rs = db->OpenRecordset("RegRe");
+    for (int i = 0; i < rows; ++i) {
+      rs->AddNew();
+      rs->Fields("RecordType") = "RE";
+      rs->Fields("RegistrationNumber") = std::to_string(1000000 + i / 5);
+      rs->Fields("FileNumber") = "A" + std::to_string(i * 7919 % 9000000);
+      rs->Fields("Sequence") = std::int32_t{i};
+      const std::size_t length = i % 50 == 0 ? 9000 : i % 10 == 0 ? 600 : 40;  // chain, one page, in the row
+      rs->Fields("RemarkText") = std::string(length, static_cast<char>('a' + i % 26));
+      rs->Update();
+    }
+    rs->Close();
+    db->Close();
+  }
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(src));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(dst);
+    dao::DBEngine engine;
+    state.ResumeTiming();
+    engine.CompactDatabase(src, dst, dao::dbLangGeneral);
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+  state.counters["source_MB"] = static_cast<double>(size) / 1e6;
+  std::filesystem::remove(src);
+  std::filesystem::remove(dst);
+}
+BENCHMARK(BM_CompactDatabase)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,29 +2,31 @@
 # Builds Pylorak and runs its main job on the bundled sample export: creates the registration
 # database and imports the six files, creates the five tower site databases and fills A.
 # With a display the window program starts on the same settings; otherwise the command line
-# does the work and prints where the databases went.
+# does the work and prints where the databases went. PYLORAK_BUILD_DIR names another build
+# folder (default build/).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target pylorak-cli $( [ -n "${DISPLAY:-}" ] && echo pylorak )
+build="${PYLORAK_BUILD_DIR:-$here/build}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target pylorak-cli $( [ -n "${DISPLAY:-}" ] && echo pylorak )
 
 out="$here/sample-output"
 rm -rf "$out"
 mkdir -p "$out"
 cp samples/qel-export/*.dat "$out/"
 ini="$out/pylorak.ini"
-cli="$here/build/src/cli/pylorak-cli"
+cli="$build/src/cli/pylorak-cli"
 "$cli" --ini "$ini" settings \
   --set "InputFileRaReg=$out/ra.dat" --set "OutputFile=$out/qeldb.mdb" \
   --set "TwrLocMdbFileA=$out/AntSite_A.mdb" --set "TwrLocMdbFileB=$out/AntSite_B.mdb" \
   --set "TwrLocMdbFileC=$out/AntSite_C.mdb" --set "TwrLocMdbFileD=$out/AntSite_D.mdb" \
   --set "TwrLocMdbFileE=$out/AntSite_E.mdb" >/dev/null
 
-if [ -n "${DISPLAY:-}" ] && [ -x "$here/build/src/app/pylorak" ]; then
+if [ -n "${DISPLAY:-}" ] && [ -x "$build/src/app/pylorak" ]; then
   echo "Starting the window program with settings $ini"
-  exec "$here/build/src/app/pylorak" --ini "$ini"
+  exec "$build/src/app/pylorak" --ini "$ini"
 fi
 
 "$cli" --ini "$ini" import --yes

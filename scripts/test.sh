@@ -22,3 +22,16 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
 
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DPYLORAK_SANITIZE=ON -DPYLORAK_BUILD_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1800 -LE no-sanitizer
+
+# The engine's reader under libFuzzer for a minute (seeded with the Access-made fixtures and the
+# files the engine writes), when clang's libFuzzer is installed; a crash fails the script.
+fuzz_probe="$(mktemp -d)"
+if command -v clang++ >/dev/null 2>&1 &&
+   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+     clang++ -fsanitize=fuzzer -x c++ - -o "$fuzz_probe/probe" >/dev/null 2>&1; then
+  rm -rf "$fuzz_probe"
+  FUZZ_CLI="$here/build/src/cli/pylorak-cli" FUZZ_BUILD_JOBS="$jobs" bash scripts/fuzz.sh 60
+else
+  rm -rf "$fuzz_probe"
+  echo "test.sh: clang's libFuzzer is not installed; the fuzz run is left out" >&2
+fi

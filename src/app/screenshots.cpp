@@ -35,14 +35,16 @@ int SaveScreenshots(Program& program, const std::string& folder) {
 
   ports.Show("frmStatus");
   ports.SetTitle("frmStatus", "Processing the QEL Registration data set.");
-  ports.SetCaption("frmStatus", "lblDateTimeStart", FormatGeneralDateTime(std::chrono::system_clock::now()));
+  // A fixed start time, so the picture changes only when the window does.
+  ports.SetCaption("frmStatus", "lblDateTimeStart",
+                   FormatGeneralDateTime(std::chrono::system_clock::from_time_t(1797849312)));
   ports.SetFrameVisible("frmStatus", "fraTotalRecords", false);
   ports.SetCaption("frmStatus", "lblRecordCount", FormatCount(48200));
   ports.SetCaption("frmStatus", "lblFileSize", FormatCount(10485760));
   ports.SetCaption("frmStatus", "lblAmtProcessed", FormatCount(5976883));
   ports.SetCaption("frmStatus", "lblPercentCompleted", FormatPercent(PercentOf(5976883, 10485760)));
   ports.SetProgress("frmStatus", PercentOf(5976883, 10485760));
-  ports.SetCaption("frmStatus", "lblStatus", "");
+  ports.SetCaption("frmStatus", "lblStatus", "Processing 'RA' data !  Please wait . . . .");
   ports.SetCaption("frmStatus", "lblStepCurrent", StepText(3));
   ports.SetCaption("frmStatus", "lblStepTotal", "6");
   failed += !Save(program, "frmStatus", dir);

@@ -9,8 +9,8 @@
 
 #include "cli/cli_options.h"
 #include "cli/terminal_ports.h"
-#include "common/platform/file_lookup.h"
-#include "common/platform/platform.h"
+#include "platform/file_lookup.h"
+#include "platform/platform.h"
 #include "common/settings.h"
 #include "common/settings_file.h"
 #include "common/settings_location.h"

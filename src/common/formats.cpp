@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "common/platform/platform.h"
+#include "platform/platform.h"
 
 namespace pylorak {
 

@@ -1,6 +1,6 @@
 #include "common/settings.h"
 
-#include "common/platform/letter_case.h"
+#include "platform/letter_case.h"
 #include "common/settings_file.h"
 
 namespace pylorak {

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "common/platform/letter_case.h"
+#include "platform/letter_case.h"
 
 namespace pylorak {
 namespace {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/platform/file_lookup.h"
-#include "common/platform/letter_case.h"
-#include "common/platform/platform.h"
+#include "platform/file_lookup.h"
+#include "platform/letter_case.h"
+#include "platform/platform.h"
 #include "common/settings.h"
 
 namespace pylorak {

@@ -4,6 +4,7 @@
 
 #include "common/run_error.h"
 #include "common/settings.h"
+#include "core/command_lock.h"
 #include "core/code.h"
 #include "core/startup.h"
 #include "schema/ant_site.h"
@@ -47,6 +48,8 @@ CommandResult Commands::CmdQelDb() {
     Code code(g_, status_, prompt_, pump_);
     code.ReadSettings();
     if (RefuseWithoutRaFile()) return CommandResult::Refused;
+    phase_ = "Starting the command";
+    const CommandLock lock(CommandLock::SettingsFiles(g_), phase_);
     SetMainStatus(kProcessing);
     status_.Unload(MkQelDbS::kForm);
     pump_.DoEvents();
@@ -83,6 +86,8 @@ CommandResult Commands::CmdTowers() {
   return Guarded([&] {
     phase_ = "Reading the settings file " + g_.IniPath;
     Code(g_, status_, prompt_, pump_).ReadSettings();
+    phase_ = "Starting the command";
+    const CommandLock lock(CommandLock::SettingsFiles(g_), phase_);
     // The databases are made on every command, not only the first: unloading the form first
     // runs its load event again when it is shown.
     phase_ = "Creating the tower site databases";
@@ -105,6 +110,8 @@ CommandResult Commands::CmdUpdateQelData() {
     Code code(g_, status_, prompt_, pump_);
     code.ReadSettings();
     if (RefuseWithoutRaFile()) return CommandResult::Refused;
+    phase_ = "Starting the command";
+    const CommandLock lock(CommandLock::SettingsFiles(g_), phase_);
     SetMainStatus(kProcessing);
     phase_ = "Populating Ant Site A";
     status_.Show(kStatusForm);

@@ -3,7 +3,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "common/platform/file_lookup.h"
+#include "platform/file_lookup.h"
 #include "core/code.h"
 
 namespace pylorak {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pylorak {
@@ -147,29 +149,38 @@ std::string Render(const Section& s, const Decimal& d, bool minusSign) {
   return out;
 }
 
-std::string Format(std::string_view shortestText, std::string_view picture) {
-  std::vector<std::string_view> sections;
+// The sections of a picture (at most three), parsed once per picture text: the site texts use a
+// handful of pictures for every row.
+const std::vector<Section>& PictureSections(std::string_view picture) {
+  thread_local std::vector<std::pair<std::string, std::vector<Section>>> parsed;
+  for (const auto& [text, sections] : parsed)
+    if (text == picture) return sections;
+  if (parsed.size() >= 32) parsed.clear();  // only while a caller holds no reference
+  std::vector<Section> sections;
   for (std::size_t start = 0; sections.size() < 3;) {
     const std::size_t semi = picture.find(';', start);
-    sections.push_back(picture.substr(start, semi == std::string_view::npos ? semi : semi - start));
+    sections.push_back(ParseSection(picture.substr(start, semi == std::string_view::npos ? semi : semi - start)));
     if (semi == std::string_view::npos) break;
     start = semi + 1;
   }
+  parsed.emplace_back(std::string(picture), std::move(sections));
+  return parsed.back().second;
+}
+
+std::string Format(std::string_view shortestText, std::string_view picture) {
+  const std::vector<Section>& sections = PictureSections(picture);
   const bool negative = !shortestText.empty() && shortestText.front() == '-';
   std::size_t which = negative && sections.size() >= 2 ? 1 : 0;
-  Section section = ParseSection(sections[which]);
-  Decimal d = Round(shortestText, section.fracPlaces);
+  Decimal d = Round(shortestText, sections[which].fracPlaces);
   if (d.IsZero() && sections.size() >= 3) {
     which = 2;
-    section = ParseSection(sections[2]);
-    d = Round("0", section.fracPlaces);
+    d = Round("0", sections[2].fracPlaces);
   } else if (d.IsZero() && which == 1) {
     which = 0;  // a negative value that rounds to zero is shown as zero, without its sign
-    section = ParseSection(sections[0]);
-    d = Round("0", section.fracPlaces);
+    d = Round("0", sections[0].fracPlaces);
   }
   const bool minusSign = negative && which == 0 && !d.IsZero();
-  return Render(section, d, minusSign);
+  return Render(sections[which], d, minusSign);
 }
 
 template <class T>

@@ -1,15 +1,15 @@
-// DBEngine::CompactDatabase: a new, complete copy of a closed database, built table by table
-// through the engine interface: each table is defined anew (fields, their properties, indexes)
-// and its rows are copied in storage order, so the copy has a fresh catalog, tightly packed
-// data pages, freshly built indexes and no free pages.
+// DBEngine::CompactDatabase: a new, complete copy of a closed database, built table by table:
+// each table is defined anew through the engine interface (fields, their properties, indexes),
+// so the copy has a fresh catalog; then its rows are copied in storage order onto tightly packed
+// data pages, its indexes are built in one pass, and no free pages are carried over.
+//
+// Rows of a table whose new definition lays rows out as the source's does (every table this
+// engine made) are copied as stored bytes (jet/table_copy.h), reading the source sequentially
+// with small caches on both files; other tables (made by other programs) go value by value.
 //
 // The copy is written under a temporary name beside the destination and renamed to the
 // destination only once it is complete and closed, so a failure (a full disk, an unreadable
 // row) never leaves a partial file under the destination's name; the source is only read.
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,12 +17,21 @@
 #include <vector>
 
 #include "engine/dao.h"
+#include "engine/database_impl.h"
 #include "engine/engine_error.h"
+#include "engine/jet/table_copy.h"
+#include "platform/platform.h"
 
 namespace dao {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Cache bounds while compacting, in pages: the source is read once, in order, so its cache only
+// serves long values; the copy's new pages go to its file as they fill.
+constexpr std::size_t kSourceCleanPages = 512;
+constexpr std::size_t kCopyCleanPages = 512;
+constexpr std::size_t kCopyDirtyPages = 1024;
 
 bool SamePath(const std::string& a, const std::string& b) {
   std::error_code ec1, ec2;
@@ -115,13 +124,22 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
       if (!td.IsSystem()) tables.push_back(&td);
     }
     for (TableDef* td : tables) CopyDefinition(*dst, *td);
-    for (TableDef* td : tables) CopyRows(*src, *dst, td->Name());
+    jet::Database& from = *src->impl_->jet;
+    jet::Database& to = *dst->impl_->jet;
+    from.SetCacheLimits(kSourceCleanPages, kSourceCleanPages);
+    to.SetCacheLimits(kCopyCleanPages, kCopyDirtyPages);
+    for (TableDef* td : tables) {
+      jet::Table* in = from.FindTable(td->Name());
+      jet::Table* out = to.FindTable(td->Name());
+      if (in && out && jet::SameRowLayout(in->def, out->def)) jet::CopyTableRows(from, *in, to, *out);
+      else CopyRows(*src, *dst, td->Name());
+    }
     dst->Close();
     src->Close();
     // Hard-link then unlink: unlike rename, link never replaces a destination that appeared
     // in the meantime.
-    if (::link(temp.c_str(), destination.c_str()) != 0) {
-      if (errno == EEXIST) {
+    if (const platform::Outcome linked = platform::LinkNew(temp, destination); !linked.Ok()) {
+      if (linked.fault == platform::Fault::Exists) {
         EngineError e(kErrFileExists, "Database already exists.");
         e.file = destination;
         throw e;
@@ -140,7 +158,7 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
         throw e;
       }
     } else {
-      ::unlink(temp.c_str());
+      platform::RemoveFile(temp);
     }
   } catch (...) {
     if (src && src->IsOpen()) src->Close();

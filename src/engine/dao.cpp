@@ -40,6 +40,11 @@ Field& Field::operator=(const dao::Value& v) {
   return *this;
 }
 
+void Field::SetText(std::string_view text) {
+  if (!owner_) NotSupported();
+  owner_->SetFieldText(ordinal_, text);
+}
+
 void Field::AppendChunk(std::string_view text) {
   if (!owner_) NotSupported();
   owner_->AppendFieldChunk(ordinal_, text);
@@ -325,6 +330,7 @@ void Recordset::Seek(std::string_view, const Value&) { NotSupported(); }
 bool Recordset::NoMatch() const { return false; }
 void Recordset::Close() {}
 void Recordset::SetFieldValue(int, const Value&) { NotSupported(); }
+void Recordset::SetFieldText(int ordinal, std::string_view text) { SetFieldValue(ordinal, Value(text)); }
 void Recordset::AppendFieldChunk(int, std::string_view) { NotSupported(); }
 
 // ------------------------------------------------------------------------------ Workspace, DBEngine

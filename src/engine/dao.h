@@ -54,6 +54,7 @@ class Field {
   const dao::Value& GetValue() const;
   const dao::Value& Value() const { return GetValue(); }
   Field& operator=(const dao::Value& v);  // assigns to the new row (after AddNew)
+  void SetText(std::string_view text);      // the same for a text, without a Value in between
   void AppendChunk(std::string_view text);  // memo fields of the new row
 
   // Engine internals: the column number and the recordset the field belongs to.
@@ -195,6 +196,7 @@ class Recordset {
   // Engine internals, used by Field.
   virtual const Value& GetFieldValue(int ordinal) const = 0;
   virtual void SetFieldValue(int ordinal, const Value& v);
+  virtual void SetFieldText(int ordinal, std::string_view text);  // SetFieldValue of that text
   virtual void AppendFieldChunk(int ordinal, std::string_view text);
 
  protected:

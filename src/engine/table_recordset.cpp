@@ -55,6 +55,20 @@ void TableRecordset::SetFieldValue(int ordinal, const Value& v) {
   assigned_[i] = true;
 }
 
+void TableRecordset::SetFieldText(int ordinal, std::string_view text) {
+  Require();
+  if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
+  auto i = static_cast<std::size_t>(ordinal);
+  try {
+    ConvertTextForColumn(text, targets_[i], table_->def.columns[i].name, newRow_[i]);
+  } catch (EngineError& e) {
+    e.table = table_->name;
+    if (e.file.empty()) e.file = db_->Name();
+    throw;
+  }
+  assigned_[i] = true;
+}
+
 void TableRecordset::AppendFieldChunk(int ordinal, std::string_view text) {
   Require();
   if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
@@ -66,13 +80,9 @@ void TableRecordset::AppendFieldChunk(int ordinal, std::string_view text) {
     e.field = c.name;
     throw e;
   }
-  if (!assigned_[i] || !newRow_[i].IsText()) {
-    newRow_[i] = Value(std::string(text));
-  } else {
-    std::string s = newRow_[i].AsText();
-    s.append(text);
-    newRow_[i] = Value(std::move(s));
-  }
+  // In place: the slot keeps its storage from row to row.
+  if (!assigned_[i] || !newRow_[i].IsText()) newRow_[i].SetText(text);
+  else newRow_[i].AppendText(text);
   assigned_[i] = true;
 }
 
@@ -118,6 +128,7 @@ void TableRecordset::MoveFirst() {
   Require();
   editing_ = false;
   positioned_ = false;
+  matchEnd_ = 0;
   EnsurePositioned();
 }
 
@@ -125,6 +136,7 @@ void TableRecordset::MoveLast() {
   Require();
   editing_ = false;
   positioned_ = false;
+  matchEnd_ = 0;
   EnsurePositioned();
   std::size_t n = realIndex_ >= 0 ? db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size() : rows_.size();
   pos_ = n == 0 ? 0 : n - 1;
@@ -162,6 +174,8 @@ void TableRecordset::SetIndex(std::string_view indexName) {
   indexName_ = l->name;
   noMatch_ = false;
   positioned_ = false;
+  loaded_ = false;
+  matchEnd_ = 0;
   db_->impl_->jet->Index(*table_, l->realIndex);  // reports an index that cannot be used now
 }
 
@@ -182,10 +196,14 @@ void TableRecordset::Seek(std::string_view comparison, const Value& key) {
   auto keyAt = [&](std::size_t i) { return ix.Key(ix.At(i)).substr(0, k.size()); };
   std::size_t lo = ix.LowerBound(k);
   noMatch_ = true;
+  matchEnd_ = 0;
   if (comparison == "=") {
     if (lo < n && keyAt(lo) == k) {
       noMatch_ = false;
       pos_ = lo;
+      matchEnd_ = lo + 1;
+      while (matchEnd_ < n && keyAt(matchEnd_) == k) ++matchEnd_;
+      matchIndexSize_ = n;
     }
   } else if (comparison == ">=" || comparison == ">") {
     std::size_t i = lo;
@@ -209,6 +227,12 @@ void TableRecordset::Seek(std::string_view comparison, const Value& key) {
 
 bool TableRecordset::NoMatch() const { return noMatch_; }
 
+std::size_t TableRecordset::MatchesLeft() const {
+  if (closed_ || !positioned_ || realIndex_ < 0 || noMatch_ || pos_ >= matchEnd_) return 0;
+  if (db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size() != matchIndexSize_) return 0;
+  return matchEnd_ - pos_;
+}
+
 void TableRecordset::Close() { closed_ = true; }
 
 jet::RowPointer TableRecordset::Current() const {
@@ -223,9 +247,18 @@ jet::RowPointer TableRecordset::Current() const {
 }
 
 void TableRecordset::LoadCurrent() const {
+  if (loaded_ && (loadedIndex_ == nullptr || loadedIndex_->Size() == loadedIndexSize_)) return;
   jet::RowPointer r = Current();
+  loadedIndex_ = nullptr;
+  if (realIndex_ >= 0) {
+    loadedIndex_ = &db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_));
+    loadedIndexSize_ = loadedIndex_->Size();
+  }
   if (loaded_ && loadedRow_ == r) return;
-  db_->impl_->jet->ReadRow(*table_, r, row_, &undecodable_);
+  loaded_ = false;
+  loadedPage_ = db_->impl_->jet->ReadRowCells(*table_, r, rowBytes_, cells_);
+  decoded_.assign(cells_.size(), 0);
+  if (row_.size() != cells_.size()) row_.resize(cells_.size());
   loaded_ = true;
   loadedRow_ = r;
 }
@@ -236,7 +269,12 @@ const Value& TableRecordset::GetFieldValue(int ordinal) const {
   if (editing_) return assigned_[i] ? newRow_[i] : kNull;
   if (closed_) throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
   LoadCurrent();
-  if (undecodable_[i]) {
+  if (decoded_[i] == 0) {
+    bool undecodable = false;
+    row_[i] = db_->impl_->jet->DecodeCell(*table_, i, cells_[i], loadedPage_, &undecodable);
+    decoded_[i] = undecodable ? 2 : 1;
+  }
+  if (decoded_[i] == 2) {
     const auto& c = table_->def.columns[i];
     EngineError e(kErrOperationNotSupported,
                   "Field '" + c.name + "' has a data type this engine cannot read (" + jet::TypeName(c.type) + ").");

@@ -31,7 +31,13 @@ class TableRecordset final : public Recordset {
   void Close() override;
   const Value& GetFieldValue(int ordinal) const override;
   void SetFieldValue(int ordinal, const Value& v) override;
+  void SetFieldText(int ordinal, std::string_view text) override;
   void AppendFieldChunk(int ordinal, std::string_view text) override;
+
+  // Engine internals (the query executor): after a Seek "=" that found its key, how many rows
+  // from the current one on still have that key in the index (0 once MoveNext has passed them,
+  // after a Seek that found nothing, or when the position came from elsewhere).
+  std::size_t MatchesLeft() const;
 
  private:
   void Require() const;
@@ -50,11 +56,21 @@ class TableRecordset final : public Recordset {
   int realIndex_ = -1;
   std::string indexName_;
   bool noMatch_ = false;
-  // The current row's values, read on demand.
+  std::size_t matchEnd_ = 0;  // after a Seek "=" that matched: the end of its run of the key
+  std::size_t matchIndexSize_ = 0;  // the index's size then (a grown index may have shifted)
+  // The current row, read on demand: its stored bytes split into cells, and each column's value
+  // decoded the first time it is asked for (decoded_: 0 not yet, 1 decoded, 2 undecodable).
+  // Every move clears loaded_; rows added to the index walked may shift its entries, so the row
+  // is looked up again when the index has grown since (loadedIndex_, loadedIndexSize_).
   mutable bool loaded_ = false;
+  mutable const jet::IndexData* loadedIndex_ = nullptr;
+  mutable std::size_t loadedIndexSize_ = 0;
   mutable jet::RowPointer loadedRow_ = 0;
+  mutable jet::PageNumber loadedPage_ = 0;
+  mutable std::vector<std::uint8_t> rowBytes_;
+  mutable std::vector<jet::Cell> cells_;
   mutable std::vector<Value> row_;
-  mutable std::vector<bool> undecodable_;
+  mutable std::vector<std::uint8_t> decoded_;
   // The new row between AddNew and Update.
   bool editing_ = false;
   std::vector<Value> newRow_;

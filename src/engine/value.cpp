@@ -1,5 +1,6 @@
 #include "engine/value.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,14 +15,27 @@ std::string NumberText(double v, int digits) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
   if (v == 0) return "0";
+  // The text of printf's "%.*G" (to_chars with a precision is specified to give it, with a
+  // lower-case exponent letter), without printf's cost.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*G", digits, v);
-  std::string s(buf);
-  // Trim zeros of the exponent: "1E+020" does not occur in C, but "1E+05" keeps two digits as VB.
+  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr;
+  std::string s(buf, end);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
   return s;
 }
 
 }  // namespace
+
+void Value::SetText(std::string_view text) {
+  if (std::string* s = std::get_if<std::string>(&data_)) s->assign(text);
+  else data_.emplace<std::string>(text);
+}
+
+void Value::AppendText(std::string_view text) {
+  if (std::string* s = std::get_if<std::string>(&data_)) s->append(text);
+  else data_.emplace<std::string>(text);
+}
 
 double Value::ToDouble() const {
   switch (kind()) {

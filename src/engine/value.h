@@ -39,6 +39,12 @@ class Value {
   double AsDouble() const { return std::get<double>(data_); }
   const std::string& AsText() const { return std::get<std::string>(data_); }
 
+  // Makes the value this text (or appends to it, Null and numbers counting as no text yet),
+  // reusing the storage of a value that already holds text: a value assigned row after row
+  // allocates only when a text outgrows every earlier one.
+  void SetText(std::string_view text);
+  void AppendText(std::string_view text);
+
   // Any number as a double (Null and text are 0).
   double ToDouble() const;
   // The plain text form DAO gives a value: "" for Null, numbers as VB's Str$ without the

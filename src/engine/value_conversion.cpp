@@ -80,9 +80,11 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
         const std::string& s = value.AsText();
         if (s.empty() && !target.allowZeroLength)
           Fail(3315, "Field '" + field + "' cannot be a zero-length string.", field);
-        if (target.type == ColumnType::Text && jet::Utf16Length(s) > static_cast<std::size_t>(target.characters))
+        // A text never has more UTF-16 units than UTF-8 bytes: only a long one needs counting.
+        if (target.type == ColumnType::Text && s.size() > static_cast<std::size_t>(target.characters) &&
+            jet::Utf16Length(s) > static_cast<std::size_t>(target.characters))
           Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.", field);
-        dest = value;
+        dest.SetText(s);
       } else {
         std::string s = value.ToText();
         if (target.type == ColumnType::Text && s.size() > static_cast<std::size_t>(target.characters))
@@ -143,6 +145,21 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
     default:
       Fail(kErrOperationNotSupported, "Operation is not supported for this type of object.", field);
   }
+}
+
+void ConvertTextForColumn(std::string_view text, const ColumnTarget& target, const std::string& field, Value& dest) {
+  using jet::ColumnType;
+  if (target.type != ColumnType::Text && target.type != ColumnType::Memo) {
+    ConvertForColumn(Value(text), target, field, dest);
+    return;
+  }
+  // The checks of ConvertForColumn's text case.
+  if (text.empty() && !target.allowZeroLength)
+    Fail(3315, "Field '" + field + "' cannot be a zero-length string.", field);
+  if (target.type == ColumnType::Text && text.size() > static_cast<std::size_t>(target.characters) &&
+      jet::Utf16Length(text) > static_cast<std::size_t>(target.characters))
+    Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.", field);
+  dest.SetText(text);
 }
 
 jet::ColumnType ToColumnType(DataType t) {

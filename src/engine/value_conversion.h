@@ -23,6 +23,9 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
 // decimal point, exponent). False when the text is not a number.
 bool ParseNumber(std::string_view text, double& out);
 
+// ConvertForColumn of a text value, without making one for text and memo columns.
+void ConvertTextForColumn(std::string_view text, const ColumnTarget& target, const std::string& fieldName, Value& dest);
+
 jet::ColumnType ToColumnType(DataType type);
 DataType ToDataType(jet::ColumnType type);
 

@@ -5,7 +5,7 @@
 
 #include "common/cp1252.h"
 #include "common/formats.h"
-#include "common/platform/file_lookup.h"
+#include "platform/file_lookup.h"
 #include "common/run_error.h"
 #include "core/code.h"
 #include "engine/engine_error.h"

@@ -75,6 +75,17 @@ void SplitPieces(std::string_view line, int limit, Pieces& out) {
 void ConvertDate(std::string_view piece, std::string& out) {
   const std::string_view text = StripSpaces(piece);
   out.clear();
+  bool ascii = true;
+  for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {  // one byte per character: the pieces are plain byte ranges
+    auto part = [&](std::size_t first, std::size_t count) {
+      if (first < text.size()) out.append(text.substr(first, count));
+    };
+    part(6, 4);
+    part(0, 2);
+    part(3, 2);
+    return;
+  }
   out.append(Mid(text, 7, 4));
   out.append(Mid(text, 1, 2));
   out.append(Mid(text, 4, 2));

@@ -12,6 +12,7 @@
 #include "core/code.h"
 #include "import/file_progress.h"
 #include "import/process_log.h"
+#include "platform/platform.h"
 
 namespace pylorak {
 namespace {
@@ -74,6 +75,35 @@ void Code::WriteProcessLog() {
   pump_.DoEvents();
 }
 
+namespace {
+
+// Where the compacted copy goes when it was made on another file system than the database.
+std::string CopyBeside(const std::string& database) { return database + ".compacted"; }
+
+// Gives the compacted copy the database's name in one rename. The copy is made in the export
+// folder; when that lies on another file system than the database, a rename cannot cross over,
+// so the copy is first copied beside the database (and synced), and that file is renamed.
+void ReplaceWithCopy(const std::string& copy, const std::string& database) {
+  std::error_code ec;
+  std::filesystem::rename(copy, database, ec);
+  if (!ec) return;
+  if (ec != std::errc::cross_device_link) throw std::filesystem::filesystem_error("rename", copy, database, ec);
+  const std::string beside = CopyBeside(database);
+  std::filesystem::copy_file(copy, beside, std::filesystem::copy_options::overwrite_existing);
+  platform::File written;
+  platform::Outcome synced = platform::File::Open(beside, platform::OpenFor::ReadWrite, written);
+  if (synced.Ok()) synced = written.SyncData();
+  written.Close();
+  if (!synced.Ok()) {
+    throw std::filesystem::filesystem_error(synced.message, beside, std::make_error_code(std::errc::io_error));
+  }
+  std::filesystem::rename(beside, database);
+  platform::SyncFolderOf(database);
+  std::filesystem::remove(copy, ec);
+}
+
+}  // namespace
+
 void Code::CompactRegistrationDb() {
   static constexpr const char* kHeading = "Error in CompactRegistrationDb";
   ResetProgressControls(status_);
@@ -88,12 +118,14 @@ void Code::CompactRegistrationDb() {
   // complete copy, in one rename, so it is never lost; a failed copy is removed.
   std::error_code ignored;
   const auto removeCopy = [&] {  // only a file: a folder of that name is the user's
-    if (std::filesystem::is_regular_file(g_.TempDbPath, ignored)) std::filesystem::remove(g_.TempDbPath, ignored);
+    for (const std::string& copy : {g_.TempDbPath, CopyBeside(g_.RegistrationDbPath)}) {
+      if (std::filesystem::is_regular_file(copy, ignored)) std::filesystem::remove(copy, ignored);
+    }
   };
   removeCopy();
   try {
     g_.DBEngine.CompactDatabase(g_.RegistrationDbPath, g_.TempDbPath, dao::dbLangGeneral);
-    std::filesystem::rename(g_.TempDbPath, g_.RegistrationDbPath);
+    ReplaceWithCopy(g_.TempDbPath, g_.RegistrationDbPath);
   } catch (const dao::EngineError& e) {
     removeCopy();
     throw RunError(kHeading, g_.RegistrationDbPath, 0, "", "", e.Number(), e.Description());

@@ -1,6 +1,6 @@
 #include "import/step_row_writer.h"
 
-#include "common/platform/letter_case.h"
+#include "platform/letter_case.h"
 #include "import/leading_number.h"
 
 namespace pylorak {
@@ -72,7 +72,7 @@ void StepRowWriter::Assign(dao::Field& field, const FieldRule& rule, const Piece
         text = scratch_;
       }
       if (rule.cutTo > 0) text = FirstChars(text, rule.cutTo);
-      field = dao::Value(text);
+      field.SetText(text);
       break;
     }
     case Conversion::Number: {
@@ -88,17 +88,21 @@ void StepRowWriter::Assign(dao::Field& field, const FieldRule& rule, const Piece
     }
     case Conversion::Date:
       ConvertDate(piece, scratch_);
-      field = dao::Value(std::string_view(scratch_));
+      field.SetText(scratch_);
       break;
     case Conversion::Memo:
-      field = dao::Value(std::string_view());
+      field.SetText({});
       field.AppendChunk(StripSpaces(piece));
       break;
     case Conversion::EngineText: {
       // The engine converts the text for its numeric field; an empty piece stores Null (no
       // number was given, and the field is not required).
       const std::string_view text = StripSpaces(piece);
-      field = text.empty() ? dao::Value::Null() : dao::Value(text);
+      if (text.empty()) {
+        field = dao::Value::Null();
+      } else {
+        field.SetText(text);
+      }
       break;
     }
   }

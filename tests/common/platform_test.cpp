@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "common/platform/file_lookup.h"
-#include "common/platform/platform.h"
+#include "platform/file_lookup.h"
+#include "platform/platform.h"
 #include "common/settings_location.h"
 #include "support/temp_dir.h"
 

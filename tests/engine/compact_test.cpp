@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/dao.h"
 #include "engine/engine_error.h"
+#include "engine/jet/database.h"
 #include "support/outside_readers.h"
 #include "support/temp_dir.h"
 
@@ -202,6 +204,166 @@ TEST(CompactTest, RefusedCompactionTouchesNothing) {
     dir.Write("tmpQel.mdb", "not mine");
     expectRefused(src, dao::kErrFileExists);
     EXPECT_EQ(pylorak::TempDir::Read(dst), "not mine");
+  }
+}
+
+// A memo value of the given length (-1: Null), distinct per row; rows with a non-Latin letter
+// are stored uncompressed.
+Value MemoOf(int row, int length) {
+  if (length < 0) return Value();
+  std::string text = "r" + std::to_string(row) + ":";
+  const char* pieces[] = {"abc ", "\xc3\xa9t\xc3\xa9 ", "\xe2\x82\xac ", "xyz "};
+  for (std::size_t k = 0; static_cast<int>(text.size()) + 8 < length; ++k) text += pieces[(row + k) % 4];
+  text.resize(static_cast<std::size_t>(length), 'x');  // bytes, cut within the ASCII tail only
+  if (row % 7 == 0 && length > 0) text += "\xce\xa9";
+  return Value(text);
+}
+
+TEST(CompactTest, LongValuesDeletedRowsAndManyPagesCarryOver) {
+  pylorak::TempDir dir("compact");
+  const std::string src = (dir / "qeldb.mdb").string(), dst = (dir / "tmpQel.mdb").string();
+  dao::DBEngine engine;
+  // Lengths cover values kept in the row, on one long-value page (up to a full page row) and on
+  // chains of two and more pages.
+  const int lengths[] = {-1, 0, 1, 40, 64, 65, 300, 2000, 4076, 4077, 8145, 30000};
+  constexpr int kRows = 1200;
+  {
+    auto db = engine.Workspaces(0).CreateDatabase(src, dao::dbLangGeneral);
+    dao::TableDef& td = db->CreateTableDef("RegRe");
+    dao::Field& seq = td.CreateField("Seq", dao::dbLong);
+    td.Fields.Append(seq);
+    dao::Field& kind = td.CreateField("Kind", dao::dbText, 12);
+    td.Fields.Append(kind);
+    dao::Field& memo = td.CreateField("RemarkText", dao::dbMemo);
+    memo.AllowZeroLength = true;
+    td.Fields.Append(memo);
+    for (const char* field : {"Seq", "Kind"}) {
+      dao::Index& x = td.CreateIndex(std::string("idx") + field);
+      x.Fields = field;
+      td.Indexes.Append(x);
+    }
+    db->TableDefs.Append(td);
+    auto rs = db->OpenRecordset("RegRe", dao::dbOpenTable);
+    for (int i = 0; i < kRows; ++i) {
+      rs->AddNew();
+      rs->Fields("Seq") = Value(static_cast<std::int32_t>(i));
+      if (i % 11 != 0) rs->Fields("Kind") = Value("K" + std::to_string(i % 13));
+      const Value m = MemoOf(i, lengths[i % std::size(lengths)]);
+      if (!m.IsNull()) rs->Fields("RemarkText") = m;
+      rs->Update();
+    }
+    rs->Close();
+    db->Close();
+  }
+  // Every third row deleted where it lies, as a program that deletes rows leaves them: the slot
+  // flagged, the row's bytes and its long values left on their pages.
+  {
+    std::vector<jet::RowPointer> rows;
+    {
+      auto j = jet::Database::OpenReadOnly(src);
+      j->ScanRows(*j->FindTable("RegRe"), rows);
+    }
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+    std::fstream f(src, std::ios::in | std::ios::out | std::ios::binary);
+    for (std::size_t i = 1; i < rows.size(); i += 3) {
+      const auto at = static_cast<std::streamoff>(jet::PointerPage(rows[i])) * 4096 + 14 + 2 * jet::PointerRow(rows[i]) + 1;
+      char high = 0;
+      f.seekg(at);
+      f.read(&high, 1);
+      high = static_cast<char>(high | 0x80);
+      f.seekp(at);
+      f.write(&high, 1);
+    }
+    ASSERT_TRUE(f.good());
+  }
+  const Snapshot before = Read(engine, src);
+  ASSERT_EQ(before.rows.at("RegRe").size(), static_cast<std::size_t>(kRows - kRows / 3));
+
+  engine.CompactDatabase(src, dst, dao::dbLangGeneral);
+  const Snapshot after = Read(engine, dst);
+  EXPECT_EQ(after, before);
+  // The deleted rows' space (many long-value pages among it) stays behind.
+  EXPECT_LT(std::filesystem::file_size(dst), std::filesystem::file_size(src) * 4 / 5);
+
+  {
+    // Each index finds every live row, and only those.
+    auto db = engine.Workspaces(0).OpenDatabase(dst);
+    auto rs = db->OpenRecordset("RegRe", dao::dbOpenTable);
+    rs->SetIndex("idxSeq");
+    for (int i = 0; i < kRows; ++i) {
+      rs->Seek("=", Value(static_cast<std::int32_t>(i)));
+      ASSERT_EQ(rs->NoMatch(), i % 3 == 1) << i;
+      if (!rs->NoMatch()) {
+        ASSERT_EQ(rs->Fields("RemarkText").Value(), MemoOf(i, lengths[i % std::size(lengths)])) << i;
+      }
+    }
+    rs->SetIndex("idxKind");
+    std::map<std::string, int> expected;
+    for (const auto& row : before.rows.at("RegRe")) ++expected[row[1].IsNull() ? "" : row[1].AsText()];
+    for (const auto& [key, count] : expected) {
+      if (key.empty()) continue;
+      rs->Seek("=", Value(key));
+      int found = 0;
+      while (!rs->NoMatch() && !rs->Eof() && rs->Fields("Kind").Value() == Value(key)) {
+        ++found;
+        rs->MoveNext();
+      }
+      EXPECT_EQ(found, count) << key;
+    }
+    rs->Close();
+    db->Close();
+  }
+
+  if (!pylorak::outside::Available()) GTEST_SKIP() << "outside readers not installed";
+  const auto& rows = before.rows.at("RegRe");
+  pylorak::outside::Dump dump = pylorak::outside::ReaderDump(dst);
+  const pylorak::outside::Table& read = dump.Get("RegRe");
+  EXPECT_TRUE(read.error.empty()) << read.error;
+  pylorak::outside::Table exported = pylorak::outside::MdbExport(dst, "RegRe");
+  ASSERT_EQ(read.rows.size(), rows.size());
+  ASSERT_EQ(exported.rows.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Value& v = rows[i][2];
+    const pylorak::outside::Cell expected = v.IsNull() ? pylorak::outside::Cell() : pylorak::outside::Cell(v.AsText());
+    EXPECT_EQ(read.At(i, "RemarkText"), expected) << "mdb-reader row " << i;
+    const pylorak::outside::Cell exportedExpected = expected && expected->empty() ? pylorak::outside::Cell() : expected;
+    EXPECT_EQ(exported.At(i, "RemarkText"), exportedExpected) << "mdb-export row " << i;
+  }
+}
+
+// Files Access made (rows it deleted, several tables, unique, ignore-nulls and compound
+// indexes, memo columns) compact to copies that hold the same tables, fields, indexes and rows,
+// and that the outside readers read as they read the source. A file whose columns the engine
+// cannot define again as they are (a numeric scale) is refused, never copied with other values.
+TEST(CompactTest, AccessMadeFilesCompactFaithfully) {
+  namespace fs = std::filesystem;
+  if (!fs::is_directory(PYLORAK_FIXTURES_DIR)) GTEST_SKIP() << "fixtures not present";
+  struct Case { const char* file; bool copies; };
+  for (const Case& c : {Case{"V2000_delTestV2000.mdb", true}, Case{"V2003_delTestV2003.mdb", true},
+                        Case{"V2000_testV2000.mdb", true}, Case{"V2000_testIndexPropertiesV2000.mdb", true},
+                        Case{"V2000_compIndexTestV2000.mdb", true}, Case{"V2000_test2V2000.mdb", true},
+                        Case{"V2003_queryTestV2003.mdb", true}, Case{"V2000_fixedNumericTestV2000.mdb", false}}) {
+    SCOPED_TRACE(c.file);
+    const fs::path fixture = fs::path(PYLORAK_FIXTURES_DIR) / c.file;
+    if (!fs::exists(fixture)) continue;
+    pylorak::TempDir dir("compact");
+    const std::string src = dir.Write("source.mdb", pylorak::TempDir::Read(fixture)).string();
+    const std::string dst = (dir / "copy.mdb").string();
+    dao::DBEngine engine;
+    if (!c.copies) {
+      EXPECT_THROW(engine.CompactDatabase(src, dst, dao::dbLangGeneral), dao::EngineError);
+      EXPECT_FALSE(fs::exists(dst));
+      continue;
+    }
+    engine.CompactDatabase(src, dst, dao::dbLangGeneral);
+    const Snapshot before = Read(engine, src);
+    EXPECT_EQ(Read(engine, dst), before);
+    if (!pylorak::outside::Available()) continue;
+    for (const std::string& table : before.tables) {
+      EXPECT_EQ(pylorak::outside::MdbExport(dst, table).rows, pylorak::outside::MdbExport(src, table).rows) << table;
+      const pylorak::outside::Dump dump = pylorak::outside::ReaderDump(dst);
+      EXPECT_TRUE(dump.Get(table).error.empty()) << table << ": " << dump.Get(table).error;
+    }
   }
 }
 

@@ -88,6 +88,9 @@ TEST(ConvertDate, RewritesByPositionWithoutChecking) {
       {"03/14", "0314"},
       {"03/14/19", "190314"},
       {"0", "0"},
+      // Positions count characters, not bytes.
+      {"\xC3\xA9" "3/14/1999", "1999\xC3\xA9" "314"},
+      {"03/\xC3\xA9\xC3\xA9/1999", "199903\xC3\xA9\xC3\xA9"},
   };
   std::string out = "stale";
   for (const auto& c : cases) {

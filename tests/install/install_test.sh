@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, checks that every installed file is where desktops
-# and man look for it, and runs the installed pylorak-cli: --version, then the seven settings and
-# an import of a copy of the sample export. The databases must exist and mdbtools must find rows
+# and man look for it, and runs the installed pylorak-cli: --version, which settings file it uses
+# without --ini, then the seven settings and an import of a copy of the sample export. The databases must exist and mdbtools must find rows
 # in RegRa.
 # Usage: install_test.sh CMAKE BUILD_DIR SAMPLE_EXPORT_DIR
 set -euo pipefail
@@ -25,12 +25,29 @@ done
 if [ -x "$prefix/bin/pylorak" ]; then
   grep -qx 'Exec=pylorak' "$prefix/share/applications/pylorak.desktop" || fail "desktop entry does not start pylorak"
   grep -qx 'Icon=pylorak' "$prefix/share/applications/pylorak.desktop" || fail "desktop entry names another icon"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/pylorak.desktop" || fail "desktop entry is not valid"
+  fi
 fi
 gzip -dc "$prefix/share/man/man1/pylorak-cli.1.gz" | grep -q '^\.TH PYLORAK-CLI 1' || fail "manual page unreadable"
 
 cli="$prefix/bin/pylorak-cli"
 version="$("$cli" --version)" || fail "pylorak-cli --version exited $?"
 [[ "$version" =~ ^pylorak-cli\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "unexpected version line: $version"
+
+# Without --ini: pylorak.ini beside the program while its folder can be written (a portable copy),
+# else in $XDG_CONFIG_HOME/pylorak. `settings` names the file in use on its first line. (Root may
+# write any folder, so there only the portable case can be checked.)
+in_use() { XDG_CONFIG_HOME="$work/config" "$cli" settings </dev/null 2>/dev/null | head -n 1; }
+[ "$(in_use)" = "Settings file: $prefix/bin/pylorak.ini" ] || fail "portable settings file: $(in_use)"
+[ -f "$prefix/bin/pylorak.ini" ] || fail "the portable settings file was not created"
+rm "$prefix/bin/pylorak.ini"
+if [ "$(id -u)" -ne 0 ]; then
+  chmod a-w "$prefix/bin"
+  [ "$(in_use)" = "Settings file: $work/config/pylorak/pylorak.ini" ] || fail "user settings file: $(in_use)"
+  [ -f "$work/config/pylorak/pylorak.ini" ] || fail "the user settings file was not created"
+  chmod u+w "$prefix/bin"
+fi
 
 data="$work/export"
 mkdir "$data"

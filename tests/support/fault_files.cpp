@@ -1,5 +1,11 @@
 #include "fault_files.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -48,6 +54,37 @@ void CopyFiles(const std::filesystem::path& from, const std::filesystem::path& t
       std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
                                  std::filesystem::copy_options::overwrite_existing);
     }
+  }
+}
+
+std::unique_ptr<SmallDisk> SmallDisk::Mount(const std::filesystem::path& folder, std::uintmax_t bytes,
+                                             std::string& why) {
+  if (::geteuid() != 0) {
+    why = "mounting a small file system needs root";
+    return nullptr;
+  }
+  std::filesystem::create_directories(folder);
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    why = "cannot mount a tmpfs on " + folder.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<SmallDisk>(new SmallDisk(folder, std::move(options)));
+}
+
+SmallDisk::~SmallDisk() {
+  if (::umount2(folder_.c_str(), 0) != 0) ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::Resize(std::uintmax_t bytes) {
+  options_ = "size=" + std::to_string(bytes) + ",mode=0755";
+  SetReadOnly(false);
+}
+
+void SmallDisk::SetReadOnly(bool readOnly) {
+  const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+  if (::mount("tmpfs", folder_.c_str(), "tmpfs", flags, options_.c_str()) != 0) {
+    throw std::runtime_error("cannot remount " + folder_.string() + ": " + std::strerror(errno));
   }
 }
 

@@ -1,10 +1,13 @@
 // Fault tools for files on disk: cut a file short, flip bits at an offset, patch a byte, copy a
 // folder's files. Each works in place on a file the test owns (a copy in a temporary folder) and
-// throws std::runtime_error naming the file when it cannot.
+// throws std::runtime_error naming the file when it cannot. SmallDisk mounts a small file system
+// of its own on a folder, to fill it up or make it read-only.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 namespace pylorak::faults {
 
@@ -18,5 +21,29 @@ void PatchByte(const std::filesystem::path& file, std::uintmax_t offset, std::ui
 std::uint8_t ByteAt(const std::filesystem::path& file, std::uintmax_t offset);
 // Copies every regular file of from into to (created when missing), keeping the names.
 void CopyFiles(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A tmpfs of a given size mounted on an empty folder for the life of the object: a disk that
+// fills up, or (SetReadOnly) one that refuses every write. Mounting needs root and a system
+// that allows it (a container may not): Mount returns null then, with the reason in why, and
+// the test skips. The destructor unmounts (lazily when a file is still open), whatever happened.
+class SmallDisk {
+ public:
+  static std::unique_ptr<SmallDisk> Mount(const std::filesystem::path& folder, std::uintmax_t bytes,
+                                          std::string& why);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  // Remounts read-only (true) or read-write (false); throws std::runtime_error when refused.
+  void SetReadOnly(bool readOnly);
+  // Remounts with another size (the files stay); throws std::runtime_error when refused.
+  void Resize(std::uintmax_t bytes);
+
+ private:
+  SmallDisk(std::filesystem::path folder, std::string options) : folder_(std::move(folder)), options_(std::move(options)) {}
+  std::filesystem::path folder_;
+  std::string options_;  // the size option, kept for remounting
+};
 
 }  // namespace pylorak::faults

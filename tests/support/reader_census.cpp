@@ -1,5 +1,7 @@
 #include "reader_census.h"
 
+#include "temp_dir.h"
+
 #include <exception>
 
 #include "engine/dao.h"
@@ -117,6 +119,13 @@ Census Take(const std::filesystem::path& file) {
     }
   }
   return c;
+}
+
+Census TakeAsLeft(const std::filesystem::path& file) {
+  TempDir dir("census-as-left");
+  const std::filesystem::path copy = dir / file.filename().string();
+  std::filesystem::copy_file(file, copy);
+  return Take(copy);
 }
 
 }  // namespace pylorak::census

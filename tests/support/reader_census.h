@@ -37,4 +37,9 @@ std::vector<std::string> OurRowTexts(const std::filesystem::path& file, const st
 // Our reader first (it recovers), then mdbtools and mdb-reader when installed.
 Census Take(const std::filesystem::path& file);
 
+// The same on a copy of the file alone, without its journal: the file as a reader that knows
+// nothing of the journal finds it (Access, say), with nothing rolled back. The file itself is
+// not touched.
+Census TakeAsLeft(const std::filesystem::path& file);
+
 }  // namespace pylorak::census

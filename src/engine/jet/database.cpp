@@ -1,8 +1,6 @@
 // Database: creating and opening files, the catalog, and creating tables.
 #include "engine/jet/database.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -21,6 +19,7 @@
 #include "engine/jet/row_codec.h"
 #include "engine/jet/text_codec.h"
 #include "engine/jet/value_codec.h"
+#include "platform/platform.h"
 
 namespace jet {
 namespace {
@@ -39,13 +38,30 @@ bool IsSystemName(std::string_view name) {
   return name.size() >= 4 && NamesEqual(name.substr(0, 4), "MSys");
 }
 
+// A read-only open cannot restore a database from its journal, and a sealed journal means the
+// file may hold a half-written checkpoint: such a file is refused, naming the journal, until an
+// open with write access restores it (or the writer still at work finishes). A journal that was
+// never sealed (see journal.h for its header) means the file was not touched yet.
+void RefuseSealedJournal(const std::string& path) {
+  const std::string journal = RollbackJournal::JournalPath(path);
+  platform::File in;
+  if (!platform::File::Open(journal, platform::OpenFor::ReadOnly, in).Ok()) return;
+  constexpr std::size_t kMagicSize = 8, kOffSealed = 24;
+  std::array<std::uint8_t, kOffSealed + 4> header{};
+  if (!in.ReadAt(header.data(), header.size(), 0).Ok()) return;
+  if (std::memcmp(header.data(), "PYLJRNL1", kMagicSize) != 0 || Get32(header.data() + kOffSealed) != 1) return;
+  dao::EngineError e(3051, "Cannot open '" + path + "' read-only: the journal '" + journal +
+                               "' holds a checkpoint that was interrupted or is still being written. Open the "
+                               "database once with write access to restore it.");
+  e.file = path;
+  throw e;
+}
+
 }  // namespace
 
 double NowAsOleDate() {
   std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  double seconds = static_cast<double>(t) + static_cast<double>(local.tm_gmtoff);
+  double seconds = static_cast<double>(t) + static_cast<double>(platform::LocalOffsetSeconds(t));
   return seconds / 86400.0 + 25569.0;
 }
 
@@ -56,7 +72,7 @@ std::unique_ptr<Database> Database::Create(const std::string& path) {
   // first checkpoint is complete, so a process killed while creating never leaves a file that
   // does not open. A temporary file or journal that a killed creation left behind goes first:
   // no database of that name exists for them to belong to.
-  if (::access(path.c_str(), F_OK) == 0) ThrowFileExists(path);
+  if (platform::PathExists(path)) ThrowFileExists(path);
   const std::string building = path + ".creating";
   std::error_code ignored;
   for (const std::string& stale : {building, RollbackJournal::JournalPath(path)}) {
@@ -84,9 +100,10 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
   std::unique_ptr<Database> db(new Database());
   db->path_ = path;
   std::unique_ptr<PageFile> file;
-  if (::access(path.c_str(), F_OK) != 0) ThrowFileNotFound(path);
-  if (::access(path.c_str(), W_OK) != 0) {
+  if (!platform::PathExists(path)) ThrowFileNotFound(path);
+  if (!platform::CanWrite(path)) {
     db->readOnly_ = true;
+    RefuseSealedJournal(path);
     file = OpenDiskPageFile(path, OpenMode::ReadOnly);
   } else {
     db->lock_ = std::make_unique<FileLock>(path);
@@ -109,6 +126,7 @@ std::unique_ptr<Database> Database::OpenReadOnly(const std::string& path) {
   std::unique_ptr<Database> db(new Database());
   db->path_ = path;
   db->readOnly_ = true;
+  RefuseSealedJournal(path);
   db->pager_ = std::make_unique<Pager>(OpenDiskPageFile(path, OpenMode::ReadOnly), path, false);
   db->open_ = true;
   try {
@@ -211,7 +229,7 @@ void Database::ReadCatalog() {
     throw e;
   }
   std::memcpy(page0.data(), pager_->Read(0), kPageSize);
-  ParseHeaderPage(page0, path_);
+  defaultSortOrder_ = ParseHeaderPage(page0, path_).sortOrder;
   // The global map: pages it marks free may be reused for index pages. A map that cannot be
   // read only costs that reuse (it is rewritten whole at the next checkpoint).
   if (!readOnly_) {
@@ -262,6 +280,13 @@ void Database::ReadCatalog() {
     const dao::Value& type = values[static_cast<std::size_t>(typeCol)];
     const dao::Value& parent = values[static_cast<std::size_t>(parentCol)];
     if (type.IsNull() || parent.IsNull() || values[static_cast<std::size_t>(idCol)].IsNull()) continue;
+    // The catalog's columns have the types its own (stored) definition gives them: a damaged
+    // definition can make them anything.
+    const dao::Value& flagsValue = values[static_cast<std::size_t>(flagsCol)];
+    if (type.kind() != dao::Value::Kind::Integer || parent.kind() != dao::Value::Kind::Long ||
+        values[static_cast<std::size_t>(idCol)].kind() != dao::Value::Kind::Long ||
+        (!flagsValue.IsNull() && flagsValue.kind() != dao::Value::Kind::Long))
+      ThrowCorrupt(2, "the catalog table's columns have the wrong types");
     if ((type.AsInteger() & 0x7F) != kObjectTypeTable || parent.AsLong() != kTablesContainerId) continue;
     auto id = static_cast<std::uint32_t>(values[static_cast<std::size_t>(idCol)].AsLong());
     PageNumber tdef = id & 0x00FFFFFF;

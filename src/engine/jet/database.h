@@ -46,7 +46,10 @@ class Database {
  public:
   static std::unique_ptr<Database> Create(const std::string& path);
   static std::unique_ptr<Database> Open(const std::string& path);
-  // Reads without locking or writing anything (every change is refused).
+  // Reads without locking or writing anything (every change is refused). A file whose journal
+  // holds a sealed checkpoint (interrupted, or being written by another process) cannot be
+  // restored from here and is refused with 3051 naming the journal; Open does the same when the
+  // file cannot be written.
   static std::unique_ptr<Database> OpenReadOnly(const std::string& path);
   // On a page file the caller made (tests: memory files, fault injection). No lock, no journal.
   static std::unique_ptr<Database> CreateOn(std::unique_ptr<PageFile> file);
@@ -72,11 +75,21 @@ class Database {
   // values holds. Either the whole row is stored or nothing is.
   void AppendRow(Table& table, std::span<const dao::Value> values, const std::vector<bool>* assigned = nullptr);
 
-  // Pointers of every row in storage order.
+  // Pointers of every row in storage order. A row that was moved (its slot holds a forwarding
+  // pointer) is listed under its original slot, which is where index entries point; reading
+  // follows the pointer.
   void ScanRows(Table& table, std::vector<RowPointer>& out);
   // The row's values, one per column. Columns of a type this engine cannot decode read as Null
   // and are flagged in undecodable (when given).
   void ReadRow(Table& table, RowPointer row, std::vector<dao::Value>& out, std::vector<bool>* undecodable = nullptr);
+  // The row split into cells without decoding them: bytes receives a copy of the stored row (the
+  // cells point into it) and the page it lives on is returned (for messages). A moved row is read
+  // from where it lives now.
+  PageNumber ReadRowCells(Table& table, RowPointer row, std::vector<std::uint8_t>& bytes, std::vector<Cell>& cells);
+  // The value of one column from its cell, as ReadRow gives it; undecodable (when given) is set
+  // for a column of a type this engine cannot decode (the value is then Null).
+  dao::Value DecodeCell(const Table& table, std::size_t column, const Cell& cell, PageNumber page,
+                        bool* undecodable = nullptr);
   // Stored bytes of a long value from its 12-byte header onward.
   std::vector<std::uint8_t> ReadLongValue(std::span<const std::uint8_t> stored, PageNumber page);
 
@@ -95,6 +108,7 @@ class Database {
   std::chrono::milliseconds checkpointInterval{5000};
 
  private:
+  friend class TableCopier;  // the bulk row copy of compaction (table_copy.cpp)
   Database() = default;
   void InitNew();
   void ReadCatalog();
@@ -120,6 +134,7 @@ class Database {
   std::set<PageNumber> freePages_;
   std::vector<PageNumber> globalBitmapPages_;
   PageNumber mapPage_ = 0;  // usage-map page receiving new map rows
+  std::uint16_t defaultSortOrder_ = 0x0409;  // the file's, for text columns that name none
   bool readOnly_ = false;
   bool open_ = false;
   std::uint32_t appendsSinceClockCheck_ = 0;

@@ -55,7 +55,7 @@ void Database::WriteTableMetadata(Table& t) {
     IndexData& ix = t.indexes[i];
     if (!ix.dirty || !ix.usable) continue;
     if (ix.treeEntries.size() != ix.Size()) ix.PrepareTree();
-    std::vector<IndexEntry> entries;
+    std::vector<IndexEntryRef> entries;
     entries.swap(ix.treeEntries);
     std::vector<PageNumber> old = ix.pages.Pages();
     std::size_t reuse = 0;

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/jet/byte_order.h"
 #include "engine/jet/catalog.h"
+#include "engine/jet/collation.h"
 #include "engine/jet/data_page.h"
 #include "engine/jet/errors.h"
 #include "engine/jet/index_key.h"
@@ -24,6 +27,18 @@ constexpr std::size_t kChainChunkData = kLongValueRowMax - 4;
 constexpr std::size_t kCompressMemoMaxChars = 1024;
 constexpr std::uint8_t kLvInline = 0x80, kLvSingle = 0x40, kLvChain = 0x00;
 constexpr std::size_t kFreeMapThreshold = 64;  // pages with less room leave the free-space map
+
+// Rows can be added only when every index's keys can be written in the order the file sorts
+// them (see IndexData::otherSortOrder).
+void RequireWritableIndexes(const Table& t) {
+  for (const IndexData& ix : t.indexes) {
+    if (!ix.otherSortOrder) continue;
+    dao::EngineError e(3027, "Cannot update. Table '" + t.name + "' has an index this engine cannot keep up to date (" +
+                                 ix.reason + ").");
+    e.table = t.name;
+    throw e;
+  }
+}
 
 dao::EngineError FieldError(int number, const std::string& text, const Table& t, const ColumnDef& c) {
   dao::EngineError e(number, text);
@@ -70,6 +85,15 @@ void Database::LoadTable(Table& t) {
       }
       ix.columnPositions.push_back(pos);
       ix.ascending.push_back(col.ascending);
+      const ColumnDef& c = t.def.columns[pos];
+      const std::uint16_t order = c.sortOrder == 0 ? defaultSortOrder_ : c.sortOrder;
+      if ((c.type == ColumnType::Text || c.type == ColumnType::Memo) && !IsGeneralSortOrder(order, c.sortVersion)) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%04X", order);
+        ix.otherSortOrder = true;
+        ix.reason = "column '" + c.name + "' sorts in sort order " + code + " version " +
+                    std::to_string(c.sortVersion) + ", not General";
+      }
     }
     ReadMap(t.def.realIndexes[i].usageMap, ix.pages);
     ix.pages.Add(t.def.realIndexes[i].rootPage);
@@ -101,42 +125,46 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
   // The stored tree is the quick source; it is taken only when it holds one entry per row (or
   // fewer when nulls are left out) and its keys are the ones this engine computes.
   const RealIndexDef& real = t.def.realIndexes[ix.realIndex];
-  try {
-    auto entries = ReadIndexTree(pager_->File(), real.rootPage);
-    bool complete = entries.size() == t.def.rowCount || ((real.flags & 0x02) && entries.size() <= t.def.rowCount);
-    if (complete && !entries.empty()) {
-      // Spot-check a few keys against the rows they point at.
-      std::vector<dao::Value> values;
-      std::string key;
-      for (std::size_t k = 0; k < entries.size(); k += std::max<std::size_t>(1, entries.size() / 8)) {
-        ReadRow(t, MakeRowPointer(entries[k].dataPage, entries[k].row), values);
-        key.clear();
-        for (std::size_t c = 0; c < ix.columnPositions.size(); ++c)
-          AppendIndexKey(key, t.def.columns[ix.columnPositions[c]].type, values[ix.columnPositions[c]], ix.ascending[c]);
-        if (key != entries[k].key) complete = false;
+  // A tree in another sort order has keys ours would never match: the rows are the only source.
+  if (!ix.otherSortOrder) {
+    try {
+      auto entries = ReadIndexTree(pager_->File(), real.rootPage);
+      bool complete = entries.size() == t.def.rowCount || ((real.flags & 0x02) && entries.size() <= t.def.rowCount);
+      if (complete && !entries.empty()) {
+        // Spot-check a few keys against the rows they point at.
+        std::vector<dao::Value> values;
+        std::string key;
+        for (std::size_t k = 0; k < entries.size(); k += std::max<std::size_t>(1, entries.size() / 8)) {
+          ReadRow(t, MakeRowPointer(entries[k].dataPage, entries[k].row), values);
+          key.clear();
+          for (std::size_t c = 0; c < ix.columnPositions.size(); ++c)
+            AppendIndexKey(key, t.def.columns[ix.columnPositions[c]].type, values[ix.columnPositions[c]], ix.ascending[c]);
+          if (key != entries[k].key) complete = false;
+        }
       }
+      if (complete) {
+        for (const auto& e : entries) ix.Add(e.key, MakeRowPointer(e.dataPage, e.row));
+        ix.Sort();
+        ix.dirty = false;
+        return;
+      }
+    } catch (const dao::EngineError&) {
+      // fall back to the rows
     }
-    if (complete) {
-      for (const auto& e : entries) ix.Add(e.key, MakeRowPointer(e.dataPage, e.row));
-      ix.Sort();
-      ix.dirty = false;
-      return;
-    }
-  } catch (const dao::EngineError&) {
-    // fall back to the rows
   }
   ix.Clear();
   std::vector<RowPointer> rows;
   ScanRows(t, rows);
-  std::vector<dao::Value> values;
+  std::vector<std::uint8_t> bytes;
+  std::vector<Cell> cells;
   std::string key;
   try {
     for (RowPointer r : rows) {
-      ReadRow(t, r, values);
+      const PageNumber page = ReadRowCells(t, r, bytes, cells);  // only the key columns are decoded
       key.clear();
       for (std::size_t k = 0; k < ix.columnPositions.size(); ++k) {
-        const ColumnDef& c = t.def.columns[ix.columnPositions[k]];
-        AppendIndexKey(key, c.type, values[ix.columnPositions[k]], ix.ascending[k]);
+        const std::size_t pos = ix.columnPositions[k];
+        AppendIndexKey(key, t.def.columns[pos].type, DecodeCell(t, pos, cells[pos], page), ix.ascending[k]);
       }
       if ((real.flags & 0x02) && key.find_first_not_of('\0') == std::string::npos) continue;
       ix.Add(key, r);
@@ -186,15 +214,12 @@ void Database::ScanRows(Table& t, std::vector<RowPointer>& out) {
     unsigned slots = RowCount(p);
     if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) ThrowCorrupt(page, "too many rows on a page");
     for (unsigned r = 0; r < slots; ++r) {
-      StoredRow row = GetRow(p, page, r);
-      if (row.flags & kRowDeleted) continue;
-      if (row.flags & kRowOverflow) {
-        if (row.bytes.size() < 4) ThrowCorrupt(page, "overflow row too short");
-        RowPointer target = Get32(row.bytes.data());
-        out.push_back(target);
-        p = pager_->Read(page);  // the pager may have loaded another page meanwhile
-        continue;
-      }
+      // Deleted rows and the new homes of moved rows (both flagged deleted) are skipped; a moved
+      // row keeps its original slot as its address, as the table's index entries do.
+      const auto raw = static_cast<std::uint16_t>(Get16(p + kDataHeaderSize + 2 * r));
+      if (raw & kRowDeleted) continue;
+      if ((raw & kRowOffsetMask) < kDataHeaderSize + 2 * slots || (raw & kRowOffsetMask) > kPageSize)
+        ThrowCorrupt(page, "row offset outside the page");
       out.push_back(MakeRowPointer(page, r));
     }
   }
@@ -239,40 +264,72 @@ std::vector<std::uint8_t> Database::ReadLongValue(std::span<const std::uint8_t> 
   return out;
 }
 
-void Database::ReadRow(Table& t, RowPointer rp, std::vector<dao::Value>& out, std::vector<bool>* undecodable) {
+PageNumber Database::ReadRowCells(Table& t, RowPointer rp, std::vector<std::uint8_t>& bytes, std::vector<Cell>& cells) {
+  // A moved row's slot holds a 4-byte pointer to where the row lives now; that place is never
+  // itself moved again by Access, but a few hops are allowed before the chain counts as corrupt.
+  constexpr int kMaxHops = 4;
   PageNumber page = PointerPage(rp);
-  if (page == 0 || page >= pager_->PageCount()) ThrowCorrupt(page, "row pointer beyond the file");
-  const std::uint8_t* p = pager_->Read(page);
-  if (p[0] != 0x01) ThrowCorrupt(page, "row on a page that is not a data page");
-  StoredRow row = GetRow(p, page, PointerRow(rp));
-  // Copy: reading long values may evict nothing, but keep the row independent of the cache.
-  std::vector<std::uint8_t> bytes(row.bytes.begin(), row.bytes.end());
-  std::vector<Cell> cells;
+  for (int hop = 0;; ++hop) {
+    if (page == 0 || page >= pager_->PageCount()) ThrowCorrupt(page, "row pointer beyond the file");
+    const std::uint8_t* p = pager_->Read(page);
+    if (p[0] != 0x01 || std::memcmp(p + 4, "LVAL", 4) == 0) ThrowCorrupt(page, "row on a page that is not a data page");
+    StoredRow row = GetRow(p, page, PointerRow(rp));
+    if ((row.flags & kRowOverflow) && !(row.flags & kRowDeleted)) {
+      if (row.bytes.size() < 4) ThrowCorrupt(page, "moved row's forwarding pointer is too short");
+      if (hop == kMaxHops) ThrowCorrupt(page, "moved row's forwarding pointers loop");
+      rp = Get32(row.bytes.data());
+      page = PointerPage(rp);
+      continue;
+    }
+    // A copy: the cells must stay valid while long values are read through the cache.
+    bytes.assign(row.bytes.begin(), row.bytes.end());
+    break;
+  }
   DecodeRow(t.def, bytes, page, cells);
-  out.assign(t.def.columns.size(), dao::Value());
-  if (undecodable) undecodable->assign(t.def.columns.size(), false);
-  for (std::size_t i = 0; i < t.def.columns.size(); ++i) {
-    const ColumnDef& c = t.def.columns[i];
-    if (!CanDecode(c.type)) {
-      if (undecodable) (*undecodable)[i] = true;
-      continue;
+  return page;
+}
+
+dao::Value Database::DecodeCell(const Table& t, std::size_t i, const Cell& cell, PageNumber page, bool* undecodable) {
+  const ColumnDef& c = t.def.columns[i];
+  if (undecodable) *undecodable = false;
+  if (!CanDecode(c.type)) {
+    if (undecodable) *undecodable = true;
+    return {};
+  }
+  if (c.IsBoolean()) return dao::Value(static_cast<std::int16_t>(cell.present ? -1 : 0));
+  if (!cell.present) return {};
+  if (c.IsLong()) {
+    if (cell.bytes.size() < 12) {
+      if (cell.bytes.empty()) return {};
+      ThrowCorrupt(page, "long value header of column '" + c.name + "' is too short");
     }
-    if (c.IsBoolean()) {
-      out[i] = dao::Value(static_cast<std::int16_t>(cells[i].present ? -1 : 0));
-      continue;
+    auto data = ReadLongValue(cell.bytes, page);
+    if (c.type == ColumnType::Memo) return dao::Value(DecodeText(data));
+    return dao::Value(std::string(data.begin(), data.end()));
+  }
+  if (c.type == ColumnType::Text && !c.IsFixed()) {
+    // Most stored text is compressed and plain ASCII (FF FE, then one byte per character, no 00
+    // mode switch): those bytes are already the UTF-8 text.
+    const std::span<const std::uint8_t> b = cell.bytes;
+    if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE &&
+        std::all_of(b.begin() + 2, b.end(), [](std::uint8_t x) { return x != 0 && x < 0x80; })) {
+      return dao::Value(std::string(reinterpret_cast<const char*>(b.data()) + 2, b.size() - 2));
     }
-    if (!cells[i].present) continue;
-    if (c.IsLong()) {
-      if (cells[i].bytes.size() < 12) {
-        if (cells[i].bytes.empty()) continue;
-        ThrowCorrupt(page, "long value header of column '" + c.name + "' is too short");
-      }
-      auto data = ReadLongValue(cells[i].bytes, page);
-      if (c.type == ColumnType::Memo) out[i] = dao::Value(DecodeText(data));
-      else out[i] = dao::Value(std::string(data.begin(), data.end()));
-      continue;
-    }
-    out[i] = DecodeStoredValue(c, cells[i].bytes, page);
+  }
+  return DecodeStoredValue(c, cell.bytes, page);
+}
+
+void Database::ReadRow(Table& t, RowPointer rp, std::vector<dao::Value>& out, std::vector<bool>* undecodable) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<Cell> cells;
+  const PageNumber page = ReadRowCells(t, rp, bytes, cells);
+  const std::size_t n = t.def.columns.size();
+  out.resize(n);
+  if (undecodable) undecodable->assign(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    bool cannot = false;
+    out[i] = DecodeCell(t, i, cells[i], page, &cannot);
+    if (undecodable && cannot) (*undecodable)[i] = true;
   }
 }
 
@@ -324,12 +381,14 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
   LoadTable(t);
   if (t.fixedAreaSize == Table::kUnknownSize) t.fixedAreaSize = t.def.FixedAreaSize();
   for (auto& ix : t.indexes) LoadIndex(t, ix);
+  RequireWritableIndexes(t);
   const auto& cols = t.def.columns;
   const std::size_t n = cols.size();
   if (values.size() != n) ThrowError(dao::kErrOperationNotSupported, "Wrong number of values for table '" + t.name + "'.");
   cellBytes_.clear();
-  cellOffsets_.assign(n, 0);
-  cellLengths_.assign(n, 0);
+  // Offsets and lengths are read only for present cells, which set them.
+  cellOffsets_.resize(n);
+  cellLengths_.resize(n);
   if (longData_.size() < n) longData_.resize(n);
   cells_.assign(n, Cell{});
   static const dao::Value kNull;
@@ -355,7 +414,8 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
     } else if (c.type == ColumnType::Text) {
       if (!v.IsText()) throw FieldError(dao::kErrDataTypeConversion, "Data type conversion error.", t, c);
       const std::string& s = v.AsText();
-      if (Utf16Length(s) * 2 > c.length)
+      // UTF-16 units never outnumber UTF-8 bytes: only a long text needs counting.
+      if (s.size() * 2 > c.length && Utf16Length(s) * 2 > c.length)
         throw FieldError(dao::kErrFieldTooSmall,
                          "The field is too small to accept the amount of data you attempted to add.", t, c);
       EncodeText(s, c.Compressible(), cellBytes_);
@@ -364,7 +424,8 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
       data.clear();
       if (v.IsText()) {
         if (c.type == ColumnType::Memo) {
-          bool compress = c.Compressible() && Utf16Length(v.AsText()) <= kCompressMemoMaxChars;
+          const std::string& s = v.AsText();
+          bool compress = c.Compressible() && (s.size() <= kCompressMemoMaxChars || Utf16Length(s) <= kCompressMemoMaxChars);
           EncodeText(v.AsText(), compress, data);
         } else {
           data.assign(v.AsText().begin(), v.AsText().end());
@@ -385,20 +446,25 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
     if (!c.IsFixed() && !c.IsLong()) rowSize += cellLengths_[i];
   }
   // 2. Long values: inline when short and the row has room, else on long-value pages.
+  // (t.longColumns lists every memo and OLE column, in column order.)
   std::size_t inlineBytes = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!cols[i].IsLong() || !cells_[i].present) continue;
-    rowSize += 12;
-    if (longData_[i].size() <= kInlineLongValueMax) inlineBytes += longData_[i].size();
-  }
   std::vector<bool>& goesInline = goesInline_;
   goesInline.assign(n, false);
-  for (std::size_t i = 0; i < n; ++i)
-    if (cols[i].IsLong() && cells_[i].present && longData_[i].size() <= kInlineLongValueMax) goesInline[i] = true;
+  for (const LongValueColumn& lc : t.longColumns) {
+    const std::size_t i = lc.position;
+    if (!cells_[i].present) continue;
+    rowSize += 12;
+    if (longData_[i].size() <= kInlineLongValueMax) {
+      inlineBytes += longData_[i].size();
+      goesInline[i] = true;
+    }
+  }
   while (rowSize + inlineBytes > kMaxRowSize && inlineBytes > 0) {
     std::size_t best = n;
-    for (std::size_t i = 0; i < n; ++i)
+    for (const LongValueColumn& lc : t.longColumns) {
+      const std::size_t i = lc.position;
       if (goesInline[i] && (best == n || longData_[i].size() > longData_[best].size())) best = i;
+    }
     goesInline[best] = false;
     inlineBytes -= longData_[best].size();
   }
@@ -440,8 +506,9 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
     }
   }
   // 4. From here on nothing fails: store long values, then the row.
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!cols[i].IsLong() || !cells_[i].present) continue;
+  for (LongValueColumn& lc : t.longColumns) {
+    const std::size_t i = lc.position;
+    if (!cells_[i].present) continue;
     cellOffsets_[i] = cellBytes_.size();
     cellBytes_.resize(cellBytes_.size() + 12);
     std::uint8_t* header = cellBytes_.data() + cellOffsets_[i];
@@ -452,8 +519,7 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
       header[3] = kLvInline;
       cellBytes_.insert(cellBytes_.end(), data.begin(), data.end());
     } else {
-      LongValueColumn* lc = t.LongColumn(i);
-      StoreLongValue(t, *lc, data, header);
+      StoreLongValue(t, lc, data, header);
     }
     cellLengths_[i] = cellBytes_.size() - cellOffsets_[i];
   }
@@ -461,7 +527,7 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
     if (cells_[i].present && !cols[i].IsBoolean())
       cells_[i].bytes = std::span<const std::uint8_t>(cellBytes_.data() + cellOffsets_[i], cellLengths_[i]);
   rowBytes_.clear();
-  EncodeRow(t.def, cells_, rowBytes_);
+  EncodeRow(t.def, t.fixedAreaSize, cells_, rowBytes_);
   if (t.lastDataPage == 0 || !RowFits(pager_->Read(t.lastDataPage), rowBytes_.size())) {
     if (t.lastDataPage != 0) t.free.Remove(t.lastDataPage);
     t.lastDataPage = pager_->Allocate();

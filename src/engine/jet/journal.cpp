@@ -1,12 +1,6 @@
 // Rollback journal and file lock (see journal.h for the protocol and the journal layout).
 #include "engine/jet/journal.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -63,10 +57,10 @@ std::uint64_t Checksum(const std::uint8_t* data, std::size_t size, std::uint64_t
   return h * 0xC4CEB9FE1A85EC53ull;
 }
 
-dao::EngineError IoError(const std::string& path, const char* what) {
+dao::EngineError IoError(const std::string& path, const char* what, const platform::Outcome& why) {
   dao::EngineError e(dao::kErrDiskIo, "Disk or network error.");
   e.file = path;
-  e.table = std::string(what) + ": " + std::strerror(errno);
+  e.table = std::string(what) + ": " + why.message;
   return e;
 }
 
@@ -79,28 +73,10 @@ dao::EngineError CorruptJournal(const std::string& dbPath) {
   return e;
 }
 
-// Makes the creation or removal of a file in its folder durable.
-void SyncFolderOf(const std::string& path) {
-  std::string dir = ".";
-  if (auto slash = path.find_last_of('/'); slash != std::string::npos)
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // best effort: some file systems do not open folders
-  ::fsync(fd);
-  ::close(fd);
-}
+using platform::SyncFolderOf;
 
-bool ReadFull(int fd, void* data, std::size_t size, std::uint64_t offset) {
-  auto* p = static_cast<std::uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
+bool ReadFull(const platform::File& file, void* data, std::size_t size, std::uint64_t offset) {
+  return file.ReadAt(data, size, offset).Ok();
 }
 
 }  // namespace
@@ -109,20 +85,16 @@ std::string RollbackJournal::JournalPath(const std::string& dbPath) { return dbP
 
 bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
   const std::string path = JournalPath(dbPath);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return false;
-    throw IoError(path, "open journal");
+  platform::File journal;
+  if (const platform::Outcome r = platform::File::Open(path, platform::OpenFor::ReadOnly, journal); !r.Ok()) {
+    if (r.fault == platform::Fault::NotFound) return false;
+    throw IoError(path, "open journal", r);
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
 
   std::uint8_t header[kHeaderSize];
   bool sealed = false;
   std::uint32_t originalCount = 0, recordCount = 0, salt = 0;
-  if (ReadFull(fd, header, kHeaderSize, 0) &&
+  if (ReadFull(journal, header, kHeaderSize, 0) &&
       std::memcmp(header + kOffMagic, kMagic, sizeof kMagic) == 0 &&
       GetU64(header + kOffHeaderSum) == Checksum(header, kHeaderSummed, 0)) {
     originalCount = GetU32(header + kOffOriginalCount);
@@ -132,7 +104,7 @@ bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
   }
   if (!sealed) {
     // Never sealed: the database was not written yet, so the journal means nothing.
-    ::unlink(path.c_str());
+    platform::RemoveFile(path);
     SyncFolderOf(path);
     return false;
   }
@@ -140,7 +112,7 @@ bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
   // Verify every record before touching the database.
   std::vector<std::uint8_t> record(kRecordSize);
   for (std::uint32_t i = 0; i < recordCount; ++i) {
-    if (!ReadFull(fd, record.data(), kRecordSize, kHeaderSize + std::uint64_t{i} * kRecordSize))
+    if (!ReadFull(journal, record.data(), kRecordSize, kHeaderSize + std::uint64_t{i} * kRecordSize))
       throw CorruptJournal(dbPath);
     if (GetU64(record.data() + 4 + kPageSize) != Checksum(record.data(), 4 + kPageSize, salt) ||
         GetU32(record.data()) >= originalCount)
@@ -151,7 +123,7 @@ bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
     throw CorruptJournal(dbPath);
   }
   for (std::uint32_t i = 0; i < recordCount; ++i) {
-    if (!ReadFull(fd, record.data(), kRecordSize, kHeaderSize + std::uint64_t{i} * kRecordSize))
+    if (!ReadFull(journal, record.data(), kRecordSize, kHeaderSize + std::uint64_t{i} * kRecordSize))
       throw CorruptJournal(dbPath);
     file.WritePage(GetU32(record.data()),
                    std::span<const std::uint8_t>(record.data() + 4, kPageSize));
@@ -159,7 +131,7 @@ bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
   // Always: a page appended half-way is not counted in PageCount but still lies in the file.
   file.Truncate(originalCount);
   file.Sync();
-  ::unlink(path.c_str());
+  platform::RemoveFile(path);
   SyncFolderOf(path);
   return true;
 }
@@ -176,14 +148,14 @@ RollbackJournal::RollbackJournal(std::string dbPath, PageNumber originalPageCoun
 }
 
 RollbackJournal::~RollbackJournal() {
-  if (fd_ >= 0) ::close(fd_);
+  file_.Close();
   // A sealed journal that was not finished must stay: the database may be half written.
-  if (!sealed_ && !finished_) ::unlink(path_.c_str());
+  if (!sealed_ && !finished_) platform::RemoveFile(path_);
 }
 
 void RollbackJournal::OpenFile() {
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw IoError(path_, "create journal");
+  if (const platform::Outcome r = platform::File::Open(path_, platform::OpenFor::CreateOrTruncate, file_); !r.Ok())
+    throw IoError(path_, "create journal", r);
   // An unsealed header first: if we die before Seal, recovery discards the journal.
   std::uint8_t header[kHeaderSize] = {};
   std::memcpy(header + kOffMagic, kMagic, sizeof kMagic);
@@ -197,15 +169,7 @@ void RollbackJournal::OpenFile() {
 }
 
 void RollbackJournal::WriteAll(const void* data, std::size_t size, std::uint64_t offset) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw IoError(path_, "write journal");
-    p += n;
-    size -= static_cast<std::size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
+  if (const platform::Outcome r = file_.WriteAt(data, size, offset); !r.Ok()) throw IoError(path_, "write journal", r);
 }
 
 void RollbackJournal::SaveOriginal(PageNumber n, std::span<const std::uint8_t> original) {
@@ -234,7 +198,7 @@ void RollbackJournal::Seal() {
   // Records first, then the header that names them: a sealed header never points at records
   // that might not be on disk. A journal without records still matters: recovery truncates
   // the pages the checkpoint appended.
-  if (::fsync(fd_) != 0) throw IoError(path_, "sync journal");
+  if (const platform::Outcome r = file_.SyncAll(); !r.Ok()) throw IoError(path_, "sync journal", r);
   std::uint8_t header[kHeaderSize] = {};
   std::memcpy(header + kOffMagic, kMagic, sizeof kMagic);
   PutU32(header + kOffPageSize, static_cast<std::uint32_t>(kPageSize));
@@ -244,53 +208,41 @@ void RollbackJournal::Seal() {
   PutU32(header + kOffSealed, 1);
   PutU64(header + kOffHeaderSum, Checksum(header, kHeaderSummed, 0));
   WriteAll(header, kHeaderSize, 0);
-  if (::fsync(fd_) != 0) throw IoError(path_, "sync journal");
+  if (const platform::Outcome r = file_.SyncAll(); !r.Ok()) throw IoError(path_, "sync journal", r);
   SyncFolderOf(path_);
   sealed_ = true;
 }
 
 void RollbackJournal::Finish() {
   if (finished_) return;
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) throw IoError(path_, "delete journal");
+  file_.Close();
+  if (const platform::Outcome r = platform::RemoveFile(path_); !r.Ok() && r.fault != platform::Fault::NotFound)
+    throw IoError(path_, "delete journal", r);
   SyncFolderOf(path_);
   finished_ = true;
 }
 
 FileLock::FileLock(const std::string& dbPath) {
-  fd_ = ::open(dbPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    if (errno == ENOENT) {
+  if (const platform::Outcome r = platform::File::Open(dbPath, platform::OpenFor::ReadOnly, file_); !r.Ok()) {
+    if (r.fault == platform::Fault::NotFound) {
       dao::EngineError e(dao::kErrFileNotFound, "Could not find file '" + dbPath + "'.");
       e.file = dbPath;
       throw e;
     }
-    throw IoError(dbPath, "open for lock");
+    throw IoError(dbPath, "open for lock", r);
   }
-  int rc;
-  do {
-    rc = ::flock(fd_, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    const int err = errno;
-    ::close(fd_);
-    fd_ = -1;
-    if (err == EWOULDBLOCK) {
+  if (const platform::Outcome r = file_.LockExclusive(); !r.Ok()) {
+    file_.Close();
+    if (r.fault == platform::Fault::InUse) {
       dao::EngineError e(dao::kErrFileInUse, "Could not use '" + dbPath +
                                                  "'; file already in use.");
       e.file = dbPath;
       throw e;
     }
-    errno = err;
-    throw IoError(dbPath, "lock");
+    throw IoError(dbPath, "lock", r);
   }
 }
 
-FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the flock
-}
+FileLock::~FileLock() = default;  // closing the lock's own open releases the lock
 
 }  // namespace jet

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/jet/page_file.h"
+#include "platform/platform.h"
 
 namespace jet {
 
@@ -61,15 +62,15 @@ class RollbackJournal {
   std::uint32_t recordCount_ = 0;
   std::uint32_t salt_ = 0;
   std::uint64_t writeOffset_ = 0;
-  int fd_ = -1;
+  platform::File file_;
   bool sealed_ = false;
   bool finished_ = false;
 };
 
 // An exclusive advisory lock on the database file for one writer process. Throws EngineError
 // 3045 ("file already in use") when another process, or another open of the same file in this
-// process, holds it. Released on destruction. The lock is held on a descriptor of its own
-// (flock), so closing other descriptors of the same file does not drop it.
+// process, holds it. Released on destruction. The lock is held on an open of its own, so closing
+// other opens of the same file does not drop it.
 class FileLock {
  public:
   explicit FileLock(const std::string& dbPath);
@@ -78,7 +79,7 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  int fd_ = -1;
+  platform::File file_;
 };
 
 }  // namespace jet

@@ -1,60 +1,45 @@
 #include "engine/jet/page_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "engine/jet/errors.h"
+#include "platform/platform.h"
 
 namespace jet {
 namespace {
 
 class DiskPageFile final : public PageFile {
  public:
-  DiskPageFile(std::string path, int fd, PageNumber pages) : path_(std::move(path)), fd_(fd), pages_(pages) {}
-  ~DiskPageFile() override { ::close(fd_); }
+  DiskPageFile(std::string path, platform::File file, PageNumber pages)
+      : path_(std::move(path)), file_(std::move(file)), pages_(pages) {}
 
   void ReadPage(PageNumber n, std::span<std::uint8_t> out) override {
     if (n >= pages_ || out.size() < kPageSize) ThrowCorrupt(n, "page beyond the end of the file");
-    std::size_t done = 0;
-    while (done < kPageSize) {
-      ssize_t r = ::pread(fd_, out.data() + done, kPageSize - done,
-                          static_cast<off_t>(n) * kPageSize + static_cast<off_t>(done));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) ThrowDiskIo(path_, "read failed: " + std::string(std::strerror(errno)));
-      done += static_cast<std::size_t>(r);
-    }
+    const platform::Outcome r = file_.ReadAt(out.data(), kPageSize, std::uint64_t{n} * kPageSize);
+    if (!r.Ok()) ThrowDiskIo(path_, "read failed: " + r.message);
   }
   void WritePage(PageNumber n, std::span<const std::uint8_t> data) override {
     if (n > pages_ || data.size() < kPageSize) ThrowDiskIo(path_, "write past the end of the file");
-    std::size_t done = 0;
-    while (done < kPageSize) {
-      ssize_t r = ::pwrite(fd_, data.data() + done, kPageSize - done,
-                           static_cast<off_t>(n) * kPageSize + static_cast<off_t>(done));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) ThrowDiskIo(path_, "write failed: " + std::string(std::strerror(errno)));
-      done += static_cast<std::size_t>(r);
-    }
+    const platform::Outcome r = file_.WriteAt(data.data(), kPageSize, std::uint64_t{n} * kPageSize);
+    if (!r.Ok()) ThrowDiskIo(path_, "write failed: " + r.message);
     if (n == pages_) ++pages_;
   }
   PageNumber PageCount() const override { return pages_; }
   void Truncate(PageNumber pageCount) override {
-    if (::ftruncate(fd_, static_cast<off_t>(pageCount) * kPageSize) != 0)
-      ThrowDiskIo(path_, "truncate failed: " + std::string(std::strerror(errno)));
+    const platform::Outcome r = file_.Truncate(std::uint64_t{pageCount} * kPageSize);
+    if (!r.Ok()) ThrowDiskIo(path_, "truncate failed: " + r.message);
     pages_ = pageCount;
   }
   void Sync() override {
-    if (::fdatasync(fd_) != 0) ThrowDiskIo(path_, "sync failed: " + std::string(std::strerror(errno)));
+    const platform::Outcome r = file_.SyncData();
+    if (!r.Ok()) ThrowDiskIo(path_, "sync failed: " + r.message);
   }
   const std::string& Path() const override { return path_; }
 
  private:
   std::string path_;
-  int fd_;
+  platform::File file_;
   PageNumber pages_;
 };
 
@@ -87,37 +72,30 @@ class MemoryPageFile final : public PageFile {
 }  // namespace
 
 std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mode, const std::string& shownPath) {
-  int flags = O_CLOEXEC;
-  if (mode == OpenMode::CreateNew) flags |= O_RDWR | O_CREAT | O_EXCL;
-  else if (mode == OpenMode::ReadWrite) flags |= O_RDWR;
-  else flags |= O_RDONLY;
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) ThrowFileExists(path);
-    if (errno == ENOENT) ThrowFileNotFound(path);
-    ThrowDiskIo(path, "cannot open: " + std::string(std::strerror(errno)));
+  const platform::OpenFor how = mode == OpenMode::CreateNew   ? platform::OpenFor::CreateNew
+                                : mode == OpenMode::ReadWrite ? platform::OpenFor::ReadWrite
+                                                              : platform::OpenFor::ReadOnly;
+  platform::File file;
+  if (const platform::Outcome r = platform::File::Open(path, how, file); !r.Ok()) {
+    if (r.fault == platform::Fault::Exists) ThrowFileExists(path);
+    if (r.fault == platform::Fault::NotFound) ThrowFileNotFound(path);
+    ThrowDiskIo(path, "cannot open: " + r.message);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    ThrowDiskIo(path, "cannot read its size");
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    ThrowFileNotFound(path);
-  }
-  auto pages = static_cast<PageNumber>(static_cast<std::uint64_t>(st.st_size) / kPageSize);
-  return std::make_unique<DiskPageFile>(shownPath.empty() ? path : shownPath, fd, pages);
+  std::uint64_t size = 0;
+  bool isFolder = false;
+  if (!file.Size(size, isFolder).Ok()) ThrowDiskIo(path, "cannot read its size");
+  if (isFolder) ThrowFileNotFound(path);
+  auto pages = static_cast<PageNumber>(size / kPageSize);
+  return std::make_unique<DiskPageFile>(shownPath.empty() ? path : shownPath, std::move(file), pages);
 }
 
 void PublishNewFile(const std::string& tempPath, const std::string& finalPath) {
-  // link() never replaces an existing file, unlike rename().
-  const int rc = ::link(tempPath.c_str(), finalPath.c_str());
-  const int err = errno;
-  ::unlink(tempPath.c_str());
-  if (rc == 0) return;
-  if (err == EEXIST) ThrowFileExists(finalPath);
-  ThrowDiskIo(finalPath, "cannot create: " + std::string(std::strerror(err)));
+  // A hard link never replaces an existing file, unlike a rename.
+  const platform::Outcome linked = platform::LinkNew(tempPath, finalPath);
+  platform::RemoveFile(tempPath);
+  if (linked.Ok()) return;
+  if (linked.fault == platform::Fault::Exists) ThrowFileExists(finalPath);
+  ThrowDiskIo(finalPath, "cannot create: " + linked.message);
 }
 
 std::unique_ptr<PageFile> MakeMemoryPageFile(long failAfterWrites) {

@@ -57,31 +57,52 @@ PageNumber Pager::Allocate() {
 }
 
 void Pager::Checkpoint() {
+  if (failed_) {
+    ThrowDiskIo(path_, "an earlier write of this database failed; it holds what its last complete "
+                       "checkpoint wrote");
+  }
   std::vector<PageNumber> dirty;
   dirty.reserve(dirtyCount_);
   for (auto& [n, p] : pages_) if (p->dirty) dirty.push_back(n);
   std::sort(dirty.begin(), dirty.end());
   if (dirty.empty() && file_->PageCount() == pageCount_) return;
   std::unique_ptr<RollbackJournal> journal;
-  if (useJournal_) {
-    journal = std::make_unique<RollbackJournal>(path_, checkpointedCount_);
-    std::array<std::uint8_t, kPageSize> original{};
-    for (PageNumber n : dirty) {
-      if (n >= checkpointedCount_ || n >= file_->PageCount()) break;
-      file_->ReadPage(n, original);
-      journal->SaveOriginal(n, original);
+  try {
+    if (useJournal_) {
+      journal = std::make_unique<RollbackJournal>(path_, checkpointedCount_);
+      std::array<std::uint8_t, kPageSize> original{};
+      for (PageNumber n : dirty) {
+        if (n >= checkpointedCount_ || n >= file_->PageCount()) break;
+        file_->ReadPage(n, original);
+        journal->SaveOriginal(n, original);
+      }
+      journal->Seal();
     }
-    journal->Seal();
+    for (PageNumber n : dirty) {
+      Page& p = *pages_[n];
+      if (n > file_->PageCount()) ThrowDiskIo(path_, "page written out of order");
+      file_->WritePage(n, p.bytes);
+      p.dirty = false;
+    }
+    dirtyCount_ = 0;
+    file_->Sync();
+    if (journal) journal->Finish();
+  } catch (...) {
+    // The file may be half written, and the pages written are no longer marked dirty: another
+    // checkpoint would journal the new content as the original and replace the journal that
+    // can undo this one. So none is written; and the file is put back now as the last complete
+    // checkpoint left it, so that it is whole for every reader. Restoring writes no page the
+    // file did not have; if it fails all the same, the journal stays for the next open.
+    failed_ = true;
+    journal.reset();  // a sealed journal stays on disk, an unsealed one goes
+    if (useJournal_) {
+      try {
+        RollbackJournal::Recover(path_, *file_);
+      } catch (...) {
+      }
+    }
+    throw;
   }
-  for (PageNumber n : dirty) {
-    Page& p = *pages_[n];
-    if (n > file_->PageCount()) ThrowDiskIo(path_, "page written out of order");
-    file_->WritePage(n, p.bytes);
-    p.dirty = false;
-  }
-  dirtyCount_ = 0;
-  file_->Sync();
-  if (journal) journal->Finish();
   checkpointedCount_ = file_->PageCount();
   Trim();
 }
@@ -100,7 +121,7 @@ void Pager::SpillNewPages() {
 }
 
 void Pager::Trim() {
-  if (dirtyCount_ > maxDirty_) SpillNewPages();
+  if (dirtyCount_ > maxDirty_ && !failed_) SpillNewPages();
   if (pages_.size() - dirtyCount_ <= maxClean_) return;
   for (auto it = pages_.begin(); it != pages_.end();) {
     if (!it->second->dirty) it = pages_.erase(it);

@@ -31,7 +31,9 @@ class Pager {
   PageFile& File() { return *file_; }
   const std::string& Path() const { return path_; }
 
-  // Writes every dirty page atomically (journal, write, sync, delete journal).
+  // Writes every dirty page atomically (journal, write, sync, delete journal). When it fails
+  // the file is restored from the journal at once, and every later checkpoint is refused
+  // (3043): the cache no longer tells which pages the file lacks.
   void Checkpoint();
   // Drops clean pages when the cache is large, and spills new pages when too many are dirty.
   void Trim();
@@ -57,6 +59,7 @@ class Pager {
   PageNumber pageCount_ = 0;
   PageNumber checkpointedCount_ = 0;  // pages of the file at the last completed checkpoint
   std::size_t dirtyCount_ = 0;
+  bool failed_ = false;  // a checkpoint failed part-way
   std::size_t maxClean_ = 16384;  // 64 MiB
   std::size_t maxDirty_ = 32768;  // 128 MiB before new pages are spilled
   PageNumber lastLookup_ = 0xFFFFFFFF;

@@ -17,43 +17,55 @@ std::size_t EncodedRowSize(const TableDefinition& def, std::span<const Cell> cel
 }
 
 void EncodeRow(const TableDefinition& def, std::span<const Cell> cells, std::vector<std::uint8_t>& out) {
+  EncodeRow(def, def.FixedAreaSize(), cells, out);
+}
+
+void EncodeRow(const TableDefinition& def, std::size_t fixedSize, std::span<const Cell> cells,
+               std::vector<std::uint8_t>& out) {
   const std::size_t base = out.size();
-  const std::size_t fixedSize = def.FixedAreaSize();
   const std::size_t maskBytes = (def.maxColumns + 7u) / 8u;
-  out.resize(base + 2 + fixedSize, 0);
-  Put16(&out[base], def.maxColumns);
-  std::uint8_t mask[32] = {};
+  const std::size_t v = def.variableColumns;
+  // Variable data goes in var-index order; columns are few, so a table per row is cheap.
+  std::uint16_t slotColumn[256];
+  std::size_t varBytes = 0;
+  if (v > 0) {
+    for (std::size_t k = 0; k < v; ++k) slotColumn[k] = 0xFFFF;
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
+      const ColumnDef& c = def.columns[i];
+      if (c.IsFixed() || c.varIndex >= v) continue;
+      slotColumn[c.varIndex] = static_cast<std::uint16_t>(i);
+      if (cells[i].present) varBytes += cells[i].bytes.size();
+    }
+  }
+  // The whole row is sized once and filled in place (new bytes are zero).
+  const std::size_t trailer = 2 + fixedSize + varBytes;  // end of the variable data
+  const std::size_t total = trailer + (v > 0 ? 2 + 2 * v + 2 : 0) + maskBytes;
+  out.resize(base + total);
+  std::uint8_t* row = out.data() + base;
+  std::uint8_t* mask = row + total - maskBytes;
+  Put16(row, def.maxColumns);
   for (std::size_t i = 0; i < def.columns.size(); ++i) {
     const ColumnDef& c = def.columns[i];
     if (!cells[i].present) continue;
-    mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
+    if (c.number / 8u < maskBytes) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
     if (c.IsFixed() && !c.IsBoolean()) {
       std::size_t n = std::min<std::size_t>(cells[i].bytes.size(), c.length);
-      std::memcpy(&out[base + 2 + c.fixedOffset], cells[i].bytes.data(), n);
+      if (n > 0) std::memcpy(row + 2 + c.fixedOffset, cells[i].bytes.data(), n);
     }
   }
-  if (def.variableColumns > 0) {
-    std::uint16_t offsets[256];
-    std::size_t v = def.variableColumns;
-    // Variable data in var-index order; columns are few, so a scan per slot is cheap.
-    std::uint16_t slotColumn[256];
-    for (std::size_t k = 0; k < v; ++k) slotColumn[k] = 0xFFFF;
-    for (std::size_t i = 0; i < def.columns.size(); ++i)
-      if (!def.columns[i].IsFixed() && def.columns[i].varIndex < v)
-        slotColumn[def.columns[i].varIndex] = static_cast<std::uint16_t>(i);
+  if (v > 0) {
+    std::size_t at = 2 + fixedSize;
     for (std::size_t k = 0; k < v; ++k) {
-      offsets[k] = static_cast<std::uint16_t>(out.size() - base);
-      std::uint16_t i = slotColumn[k];
-      if (i != 0xFFFF && cells[i].present) out.insert(out.end(), cells[i].bytes.begin(), cells[i].bytes.end());
+      Put16(row + trailer + 2 + 2 * (v - 1 - k), static_cast<std::uint32_t>(at));
+      const std::uint16_t i = slotColumn[k];
+      if (i != 0xFFFF && cells[i].present && !cells[i].bytes.empty()) {
+        std::memcpy(row + at, cells[i].bytes.data(), cells[i].bytes.size());
+        at += cells[i].bytes.size();
+      }
     }
-    std::size_t eod = out.size() - base;
-    std::size_t trailer = out.size();
-    out.resize(trailer + 2 + 2 * v + 2);
-    Put16(&out[trailer], static_cast<std::uint32_t>(eod));
-    for (std::size_t k = 0; k < v; ++k) Put16(&out[trailer + 2 + 2 * (v - 1 - k)], offsets[k]);
-    Put16(&out[trailer + 2 + 2 * v], static_cast<std::uint32_t>(v));
+    Put16(row + trailer, static_cast<std::uint32_t>(trailer));
+    Put16(row + trailer + 2 + 2 * v, static_cast<std::uint32_t>(v));
   }
-  out.insert(out.end(), mask, mask + maskBytes);
 }
 
 void DecodeRow(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,

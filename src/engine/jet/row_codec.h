@@ -22,6 +22,9 @@ struct Cell {
 
 // Appends the row for cells (one per entry of def.columns, same order) to out.
 void EncodeRow(const TableDefinition& def, std::span<const Cell> cells, std::vector<std::uint8_t>& out);
+// The same, with def.FixedAreaSize() known (callers appending many rows keep it).
+void EncodeRow(const TableDefinition& def, std::size_t fixedAreaSize, std::span<const Cell> cells,
+               std::vector<std::uint8_t>& out);
 // Size EncodeRow would produce.
 std::size_t EncodedRowSize(const TableDefinition& def, std::span<const Cell> cells);
 

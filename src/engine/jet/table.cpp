@@ -1,6 +1,7 @@
 #include "engine/jet/table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/jet/text_codec.h"
@@ -15,7 +16,17 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// Entries added since the last sort up to this many are inserted one by one instead of merged.
+constexpr std::size_t kInsertTail = 16;
+
 std::uint64_t Prefix(std::string_view key, std::size_t from) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (key.size() >= from + 8) {
+      std::uint64_t w;
+      std::memcpy(&w, key.data() + from, 8);
+      return __builtin_bswap64(w);
+    }
+  }
   std::uint64_t p = 0;
   for (std::size_t i = from; i < from + 8; ++i)
     p = (p << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
@@ -28,9 +39,20 @@ void IndexData::Add(std::string_view key, RowPointer row) {
   Entry e{Prefix(key, 0), Prefix(key, 8), static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), row};
   keys_.insert(keys_.end(), key.begin(), key.end());
   if (sorted_ == entries_.size() && !entries_.empty()) {
+    // Still in order? The prefixes settle most comparisons, as in Sort.
     const Entry& last = entries_.back();
-    int c = CompareKeys(Key(last), key);
-    if (c < 0 || (c == 0 && last.row < row)) ++sorted_;
+    bool after;
+    if (last.prefix != e.prefix) {
+      after = last.prefix < e.prefix;
+    } else if (last.prefix2 != e.prefix2) {
+      after = last.prefix2 < e.prefix2;
+    } else {
+      int c = last.keyLength <= 16 && key.size() <= 16
+                  ? (last.keyLength < key.size() ? -1 : last.keyLength > key.size())
+                  : CompareKeys(Key(last), key);
+      after = c < 0 || (c == 0 && last.row < row);
+    }
+    if (after) ++sorted_;
   } else if (entries_.empty()) {
     sorted_ = 1;
   }
@@ -41,6 +63,7 @@ void IndexData::Add(std::string_view key, RowPointer row) {
 void IndexData::Clear() {
   keys_.clear();
   entries_.clear();
+  treeEntries.clear();
   sorted_ = 0;
 }
 
@@ -53,6 +76,19 @@ void IndexData::Sort() {
                                                     : CompareKeys(Key(a), Key(b));
     return c < 0 || (c == 0 && a.row < b.row);
   };
+  if (entries_.size() - sorted_ <= kInsertTail) {
+    // A few entries added since the last lookup (rows appended between seeks): each goes into
+    // its place directly, without the merge's temporary buffer the size of the whole index.
+    for (std::size_t i = sorted_; i < entries_.size(); ++i) {
+      const Entry e = entries_[i];
+      const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(i);
+      const auto at = std::upper_bound(entries_.begin(), end, e, less);
+      std::move_backward(at, end, end + 1);
+      *at = e;
+    }
+    sorted_ = entries_.size();
+    return;
+  }
   auto mid = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   std::sort(mid, entries_.end(), less);
   std::inplace_merge(entries_.begin(), mid, entries_.end(), less);
@@ -60,8 +96,14 @@ void IndexData::Sort() {
 }
 
 std::size_t IndexData::LowerBound(std::string_view key) const {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                             [this](const Entry& e, std::string_view k) { return CompareKeys(Key(e), k) < 0; });
+  // The prefixes order entries as their whole keys do wherever they differ, so most steps of the
+  // search end without touching the key bytes.
+  const std::uint64_t p1 = Prefix(key, 0), p2 = Prefix(key, 8);
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key, [&](const Entry& e, std::string_view k) {
+    if (e.prefix != p1) return e.prefix < p1;
+    if (e.prefix2 != p2) return e.prefix2 < p2;
+    return CompareKeys(Key(e), k) < 0;
+  });
   return static_cast<std::size_t>(it - entries_.begin());
 }
 
@@ -92,7 +134,7 @@ void IndexData::PrepareTree() {
   treeEntries.clear();
   treeEntries.reserve(entries_.size());
   for (const Entry& e : entries_)
-    treeEntries.push_back(IndexEntry{std::string(Key(e)), PointerPage(e.row), static_cast<std::uint8_t>(PointerRow(e.row))});
+    treeEntries.push_back(IndexEntryRef{Key(e), PointerPage(e.row), static_cast<std::uint8_t>(PointerRow(e.row))});
   treeDistinct = DistinctKeys();
 }
 

@@ -34,6 +34,11 @@ class IndexData {
   bool loaded = false;   // entries reflect every stored row
   bool dirty = false;    // entries changed since the tree was written
   bool usable = true;    // false when a key cannot be encoded (reason says why)
+  // A text column of the index sorts in an order other than General, whose keys this engine
+  // does not compute: the stored tree is not used (the entries are made from the rows, with
+  // General keys, for lookups of this session only) and the table refuses new rows, which would
+  // need keys in the file's own order (reason says why).
+  bool otherSortOrder = false;
   std::string reason;
   UsageMap pages;        // pages of the tree on disk
 
@@ -50,9 +55,10 @@ class IndexData {
   std::size_t LowerBound(std::string_view key) const;
   std::uint32_t DistinctKeys() const;  // after Sort()
   // Sorts and lays the entries out as the tree writer takes them (kept in treeEntries until the
-  // tree is written); pure, so checkpoints run it for several indexes at once.
+  // tree is written); pure, so checkpoints run it for several indexes at once. The entries
+  // refer to this index's key bytes: they are good until the next Add or Clear.
   void PrepareTree();
-  std::vector<IndexEntry> treeEntries;
+  std::vector<IndexEntryRef> treeEntries;
   std::uint32_t treeDistinct = 0;
 
  private:

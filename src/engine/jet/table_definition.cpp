@@ -100,7 +100,7 @@ std::vector<std::uint8_t> EncodeTableDefinition(const TableDefinition& def) {
     Put16(&b[kColVarIndex], c.varIndex);
     Put16(&b[kColNumber2], c.number);
     Put16(&b[kColSortOrder], c.sortOrder);
-    b[kColSortVersion] = 0;
+    b[kColSortVersion] = c.sortVersion;
     b[kColFlags] = c.flags;
     b[kColExtraFlags] = c.extraFlags;
     Put16(&b[kColFixedOffset], c.IsFixed() ? c.fixedOffset : 0);
@@ -234,6 +234,7 @@ TableDefinition DecodeTableDefinition(std::span<const std::uint8_t> logical, Pag
     c.number = t.U16(pos + kColNumber);
     c.varIndex = t.U16(pos + kColVarIndex);
     c.sortOrder = t.U16(pos + kColSortOrder);
+    c.sortVersion = t.U8(pos + kColSortVersion);
     c.flags = t.U8(pos + kColFlags);
     c.extraFlags = t.U8(pos + kColExtraFlags);
     c.fixedOffset = t.U16(pos + kColFixedOffset);

@@ -35,6 +35,7 @@ struct ColumnDef {
   std::uint8_t flags = kColumnUpdatable;
   std::uint8_t extraFlags = 0;
   std::uint16_t sortOrder = 0x0409;  // text/memo; numeric: precision (low) and scale (high)
+  std::uint8_t sortVersion = 0;      // text/memo: version of the sort order
   std::string name;
   RowPointer lvOwnedMap = 0;  // memo/OLE columns
   RowPointer lvFreeMap = 0;

@@ -1,5 +1,7 @@
 #include "engine/jet/text_codec.h"
 
+#include <cstring>
+
 namespace jet {
 namespace {
 
@@ -35,6 +37,39 @@ char32_t NextChar(std::string_view s, std::size_t& i) {
   }
   ++i;
   return Cp1252ToUnicode(b0);
+}
+
+// Whether every byte is ASCII and none is NUL, eight bytes at a time.
+bool AsciiWithoutNul(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t bad = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    bad |= (w | ((w - kOnes) & ~w)) & kHighs;  // a high bit, or a zero byte
+  }
+  for (; n > 0; ++p, --n) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b == 0 || b >= 0x80) return false;
+  }
+  return bad == 0;
+}
+
+bool Ascii(std::string_view s) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t bits = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    bits |= w;
+  }
+  for (; n > 0; ++p, --n) bits |= static_cast<unsigned char>(*p);
+  return (bits & kHighs) == 0;
 }
 
 void PutUnit(std::vector<std::uint8_t>& out, char16_t u) {
@@ -103,9 +138,7 @@ void AppendUtf8(char32_t c, std::string& out) {
 
 std::size_t Utf16Length(std::string_view utf8) {
   std::size_t n = 0, i = 0;
-  bool ascii = true;
-  for (char ch : utf8) if (static_cast<unsigned char>(ch) >= 0x80) { ascii = false; break; }
-  if (ascii) return utf8.size();
+  if (Ascii(utf8)) return utf8.size();
   while (i < utf8.size()) n += NextChar(utf8, i) >= 0x10000 ? 2 : 1;
   return n;
 }
@@ -127,12 +160,7 @@ void Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
 void EncodeText(std::string_view utf8, bool compress, std::vector<std::uint8_t>& out) {
   if (compress && utf8.size() >= 3) {
     // Fast path for ASCII without NUL, the common case.
-    bool simple = true;
-    for (char ch : utf8) {
-      auto b = static_cast<unsigned char>(ch);
-      if (b == 0 || b >= 0x80) { simple = false; break; }
-    }
-    if (simple) {
+    if (AsciiWithoutNul(utf8)) {
       out.push_back(0xFF);
       out.push_back(0xFE);
       out.insert(out.end(), utf8.begin(), utf8.end());

@@ -18,6 +18,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/sql/compare.h"
+#include "engine/table_recordset.h"
 
 namespace dao::sql {
 namespace {
@@ -401,6 +402,7 @@ class Executor {
     Slot& slot = slots_[slotIndex];
     std::unique_ptr<Recordset> rs = db_.OpenRecordset(slot.table->Name(), dbOpenTable);
     std::vector<Field*> fields = FieldsOf(slot, *rs);
+    slot.rows.reserve(slot.rows.size() + static_cast<std::size_t>(rs->RecordCount()) * slot.columns.size());
     while (!rs->Eof()) {
       CopyRow(slot, fields);
       rs->MoveNext();
@@ -483,7 +485,10 @@ class Executor {
       Slot& slot = ex.slots_[slotIndex];
       rs_ = ex.db_.OpenRecordset(slot.table->Name(), dbOpenTable);
       rs_->SetIndex(indexName);
+      table_ = dynamic_cast<TableRecordset*>(rs_.get());
       fields_ = ex.FieldsOf(slot, *rs_);
+      // Room for every row of the table once (only the pages used are ever touched).
+      slot.rows.reserve(slot.rows.size() + static_cast<std::size_t>(rs_->RecordCount()) * slot.columns.size());
     }
     ~IndexPartners() override {
       if (rs_) rs_->Close();
@@ -515,7 +520,10 @@ class Executor {
         std::size_t base = last_.size();
         last_.resize(base + n, -1);
         last_[base + static_cast<std::size_t>(slotIndex_)] = static_cast<std::int32_t>(row);
+        // The last row of the key in the index ends the run without reading the next row.
+        const bool lastOfKey = table_ != nullptr && table_->MatchesLeft() == 1;
         rs_->MoveNext();
+        if (lastOfKey) break;
       }
       return last_;
     }
@@ -525,6 +533,7 @@ class Executor {
     int slotIndex_;
     int column_;
     std::unique_ptr<Recordset> rs_;
+    const TableRecordset* table_ = nullptr;  // rs_ as the table recordset it is
     std::vector<Field*> fields_;
     std::string probe_, lastKey_;
     dao::Value lastValue_;
@@ -604,6 +613,7 @@ class Executor {
         partners = std::make_unique<HashPartners>(*this, nested, step.inner);
       }
       Tuples next;
+      next.reserve(tuples.size());
       std::vector<std::int32_t> tuple(n);
       for (std::size_t i = 0; i + n <= tuples.size(); i += n) {
         const std::int32_t* outer = &tuples[i];
@@ -655,12 +665,19 @@ class Executor {
         return false;
       });
     }
+    // The stores become the result's; the tuples are put in result order.
     ResultSet result;
     result.columns = columns_;
     result.rowCount = count;
-    result.values.reserve(count * output_.size());
-    for (std::size_t i : order)
-      for (const ColumnRef& r : output_) result.values.push_back(ValueOf(r, &tuples[i * n]));
+    for (const ColumnRef& r : output_)
+      result.sources.push_back({static_cast<std::size_t>(r.slot), static_cast<std::size_t>(r.column)});
+    result.tuples.reserve(count * n);
+    for (std::size_t i : order) result.tuples.insert(result.tuples.end(), &tuples[i * n], &tuples[i * n] + n);
+    result.stores.resize(n);
+    for (std::size_t s = 0; s < n; ++s) {
+      result.stores[s].width = slots_[s].columns.size();
+      result.stores[s].values = std::move(slots_[s].rows);
+    }
     return result;
   }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,28 @@ struct ResultColumn {
   int size = 0;
 };
 
+// The rows of a result. The values stay in one store per table of the query (the columns of it
+// the query reads, row by row, as they were read); a result row is a tuple of store rows, one
+// per table, -1 where a left join found no partner (its columns read Null).
 struct ResultSet {
+  struct Store {
+    std::vector<dao::Value> values;
+    std::size_t width = 0;  // values per stored row
+  };
+  struct Source {
+    std::size_t store = 0;
+    std::size_t column = 0;
+  };
   std::vector<ResultColumn> columns;
-  std::vector<dao::Value> values;  // row by row
+  std::vector<Source> sources;          // where each result column is read from
+  std::vector<Store> stores;
+  std::vector<std::int32_t> tuples;     // rowCount x stores.size() store rows, in result order
   std::size_t rowCount = 0;
   const dao::Value& At(std::size_t row, std::size_t column) const {
-    return values[row * columns.size() + column];
+    static const dao::Value kNull;
+    const Source& s = sources[column];
+    const std::int32_t r = tuples[row * stores.size() + s.store];
+    return r < 0 ? kNull : stores[s.store].values[static_cast<std::size_t>(r) * stores[s.store].width + s.column];
   }
 };
 

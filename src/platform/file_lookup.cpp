@@ -1,9 +1,9 @@
-#include "common/platform/file_lookup.h"
+#include "platform/file_lookup.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "common/platform/letter_case.h"
+#include "platform/letter_case.h"
 
 namespace pylorak {
 

@@ -1,0 +1,44 @@
+#include "core/command_lock.h"
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "common/global.h"
+#include "common/run_error.h"
+#include "engine/engine_error.h"
+
+namespace pylorak {
+
+CommandLock::CommandLock(const std::vector<std::string>& files, const std::string& heading) {
+  // Each folder once, by its real path: a second lock on the same folder from this object
+  // would be refused like another command's.
+  std::set<std::string> folders;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    if (folder.empty()) folder = ".";
+    const std::filesystem::path real = std::filesystem::canonical(folder, ec);
+    if (!ec) folders.insert(real.string());
+  }
+  for (const std::string& folder : folders) {
+    platform::File f;
+    if (!platform::File::Open(folder, platform::OpenFor::ReadOnly, f).Ok()) continue;
+    const platform::Outcome locked = f.LockExclusive();
+    if (locked.fault == platform::Fault::InUse) {
+      held_.clear();
+      throw RunError(heading, folder, 0, "", "", dao::kErrFileInUse,
+                     "Could not use '" + folder + "'; file already in use. Another command of Pylorak is "
+                     "working on the files in this folder; run this one when it has finished.");
+    }
+    if (locked.Ok()) held_.push_back(std::move(f));
+  }
+}
+
+std::vector<std::string> CommandLock::SettingsFiles(const Global& g) {
+  std::vector<std::string> files{g.DataFolder + "ra.dat", g.RegistrationDbPath};
+  for (const std::string& tower : g.TowerDbPaths) files.push_back(tower);
+  return files;
+}
+
+}  // namespace pylorak

@@ -1,0 +1,516 @@
+#include "engine/jet/table_copy.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <unordered_set>
+
+#include "engine/jet/byte_order.h"
+#include "engine/jet/data_page.h"
+#include "engine/jet/errors.h"
+#include "engine/jet/index_key.h"
+#include "engine/jet/index_tree.h"
+#include "engine/jet/row_codec.h"
+#include "engine/jet/text_codec.h"
+#include "engine/jet/value_codec.h"
+
+namespace jet {
+namespace {
+
+constexpr std::uint8_t kLvInline = 0x80;
+constexpr std::size_t kLongValueHeaderSize = 12;
+constexpr std::size_t kFreeMapThreshold = 64;  // as the append path: fuller pages leave the free map
+constexpr unsigned kTrimInterval = 1024;      // rows (or index pages) between cache trims
+
+dao::EngineError IndexRefusal(int number, const std::string& text, const Table& t) {
+  dao::EngineError e(number, text);
+  e.table = t.name;
+  return e;
+}
+
+// Walks the live rows of a table in storage order, reading its data pages straight from the
+// file: each owned data page in page order, its slots in slot order, an overflow slot standing
+// for the row it points at; deleted slots are passed over. visit(bytes, page) gets each row.
+// Safe to run on several threads over one file (reads only).
+class RowWalker {
+ public:
+  RowWalker(PageFile& file, const Table& table) : file_(file), table_(table) {}
+
+  template <class Visit>
+  void Run(const Visit& visit, const std::atomic<bool>* stop = nullptr) {
+    const PageNumber pageCount = file_.PageCount();
+    for (PageNumber n : table_.owned.Pages()) {
+      if (stop && stop->load(std::memory_order_relaxed)) return;
+      if (n >= pageCount) continue;
+      file_.ReadPage(n, page_);
+      if (page_[0] != 0x01 || Get32(page_.data() + 4) != table_.tdefPage) continue;
+      const std::uint8_t* p = page_.data();
+      const unsigned slots = RowCount(p);
+      if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) ThrowCorrupt(n, "too many rows on a page");
+      // A row ends where the nearest row above it starts (slots need not be in page order).
+      sortedStarts_.clear();
+      for (unsigned r = 0; r < slots; ++r) sortedStarts_.push_back(Get16(p + kDataHeaderSize + 2 * r) & kRowOffsetMask);
+      std::sort(sortedStarts_.begin(), sortedStarts_.end());
+      for (unsigned r = 0; r < slots; ++r) {
+        const std::uint16_t raw = static_cast<std::uint16_t>(Get16(p + kDataHeaderSize + 2 * r));
+        if (raw & kRowDeleted) continue;
+        std::span<const std::uint8_t> bytes = Row(p, n, slots, raw & kRowOffsetMask, sortedStarts_);
+        if (raw & kRowOverflow) {
+          if (bytes.size() < 4) ThrowCorrupt(n, "overflow row too short");
+          const RowPointer target = Get32(bytes.data());
+          const PageNumber t = PointerPage(target);
+          if (t == 0 || t >= pageCount) ThrowCorrupt(t, "row pointer beyond the file");
+          file_.ReadPage(t, overflowPage_);
+          if (overflowPage_[0] != 0x01) ThrowCorrupt(t, "row on a page that is not a data page");
+          StoredRow row = GetRow(overflowPage_.data(), t, PointerRow(target));
+          visit(row.bytes, t);
+          continue;
+        }
+        visit(bytes, n);
+      }
+    }
+  }
+
+ private:
+  static std::span<const std::uint8_t> Row(const std::uint8_t* p, PageNumber n, unsigned slots, std::size_t start,
+                                           const std::vector<std::uint16_t>& sortedStarts) {
+    if (start < kDataHeaderSize + 2 * slots || start > kPageSize) ThrowCorrupt(n, "row offset outside the page");
+    auto above = std::upper_bound(sortedStarts.begin(), sortedStarts.end(), static_cast<std::uint16_t>(start));
+    const std::size_t end = above == sortedStarts.end() ? kPageSize : std::min<std::size_t>(*above, kPageSize);
+    return {p + start, end - start};
+  }
+
+  PageFile& file_;
+  const Table& table_;
+  std::array<std::uint8_t, kPageSize> page_{};
+  std::array<std::uint8_t, kPageSize> overflowPage_{};
+  std::vector<std::uint16_t> sortedStarts_;
+};
+
+// The cells of the columns at positions (the others left absent), with the checks DecodeRow
+// makes of the row and of those columns.
+void DecodeColumns(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
+                   std::span<const std::size_t> positions, std::vector<Cell>& cells) {
+  cells.assign(def.columns.size(), Cell{});
+  ByteView v(row, page);
+  const std::size_t n = v.U16(0);
+  const std::size_t maskBytes = (n + 7) / 8;
+  if (maskBytes + 2 > row.size()) ThrowCorrupt(page, "row shorter than its null mask");
+  const std::size_t maskAt = row.size() - maskBytes;
+  std::size_t varCount = 0, eod = 0, tableAt = 0;
+  const bool hasVar = def.variableColumns > 0;
+  if (hasVar) {
+    if (maskAt < 2 + 2) ThrowCorrupt(page, "row too short for its variable columns");
+    varCount = v.U16(maskAt - 2);
+    if (4 + 2 * varCount > maskAt) ThrowCorrupt(page, "row's variable table does not fit");
+    tableAt = maskAt - 2;
+    eod = v.U16(maskAt - 4 - 2 * varCount);
+    if (eod > maskAt) ThrowCorrupt(page, "row's variable data overruns it");
+  }
+  for (std::size_t i : positions) {
+    const ColumnDef& c = def.columns[i];
+    Cell& cell = cells[i];
+    cell.present = c.number < n && ((row[maskAt + c.number / 8] >> (c.number % 8)) & 1) != 0;
+    if (c.IsBoolean() || !cell.present) continue;
+    if (c.IsFixed()) {
+      cell.bytes = v.Sub(2 + std::size_t{c.fixedOffset}, c.length);
+      continue;
+    }
+    if (!hasVar || c.varIndex >= varCount) {
+      cell.present = false;
+      continue;
+    }
+    const std::size_t start = v.U16(tableAt - 2 - 2 * std::size_t{c.varIndex});
+    const std::size_t end = c.varIndex + 1u < varCount ? v.U16(tableAt - 2 - 2 * (std::size_t{c.varIndex} + 1)) : eod;
+    if (start > end || end > maskAt) ThrowCorrupt(page, "row's variable offsets are out of order");
+    cell.bytes = row.subspan(start, end - start);
+  }
+}
+
+// The keys of one index for the rows of a table, added in row order (ordinal 0, 1, ...), then
+// sorted as the index orders its entries: by key, equal keys by ordinal. Kept lean (a key's
+// bytes, 4 bytes of row offset and 12 of sort entry), as a table's indexes are all held at once.
+class KeyList {
+ public:
+  struct Slot {
+    std::uint32_t high, low;  // the key's first 8 bytes, big-endian: most comparisons end here
+    RowPointer ordinal;
+  };
+
+  void Reserve(std::size_t rows) {
+    ends_.reserve(rows);
+    order_.reserve(rows);
+  }
+  // The next row's key; entry false: the row has no entry (its key is not kept).
+  void Add(std::string_view key, bool entry) {
+    const auto ordinal = static_cast<RowPointer>(ends_.size());
+    if (entry) {
+      keys_.insert(keys_.end(), key.begin(), key.end());
+      std::uint64_t prefix = 0;
+      for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < key.size() ? static_cast<std::uint8_t>(key[i]) : 0u);
+      order_.push_back(Slot{static_cast<std::uint32_t>(prefix >> 32), static_cast<std::uint32_t>(prefix), ordinal});
+    }
+    if (keys_.size() > UINT32_MAX) ThrowError(dao::kErrOperationNotSupported, "The index keys of a table exceed 4 GB.");
+    ends_.push_back(static_cast<std::uint32_t>(keys_.size()));
+  }
+  std::string_view Key(RowPointer ordinal) const {
+    const std::size_t from = ordinal == 0 ? 0 : ends_[ordinal - 1];
+    return {keys_.data() + from, ends_[ordinal] - from};
+  }
+  std::size_t Rows() const { return ends_.size(); }
+  // By prefix and ordinal first (no key bytes read), then each run of equal prefixes by whole
+  // key, unless its keys are all equal (the common case: a repeated key), when it is in order.
+  void Sort() {
+    std::sort(order_.begin(), order_.end(), [](const Slot& a, const Slot& b) {
+      if (a.high != b.high) return a.high < b.high;
+      if (a.low != b.low) return a.low < b.low;
+      return a.ordinal < b.ordinal;
+    });
+    for (std::size_t i = 0, n = order_.size(); i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && order_[j].high == order_[i].high && order_[j].low == order_[i].low) ++j;
+      const std::string_view first = Key(order_[i].ordinal);
+      bool same = true;
+      for (std::size_t k = i + 1; k < j && same; ++k) same = Key(order_[k].ordinal) == first;
+      if (!same) {
+        std::sort(order_.begin() + static_cast<std::ptrdiff_t>(i), order_.begin() + static_cast<std::ptrdiff_t>(j),
+                  [this](const Slot& a, const Slot& b) {
+                    const int c = Key(a.ordinal).compare(Key(b.ordinal));
+                    return c < 0 || (c == 0 && a.ordinal < b.ordinal);
+                  });
+      }
+      i = j;
+    }
+  }
+  const std::vector<Slot>& Order() const { return order_; }
+
+ private:
+  std::vector<char> keys_;
+  std::vector<std::uint32_t> ends_;  // by ordinal: end of the row's key in keys_
+  std::vector<Slot> order_;
+};
+
+bool HasLongColumn(const Table& t, const IndexData& ix) {
+  for (std::size_t pos : ix.columnPositions)
+    if (t.def.columns[pos].IsLong()) return true;
+  return false;
+}
+
+}  // namespace
+
+bool SameRowLayout(const TableDefinition& a, const TableDefinition& b) {
+  if (a.maxColumns != b.maxColumns || a.variableColumns != b.variableColumns || a.columns.size() != b.columns.size())
+    return false;
+  for (std::size_t i = 0; i < a.columns.size(); ++i) {
+    const ColumnDef& x = a.columns[i];
+    const ColumnDef& y = b.columns[i];
+    // sortOrder: a text column's collation, a numeric column's precision and scale.
+    if (x.type != y.type || x.number != y.number || x.IsFixed() != y.IsFixed() || x.sortOrder != y.sortOrder) return false;
+    if (x.IsFixed() ? (x.fixedOffset != y.fixedOffset || x.length != y.length) : x.varIndex != y.varIndex) return false;
+  }
+  return a.FixedAreaSize() == b.FixedAreaSize();
+}
+
+// Friend of Database: works on both databases' pagers and tables directly.
+//
+// Index entries are gathered with the row's ordinal (its place in storage order) instead of its
+// new row pointer: rows are placed in that order, so ordinals sort as the pointers do, and they
+// let indexes be keyed on threads of their own, each walking the source rows once more while
+// the rows are copied here. The ordinals become pointers when the trees are written.
+class TableCopier {
+ public:
+  TableCopier(Database& src, Table& from, Database& dst, Table& to) : src_(src), from_(from), dst_(dst), to_(to) {}
+
+  std::uint64_t Run() {
+    dst_.RequireWritable();
+    src_.LoadTable(from_);
+    dst_.LoadTable(to_);
+    if (!SameRowLayout(from_.def, to_.def))
+      ThrowError(dao::kErrOperationNotSupported, "Table '" + to_.name + "' is not laid out as its source.");
+    if (to_.def.rowCount != 0 || !to_.owned.Pages().empty())
+      ThrowError(dao::kErrOperationNotSupported, "Table '" + to_.name + "' is not empty.");
+    for (const IndexData& ix : to_.indexes) {
+      // An index has an entry per row: none yet, for an empty table made in this session.
+      if (ix.Size() != 0 || !ix.loaded)
+        ThrowError(dao::kErrOperationNotSupported, "The indexes of table '" + to_.name + "' are not new.");
+    }
+    const std::size_t indexCount = to_.indexes.size();
+    nullInKey_.assign(indexCount, false);
+    lists_.assign(indexCount, {});
+    rowsWithNulls_.assign(indexCount, {});
+    // Keys that need a long value read it through the source's cache, so they are made here;
+    // the others on a thread per index.
+    std::vector<std::size_t> threaded;
+    for (std::size_t k = 0; k < indexCount; ++k) {
+      if (!to_.indexes[k].usable) continue;
+      (HasLongColumn(to_, to_.indexes[k]) ? keyedHere_ : threaded).push_back(k);
+    }
+    // Every row is checked in full once: by the first index thread, or here when there is none.
+    // Here, only the columns this thread reads are decoded otherwise.
+    checkRowsHere_ = threaded.empty();
+    for (std::size_t k : keyedHere_)
+      for (std::size_t pos : to_.indexes[k].columnPositions) decodedHere_.push_back(pos);
+    for (const LongValueColumn& lc : to_.longColumns) decodedHere_.push_back(lc.position);
+    distinct_.assign(indexCount, 0);
+    std::atomic<bool> stop{false};
+    std::vector<std::exception_ptr> failures(indexCount);
+    std::vector<std::thread> workers;
+    auto joinAll = [&] {
+      for (auto& w : workers)
+        if (w.joinable()) w.join();
+    };
+    try {
+      for (std::size_t k : threaded) {
+        const bool checkRows = workers.empty();
+        workers.emplace_back([this, k, checkRows, &stop, &failures] {
+          try {
+            KeyRows(k, checkRows, stop);
+            SortAndCheck(k);
+          } catch (...) {
+            failures[k] = std::current_exception();
+          }
+        });
+      }
+      RowWalker walker(src_.pager_->File(), from_);
+      walker.Run([this](std::span<const std::uint8_t> bytes, PageNumber page) { CopyRow(bytes, page); });
+    } catch (...) {
+      stop = true;
+      joinAll();
+      throw;
+    }
+    joinAll();
+    for (const std::exception_ptr& failure : failures)
+      if (failure) std::rethrow_exception(failure);
+    for (std::size_t k : keyedHere_) SortAndCheck(k);
+    to_.def.rowCount = static_cast<std::uint32_t>(placed_.size());
+    to_.dirty = true;
+    WriteIndexes();
+    return placed_.size();
+  }
+
+ private:
+  // Entries of index k for every row, walking the source on this (worker) thread.
+  // checkRows: decode every column (the row's full check) rather than the key columns only.
+  void KeyRows(std::size_t k, bool checkRows, const std::atomic<bool>& stop) {
+    const IndexData& ix = to_.indexes[k];
+    lists_[k].Reserve(from_.def.rowCount);
+    const std::uint8_t flags = to_.def.realIndexes[k].flags;
+    std::vector<Cell> cells;
+    std::string key;
+    RowPointer ordinal = 0;
+    RowWalker walker(src_.pager_->File(), from_);
+    walker.Run(
+        [&](std::span<const std::uint8_t> bytes, PageNumber page) {
+          if (checkRows) DecodeRow(from_.def, bytes, page, cells);
+          else DecodeColumns(from_.def, bytes, page, ix.columnPositions, cells);
+          key.clear();
+          bool anyNull = false;
+          for (std::size_t c = 0; c < ix.columnPositions.size(); ++c) {
+            const std::size_t pos = ix.columnPositions[c];
+            dao::Value v = StoredValue(from_.def.columns[pos], cells[pos], page);
+            anyNull = anyNull || v.IsNull();
+            AppendIndexKey(key, from_.def.columns[pos].type, v, ix.ascending[c]);
+          }
+          AddEntry(k, flags, key, anyNull, ordinal++);
+        },
+        &stop);
+  }
+
+  void AddEntry(std::size_t k, std::uint8_t flags, std::string_view key, bool anyNull, RowPointer ordinal) {
+    if ((flags & 0x08) && anyNull) throw IndexRefusal(3058, "Index or primary key cannot contain a Null value.", to_);
+    // An ignore-nulls index has no entry for a row whose key columns are all Null.
+    const bool entry = !((flags & 0x02) && key.find_first_not_of('\0') == std::string_view::npos);
+    if (lists_[k].Rows() != ordinal) ThrowError(dao::kErrOperationNotSupported, "Index keys out of step with the rows.");
+    lists_[k].Add(key, entry);
+    if (entry && anyNull && (flags & 0x01)) rowsWithNulls_[k].insert(ordinal);
+  }
+
+  // Sorts index k's entries, refuses duplicates in a unique index, counts its distinct keys.
+  void SortAndCheck(std::size_t k) {
+    KeyList& list = lists_[k];
+    list.Sort();
+    const bool unique = (to_.def.realIndexes[k].flags & 0x01) != 0;
+    const auto& order = list.Order();
+    std::uint32_t distinct = order.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      const RowPointer a = order[i - 1].ordinal, b = order[i].ordinal;
+      if (list.Key(a) != list.Key(b)) {
+        ++distinct;
+        continue;
+      }
+      if (unique && !rowsWithNulls_[k].count(a) && !rowsWithNulls_[k].count(b))
+        throw IndexRefusal(3022,
+                           "The changes you requested to the table were not successful because they would "
+                           "create duplicate values in the index, primary key, or relationship.",
+                           to_);
+    }
+    distinct_[k] = distinct;
+  }
+
+  void CopyRow(std::span<const std::uint8_t> bytes, PageNumber page) {
+    if (checkRowsHere_) DecodeRow(from_.def, bytes, page, cells_);
+    else if (!decodedHere_.empty()) DecodeColumns(from_.def, bytes, page, decodedHere_, cells_);
+    row_.assign(bytes.begin(), bytes.end());
+    const auto& cols = from_.def.columns;
+    // Keys first: a row an index refuses stores nothing.
+    keys_.clear();
+    keyEnds_.clear();
+    for (std::size_t k : keyedHere_) {
+      const IndexData& ix = to_.indexes[k];
+      bool anyNull = false;
+      for (std::size_t c = 0; c < ix.columnPositions.size(); ++c) {
+        const std::size_t pos = ix.columnPositions[c];
+        dao::Value v = cols[pos].IsLong() ? LongValue(pos, page) : StoredValue(cols[pos], cells_[pos], page);
+        anyNull = anyNull || v.IsNull();
+        AppendIndexKey(keys_, cols[pos].type, v, ix.ascending[c]);
+      }
+      if ((to_.def.realIndexes[k].flags & 0x08) && anyNull)
+        throw IndexRefusal(3058, "Index or primary key cannot contain a Null value.", to_);
+      keyEnds_.push_back(keys_.size());
+      nullInKey_[k] = anyNull;
+    }
+    // Long values kept outside the row move to the destination; their headers point there.
+    for (LongValueColumn& lc : to_.longColumns) {
+      const Cell& cell = cells_[lc.position];
+      if (!cell.present || cell.bytes.empty()) continue;
+      if (cell.bytes.size() < kLongValueHeaderSize)
+        ThrowCorrupt(page, "long value header of column '" + cols[lc.position].name + "' is too short");
+      if (cell.bytes[3] == kLvInline) {
+        if (Get24(cell.bytes.data()) > cell.bytes.size() - kLongValueHeaderSize)
+          ThrowCorrupt(page, "long value of column '" + cols[lc.position].name + "' overruns its row");
+        continue;
+      }
+      std::vector<std::uint8_t> data = src_.ReadLongValue(cell.bytes, page);
+      const auto at = static_cast<std::size_t>(cell.bytes.data() - bytes.data());
+      std::array<std::uint8_t, kLongValueHeaderSize> header{};
+      dst_.StoreLongValue(to_, lc, data, header.data());
+      std::memcpy(row_.data() + at, header.data(), kLongValueHeaderSize);
+    }
+    const auto ordinal = static_cast<RowPointer>(placed_.size());
+    placed_.push_back(PlaceRow(page));
+    for (std::size_t i = 0, from = 0; i < keyedHere_.size(); from = keyEnds_[i], ++i) {
+      const std::size_t k = keyedHere_[i];
+      const std::uint8_t flags = to_.def.realIndexes[k].flags;
+      std::string_view key = std::string_view(keys_).substr(from, keyEnds_[i] - from);
+      AddEntry(k, static_cast<std::uint8_t>(flags & ~0x08u), key, nullInKey_[k], ordinal);  // Null checked above
+    }
+    if (placed_.size() % kTrimInterval == 0) {
+      dst_.pager_->Trim();
+      src_.pager_->Trim();
+    }
+  }
+
+  // The value of a column that is not a long value, as Database::ReadRow gives it.
+  static dao::Value StoredValue(const ColumnDef& c, const Cell& cell, PageNumber page) {
+    if (!CanDecode(c.type)) return {};
+    if (c.IsBoolean()) return dao::Value(static_cast<std::int16_t>(cell.present ? -1 : 0));
+    if (!cell.present) return {};
+    return DecodeStoredValue(c, cell.bytes, page);
+  }
+
+  // The value of long-value column pos of the row in cells_, as Database::ReadRow gives it.
+  dao::Value LongValue(std::size_t pos, PageNumber page) {
+    const ColumnDef& c = from_.def.columns[pos];
+    const Cell& cell = cells_[pos];
+    if (!CanDecode(c.type) || !cell.present) return {};
+    if (cell.bytes.size() < kLongValueHeaderSize) {
+      if (cell.bytes.empty()) return {};
+      ThrowCorrupt(page, "long value header of column '" + c.name + "' is too short");
+    }
+    auto data = src_.ReadLongValue(cell.bytes, page);
+    if (c.type == ColumnType::Memo) return dao::Value(DecodeText(data));
+    return dao::Value(std::string(data.begin(), data.end()));
+  }
+
+  // Appends row_ to the table's last data page, or to a new one when it is full.
+  RowPointer PlaceRow(PageNumber sourcePage) {
+    if (row_.size() + 2 > kPageSize - kDataHeaderSize) ThrowCorrupt(sourcePage, "row longer than a page");
+    Pager& pager = *dst_.pager_;
+    if (to_.lastDataPage == 0 || !RowFits(pager.Read(to_.lastDataPage), row_.size())) {
+      if (to_.lastDataPage != 0) to_.free.Remove(to_.lastDataPage);
+      to_.lastDataPage = pager.Allocate();
+      InitDataPage(pager.Write(to_.lastDataPage), to_.tdefPage);
+      to_.owned.Add(to_.lastDataPage);
+      to_.free.Add(to_.lastDataPage);
+    }
+    std::uint8_t* p = pager.Write(to_.lastDataPage);
+    const unsigned r = AppendRowToPage(p, row_);
+    if (FreeSpace(p) < kFreeMapThreshold) to_.free.Remove(to_.lastDataPage);
+    return MakeRowPointer(to_.lastDataPage, r);
+  }
+
+  // Each index: sorted once, its tree written (the empty root page made with the table is
+  // reused), its entries released.
+  void WriteIndexes() {
+    for (std::size_t k = 0; k < to_.indexes.size(); ++k) {
+      IndexData& ix = to_.indexes[k];
+      if (!ix.usable) continue;
+      RealIndexDef& real = to_.def.realIndexes[k];
+      const KeyList& list = lists_[k];  // sorted (SortAndCheck)
+      if (list.Rows() != placed_.size())
+        ThrowError(dao::kErrOperationNotSupported, "The index keys of table '" + to_.name + "' are out of step with its rows.");
+      std::vector<IndexEntryRef> refs;
+      refs.reserve(list.Order().size());
+      for (const KeyList::Slot& slot : list.Order()) {
+        const RowPointer row = placed_[slot.ordinal];
+        refs.push_back(IndexEntryRef{list.Key(slot.ordinal), PointerPage(row), static_cast<std::uint8_t>(PointerRow(row))});
+      }
+      const std::vector<PageNumber> old = ix.pages.Pages();
+      std::size_t reuse = 0, written = 0;
+      UsageMap used;
+      IndexPageSink sink;
+      sink.allocatePage = [&]() -> PageNumber {
+        PageNumber n = reuse < old.size() ? old[reuse++] : dst_.AllocateReusable();
+        used.Add(n);
+        return n;
+      };
+      sink.writePage = [&](PageNumber n, std::span<const std::uint8_t> data) {
+        std::memcpy(dst_.pager_->Write(n), data.data(), kPageSize);
+        if (++written % kTrimInterval == 0) dst_.pager_->Trim();
+      };
+      const PageNumber root = WriteIndexTree(refs, to_.tdefPage, sink);
+      for (std::size_t i = reuse; i < old.size(); ++i) dst_.freePages_.insert(old[i]);
+      real.rootPage = root;
+      real.uniqueCount = distinct_[k];
+      real.rowCountField = 0;
+      // The tree on disk is the index now; its entries are read back from it if ever needed.
+      IndexData stored;
+      stored.realIndex = ix.realIndex;
+      stored.columnPositions = ix.columnPositions;
+      stored.ascending = ix.ascending;
+      stored.usable = ix.usable;
+      stored.pages = used;
+      stored.loaded = false;
+      stored.dirty = false;
+      ix = std::move(stored);
+      lists_[k] = KeyList();
+    }
+  }
+
+  Database& src_;
+  Table& from_;
+  Database& dst_;
+  Table& to_;
+  std::vector<std::size_t> keyedHere_;  // indexes keyed in CopyRow (a key column is a long value)
+  std::vector<std::size_t> decodedHere_;  // columns CopyRow reads: their key columns, long values
+  bool checkRowsHere_ = true;            // CopyRow decodes every column (no index thread does)
+  std::vector<KeyList> lists_;           // per index: the keys of the copied rows
+  std::vector<std::uint32_t> distinct_;  // per index: distinct keys
+  std::vector<RowPointer> placed_;      // new row pointer of each row, by ordinal
+  std::vector<std::uint8_t> row_;
+  std::vector<Cell> cells_;
+  std::string keys_;
+  std::vector<std::size_t> keyEnds_;
+  std::vector<bool> nullInKey_;  // per index: the current row's key has a Null column
+  std::vector<std::unordered_set<RowPointer>> rowsWithNulls_;  // unique indexes: ordinals exempt from the check
+};
+
+std::uint64_t CopyTableRows(Database& src, Table& from, Database& dst, Table& to) {
+  return TableCopier(src, from, dst, to).Run();
+}
+
+}  // namespace jet

@@ -1,0 +1,148 @@
+// The operating-system calls the program makes, behind one small interface: files read and
+// written at an offset, their size, truncation, syncing, hard links, exclusive locks, local time,
+// the executable's path, whether another copy of the program runs, where a user's configuration
+// lives, and how the file system treats letter case. platform_posix.cpp implements it for POSIX
+// systems and platform_win32.cpp for Windows; nothing else in the program calls the system.
+//
+// Nothing here throws: every file operation returns an Outcome, and the caller turns it into its
+// own error (the engine's error numbers, a message naming the file).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+// Folder separator of this system's paths.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+inline constexpr bool kFileSystemIgnoresCase = true;
+#else
+inline constexpr char kSeparator = '/';
+inline constexpr bool kFileSystemIgnoresCase = false;
+#endif
+
+// ------------------------------------------------------------------------------------ files
+
+// What went wrong, in the kinds callers decide on.
+enum class Fault {
+  None,
+  Exists,     // creating a file (or a link) whose name is taken
+  NotFound,   // the file, or a folder on its path, does not exist
+  InUse,      // a lock another holder has
+  EndOfFile,  // a read reached the end of the file before the bytes asked for
+  Other,      // anything else; the message says what
+};
+
+// The outcome of one operation: a fault kind and the system's own words for messages.
+struct Outcome {
+  Fault fault = Fault::None;
+  std::string message;  // empty on success
+  bool Ok() const { return fault == Fault::None; }
+};
+
+enum class OpenFor {
+  CreateNew,         // read-write; fails with Exists when the name is taken
+  CreateOrTruncate,  // read-write; an existing file is emptied
+  ReadWrite,         // an existing file; NotFound when absent
+  ReadOnly,          // an existing file; NotFound when absent
+};
+
+// An open file (or folder, opened ReadOnly). Move-only; closed with the object.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens `path`. New files get the permissions a user's documents get (read-write for the
+  // owner, readable by others, less the process's mask). The file is not inherited by child
+  // processes.
+  static Outcome Open(const std::string& path, OpenFor mode, File& out);
+
+  bool IsOpen() const { return handle_ != kNoHandle; }
+  void Close();
+
+  // Reads exactly `size` bytes at `offset` (EndOfFile when the file ends first).
+  Outcome ReadAt(void* data, std::size_t size, std::uint64_t offset) const;
+  // Writes all `size` bytes at `offset`, growing the file as needed.
+  Outcome WriteAt(const void* data, std::size_t size, std::uint64_t offset);
+  // The size in bytes, and whether the open object is a folder.
+  Outcome Size(std::uint64_t& size, bool& isFolder) const;
+  Outcome Truncate(std::uint64_t size);
+  // Makes every write so far durable: SyncData the content and size, SyncAll also the rest of
+  // the file's metadata.
+  Outcome SyncData();
+  Outcome SyncAll();
+  // Takes an exclusive lock on the whole file without waiting: InUse when another open of the
+  // file (in this or another process) holds it. The lock belongs to this open and ends with it.
+  Outcome LockExclusive();
+
+ private:
+  static constexpr std::intptr_t kNoHandle = -1;
+  std::intptr_t handle_ = kNoHandle;  // file descriptor or system handle
+};
+
+// True when `path` names something that exists (following symbolic links).
+bool PathExists(const std::string& path);
+// True when this process may write the existing file `path`.
+bool CanWrite(const std::string& path);
+// Removes the file `path` (NotFound when it was not there).
+Outcome RemoveFile(const std::string& path);
+// Gives the file `from` the second name `to`, in one step. Never replaces: Exists when `to`
+// exists. Other when the file system has no hard links (the message says so).
+Outcome LinkNew(const std::string& from, const std::string& to);
+// Makes the creation or removal of `path` in its folder durable, where the system needs that;
+// best effort (some file systems cannot open a folder).
+void SyncFolderOf(const std::string& path);
+
+// ---------------------------------------------------------------------------- time, program
+
+// The local calendar time of `t`.
+std::tm LocalTime(std::time_t t);
+// How many seconds local time at `t` is ahead of UTC (negative west of Greenwich), summer
+// time included.
+long LocalOffsetSeconds(std::time_t t);
+
+// Full path of the running executable; empty if the system cannot tell.
+std::string ExecutablePath();
+
+// The folder of ExecutablePath(), without a trailing separator.
+std::string ExecutableFolder();
+
+// The executable's file name without its extension ("pylorak").
+std::string ExecutableName();
+
+// The user's configuration folder for this program: $XDG_CONFIG_HOME/pylorak, else
+// $HOME/.config/pylorak (on Windows, %APPDATA%\pylorak). Not created here.
+std::string UserConfigFolder();
+
+// True when a new file can be created in `folder`.
+bool FolderIsWritable(const std::string& folder);
+
+// Whether standard input / standard error are attached to a terminal.
+bool StdinIsTerminal();
+bool StderrIsTerminal();
+
+// Held for the life of the process by the first copy of the program. Acquire returns false when
+// another process holds the lock of the same name; the lock ends with the object or the process.
+class InstanceLock {
+ public:
+  explicit InstanceLock(std::string name);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  bool Acquire();
+
+ private:
+  std::string name_;
+  std::intptr_t handle_ = -1;  // file descriptor or system handle
+};
+
+}  // namespace platform

@@ -1,0 +1,212 @@
+// POSIX implementation of the platform layer.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+Outcome Failure(int err) {
+  Fault fault = Fault::Other;
+  if (err == EEXIST) fault = Fault::Exists;
+  else if (err == ENOENT) fault = Fault::NotFound;
+  else if (err == EWOULDBLOCK) fault = Fault::InUse;
+  return {fault, std::strerror(err)};
+}
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------ files
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, kNoHandle);
+  }
+  return *this;
+}
+
+Outcome File::Open(const std::string& path, OpenFor mode, File& out) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenFor::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case OpenFor::CreateOrTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenFor::ReadWrite: flags |= O_RDWR; break;
+    case OpenFor::ReadOnly: flags |= O_RDONLY; break;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Failure(errno);
+  out.Close();
+  out.handle_ = fd;
+  return {};
+}
+
+void File::Close() {
+  if (handle_ != kNoHandle) ::close(Fd(std::exchange(handle_, kNoHandle)));
+}
+
+Outcome File::ReadAt(void* data, std::size_t size, std::uint64_t offset) const {
+  auto* p = static_cast<std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pread(Fd(handle_), p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failure(errno);
+    if (n == 0) return {Fault::EndOfFile, "unexpected end of file"};
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+Outcome File::WriteAt(const void* data, std::size_t size, std::uint64_t offset) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(Fd(handle_), p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failure(errno);
+    if (n == 0) return Failure(ENOSPC);
+    p += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+Outcome File::Size(std::uint64_t& size, bool& isFolder) const {
+  struct stat st {};
+  if (::fstat(Fd(handle_), &st) != 0) return Failure(errno);
+  size = static_cast<std::uint64_t>(st.st_size);
+  isFolder = S_ISDIR(st.st_mode);
+  return {};
+}
+
+Outcome File::Truncate(std::uint64_t size) {
+  int rc;
+  do {
+    rc = ::ftruncate(Fd(handle_), static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? Outcome{} : Failure(errno);
+}
+
+Outcome File::SyncData() { return ::fdatasync(Fd(handle_)) == 0 ? Outcome{} : Failure(errno); }
+
+Outcome File::SyncAll() { return ::fsync(Fd(handle_)) == 0 ? Outcome{} : Failure(errno); }
+
+Outcome File::LockExclusive() {
+  // flock, not fcntl locks: an flock belongs to this open, so closing another descriptor of the
+  // same file does not drop it, and a second open in the same process is refused like another
+  // process.
+  int rc;
+  do {
+    rc = ::flock(Fd(handle_), LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? Outcome{} : Failure(errno);
+}
+
+bool PathExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+bool CanWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+Outcome RemoveFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? Outcome{} : Failure(errno);
+}
+
+Outcome LinkNew(const std::string& from, const std::string& to) {
+  return ::link(from.c_str(), to.c_str()) == 0 ? Outcome{} : Failure(errno);
+}
+
+void SyncFolderOf(const std::string& path) {
+  std::string dir = ".";
+  if (auto slash = path.find_last_of('/'); slash != std::string::npos)
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// ---------------------------------------------------------------------------- time, program
+
+std::tm LocalTime(std::time_t t) {
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  return local;
+}
+
+long LocalOffsetSeconds(std::time_t t) { return static_cast<long>(LocalTime(t).tm_gmtoff); }
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : path.string();
+}
+
+std::string ExecutableFolder() {
+  return std::filesystem::path(ExecutablePath()).parent_path().string();
+}
+
+std::string ExecutableName() { return std::filesystem::path(ExecutablePath()).stem().string(); }
+
+std::string UserConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/pylorak";
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : ".") + "/.config/pylorak";
+}
+
+bool FolderIsWritable(const std::string& folder) {
+  if (folder.empty()) return false;
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+InstanceLock::InstanceLock(std::string name) : name_(std::move(name)) {}
+
+InstanceLock::~InstanceLock() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool InstanceLock::Acquire() {
+  if (handle_ >= 0) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string folder = (runtime != nullptr && runtime[0] == '/') ? runtime : "/tmp";
+  const std::string path =
+      folder + "/" + name_ + "-" + std::to_string(static_cast<long>(::getuid())) + ".lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // cannot tell: assume this copy is the only one
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held;
+  }
+  handle_ = fd;
+  return true;
+}
+
+}  // namespace platform
+
+#endif

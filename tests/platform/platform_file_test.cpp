@@ -1,0 +1,182 @@
+// The operating-system file calls: opening by mode with the fault kinds the engine decides on,
+// reads and writes at an offset, size, truncation, links that never replace, exclusive locks,
+// and the local time offset.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+namespace pylorak {
+namespace {
+
+using platform::Fault;
+using platform::File;
+using platform::OpenFor;
+
+std::string Read(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(PlatformFile, OpenModesAndTheirFaults) {
+  TempDir dir;
+  dir.Write("there", "abc");
+  const std::string there = (dir / "there").string(), absent = (dir / "absent").string();
+  const std::string deep = (dir / "no-folder" / "file").string();
+  struct Case {
+    std::string path;
+    OpenFor mode;
+    Fault fault;
+  } cases[] = {
+      {there, OpenFor::CreateNew, Fault::Exists},      {absent, OpenFor::ReadWrite, Fault::NotFound},
+      {absent, OpenFor::ReadOnly, Fault::NotFound},    {deep, OpenFor::CreateNew, Fault::NotFound},
+      {deep, OpenFor::CreateOrTruncate, Fault::NotFound}, {there, OpenFor::ReadWrite, Fault::None},
+      {there, OpenFor::ReadOnly, Fault::None},
+  };
+  for (const Case& c : cases) {
+    File f;
+    const platform::Outcome r = File::Open(c.path, c.mode, f);
+    EXPECT_EQ(r.fault, c.fault) << c.path << " mode " << static_cast<int>(c.mode) << ": " << r.message;
+    EXPECT_EQ(f.IsOpen(), c.fault == Fault::None);
+    EXPECT_EQ(r.message.empty(), c.fault == Fault::None);
+  }
+  EXPECT_EQ(Read(dir / "there"), "abc");  // a refused CreateNew leaves the file alone
+
+  File f;
+  ASSERT_TRUE(File::Open(there, OpenFor::CreateOrTruncate, f).Ok());
+  std::uint64_t size = 99;
+  bool folder = true;
+  ASSERT_TRUE(f.Size(size, folder).Ok());
+  EXPECT_EQ(size, 0u);
+  EXPECT_FALSE(folder);
+
+  File d;
+  ASSERT_TRUE(File::Open(dir.Path().string(), OpenFor::ReadOnly, d).Ok());
+  ASSERT_TRUE(d.Size(size, folder).Ok());
+  EXPECT_TRUE(folder);
+  EXPECT_FALSE(File::Open(dir.Path().string(), OpenFor::ReadWrite, d).Ok());
+}
+
+TEST(PlatformFile, ReadsWritesAtOffsetsTruncatesAndSyncs) {
+  TempDir dir;
+  const std::string path = (dir / "f").string();
+  File f;
+  ASSERT_TRUE(File::Open(path, OpenFor::CreateNew, f).Ok());
+  ASSERT_TRUE(f.WriteAt("world", 5, 6).Ok());  // past the end: the gap reads as zeros
+  ASSERT_TRUE(f.WriteAt("hello", 5, 0).Ok());
+  ASSERT_TRUE(f.SyncData().Ok());
+  ASSERT_TRUE(f.SyncAll().Ok());
+  std::string all(11, '?');
+  ASSERT_TRUE(f.ReadAt(all.data(), all.size(), 0).Ok());
+  EXPECT_EQ(all, std::string("hello\0world", 11));
+
+  char more[4];
+  EXPECT_EQ(f.ReadAt(more, sizeof more, 9).fault, Fault::EndOfFile);  // 2 bytes left, 4 asked
+  EXPECT_EQ(f.ReadAt(more, 1, 11).fault, Fault::EndOfFile);
+
+  ASSERT_TRUE(f.Truncate(5).Ok());
+  std::uint64_t size = 0;
+  bool folder = false;
+  ASSERT_TRUE(f.Size(size, folder).Ok());
+  EXPECT_EQ(size, 5u);
+  f.Close();
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(Read(path), "hello");
+
+  // Moving hands the open file over; the moved-from object closes nothing.
+  File a;
+  ASSERT_TRUE(File::Open(path, OpenFor::ReadOnly, a).Ok());
+  File b = std::move(a);
+  EXPECT_FALSE(a.IsOpen());
+  char c = 0;
+  EXPECT_TRUE(b.ReadAt(&c, 1, 4).Ok());
+  EXPECT_EQ(c, 'o');
+}
+
+TEST(PlatformFile, ANewFileHasTheUsualPermissions) {
+  TempDir dir;
+  const mode_t old = ::umask(022);
+  File f;
+  ASSERT_TRUE(File::Open((dir / "new").string(), OpenFor::CreateNew, f).Ok());
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(PlatformFile, AnExclusiveLockRefusesEveryOtherOpenUntilItCloses) {
+  TempDir dir;
+  dir.Write("db", "x");
+  const std::string path = (dir / "db").string();
+  File first, second, reader;
+  ASSERT_TRUE(File::Open(path, OpenFor::ReadOnly, first).Ok());
+  ASSERT_TRUE(File::Open(path, OpenFor::ReadWrite, second).Ok());
+  ASSERT_TRUE(first.LockExclusive().Ok());
+  EXPECT_EQ(second.LockExclusive().fault, Fault::InUse);
+  // Closing an unrelated open of the same file keeps the lock.
+  ASSERT_TRUE(File::Open(path, OpenFor::ReadOnly, reader).Ok());
+  reader.Close();
+  EXPECT_EQ(second.LockExclusive().fault, Fault::InUse);
+  first.Close();
+  EXPECT_TRUE(second.LockExclusive().Ok());
+}
+
+TEST(PlatformFile, LinkNewNeverReplacesAndRemoveReportsAbsence) {
+  TempDir dir;
+  dir.Write("temp", "new");
+  dir.Write("taken", "old");
+  const std::string temp = (dir / "temp").string();
+  EXPECT_EQ(platform::LinkNew(temp, (dir / "taken").string()).fault, Fault::Exists);
+  EXPECT_EQ(Read(dir / "taken"), "old");
+  EXPECT_EQ(platform::LinkNew(temp, (dir / "none" / "x").string()).fault, Fault::NotFound);
+  ASSERT_TRUE(platform::LinkNew(temp, (dir / "final").string()).Ok());
+  EXPECT_EQ(Read(dir / "final"), "new");
+
+  ASSERT_TRUE(platform::RemoveFile(temp).Ok());
+  EXPECT_EQ(platform::RemoveFile(temp).fault, Fault::NotFound);
+  EXPECT_FALSE(platform::PathExists(temp));
+  EXPECT_TRUE(platform::PathExists((dir / "final").string()));
+  EXPECT_TRUE(platform::CanWrite((dir / "final").string()));
+  std::filesystem::permissions(dir / "final", std::filesystem::perms::owner_read);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(platform::CanWrite((dir / "final").string()));
+  }
+  platform::SyncFolderOf((dir / "final").string());   // best effort: must simply not fail
+  platform::SyncFolderOf("relative-name-in-no-folder");
+}
+
+TEST(PlatformTime, LocalOffsetFollowsTheZoneAndSummerTime) {
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved != nullptr ? saved : "";
+  struct Case {
+    const char* zone;
+    std::time_t at;
+    long offset;
+  } cases[] = {
+      {"UTC0", 1767225600, 0},                  // 2026-01-01
+      {"EST5EDT,M3.2.0,M11.1.0", 1767225600, -5 * 3600},
+      {"EST5EDT,M3.2.0,M11.1.0", 1783000000, -4 * 3600},  // July 2026: summer time
+      {"IST-5:30", 1767225600, 5 * 3600 + 1800},
+  };
+  for (const Case& c : cases) {
+    ::setenv("TZ", c.zone, 1);
+    ::tzset();
+    EXPECT_EQ(platform::LocalOffsetSeconds(c.at), c.offset) << c.zone;
+  }
+  if (saved != nullptr) ::setenv("TZ", before.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
+}  // namespace
+}  // namespace pylorak
