@@ -75,7 +75,7 @@ sets=(--set "InputFileRaReg=$data/ra.dat" --set "OutputFile=$data/qeldb.mdb")
 for l in A B C D E; do sets+=(--set "TwrLocMdbFile$l=$data/AntSite_$l.mdb"); done
 "$cli" --ini "$ini" settings "${sets[@]}" >/dev/null 2>&1
 
-# measure LOG CMD... : runs CMD, sets wall (s), peak (MB) and status.
+# measure LOG CMD... : runs CMD, sets wall (s), cpu (user + system s), peak (MB) and status.
 measure() {
   local log="$1"; shift
   local start end
@@ -87,28 +87,29 @@ measure() {
   set -e
   end="$(date +%s%N)"
   wall="$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')"
+  cpu="$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$work/time.txt")"
   peak="$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time.txt")"
 }
 
-best_cli="" best_gui="" peak_cli="" peak_gui="" failed=0
+best_cli="" best_gui="" peak_cli="" peak_gui="" cpu_cli="" cpu_gui="" failed=0
 for ((i = 1; i <= runs; i++)); do
   measure "$work/cli.log" "$cli" --ini "$ini" import --yes
   if [ "$status" != 0 ]; then echo "pylorak-cli import failed ($status):" >&2; tail -n 20 "$work/cli.log" >&2; failed=1; break; fi
-  echo "run $i: pylorak-cli import   ${wall} s, ${peak} MB" >&2
-  if [ -z "$best_cli" ] || awk -v a="$wall" -v b="$best_cli" 'BEGIN { exit !(a < b) }'; then best_cli="$wall"; peak_cli="$peak"; fi
+  echo "run $i: pylorak-cli import   ${wall} s, CPU ${cpu} s, ${peak} MB" >&2
+  if [ -z "$best_cli" ] || awk -v a="$wall" -v b="$best_cli" 'BEGIN { exit !(a < b) }'; then best_cli="$wall"; cpu_cli="$cpu"; peak_cli="$peak"; fi
 
   measure "$work/gui.log" "$gui" --ini "$ini" --run import
   if [ "$status" != 0 ]; then echo "pylorak --run import failed ($status):" >&2; tail -n 20 "$work/gui.log" >&2; failed=1; break; fi
-  echo "run $i: pylorak --run import ${wall} s, ${peak} MB" >&2
-  if [ -z "$best_gui" ] || awk -v a="$wall" -v b="$best_gui" 'BEGIN { exit !(a < b) }'; then best_gui="$wall"; peak_gui="$peak"; fi
+  echo "run $i: pylorak --run import ${wall} s, CPU ${cpu} s, ${peak} MB" >&2
+  if [ -z "$best_gui" ] || awk -v a="$wall" -v b="$best_gui" 'BEGIN { exit !(a < b) }'; then best_gui="$wall"; cpu_gui="$cpu"; peak_gui="$peak"; fi
 done
 [ "$failed" = 0 ] || exit 1
 
 lines="$(cat "$data"/*.dat | wc -l)"
 echo
 echo "Window benchmark: $registrations registrations (seed $seed), $lines lines; fastest of $runs runs"
-printf '  %-28s %8s s  %7s MB peak\n' "pylorak-cli import --yes" "$best_cli" "$peak_cli"
-printf '  %-28s %8s s  %7s MB peak\n' "pylorak --run import" "$best_gui" "$peak_gui"
+printf '  %-28s %8s s wall  %6s s CPU  %7s MB peak\n' "pylorak-cli import --yes" "$best_cli" "$cpu_cli" "$peak_cli"
+printf '  %-28s %8s s wall  %6s s CPU  %7s MB peak\n' "pylorak --run import" "$best_gui" "$cpu_gui" "$peak_gui"
 ratio="$(awk -v g="$best_gui" -v c="$best_cli" 'BEGIN { printf "%.3f", g / c }')"
 if awk -v r="$ratio" 'BEGIN { exit !(r <= 1.10) }'; then verdict="met"; else verdict="NOT met"; fi
 echo "  window / command line = $ratio (goal: at most 1.10) -> $verdict"

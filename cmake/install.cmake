@@ -14,24 +14,34 @@ if(TARGET pylorak)
   install(FILES "${PYLORAK_PACKAGING_DIR}/pylorak.svg"
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-  # A 256x256 bitmap of the icon for desktops that do not draw SVG. ImageMagick renders SVG through
-  # rsvg-convert; without both the bitmap is left out and the scalable icon is all there is.
+  # Bitmaps of the icon (48 to 256 pixels) for desktops and menus that do not draw SVG. ImageMagick
+  # renders SVG through rsvg-convert; without both the bitmaps are left out and the scalable icon
+  # is all there is.
   find_program(PYLORAK_CONVERT convert)
   find_program(PYLORAK_RSVG_CONVERT rsvg-convert)
   if(PYLORAK_CONVERT AND PYLORAK_RSVG_CONVERT)
-    set(PYLORAK_ICON_PNG "${PYLORAK_GENERATED_DIR}/pylorak.png")
-    add_custom_command(
-      OUTPUT "${PYLORAK_ICON_PNG}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${PYLORAK_GENERATED_DIR}"
-      COMMAND "${PYLORAK_CONVERT}" -background none "${PYLORAK_PACKAGING_DIR}/pylorak.svg"
-              -resize 256x256 "PNG32:${PYLORAK_ICON_PNG}"
-      DEPENDS "${PYLORAK_PACKAGING_DIR}/pylorak.svg"
-      COMMENT "Rendering the 256x256 icon"
-      VERBATIM)
-    add_custom_target(pylorak_icon_png ALL DEPENDS "${PYLORAK_ICON_PNG}")
-    install(FILES "${PYLORAK_ICON_PNG}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+    set(PYLORAK_ICON_PNGS)
+    foreach(size 48 64 128 256)
+      if(size EQUAL 256)
+        set(png "${PYLORAK_GENERATED_DIR}/pylorak.png")  # the name the tests and packages know
+      else()
+        set(png "${PYLORAK_GENERATED_DIR}/pylorak-${size}.png")
+      endif()
+      add_custom_command(
+        OUTPUT "${png}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${PYLORAK_GENERATED_DIR}"
+        COMMAND "${PYLORAK_CONVERT}" -background none -density 384 "${PYLORAK_PACKAGING_DIR}/pylorak.svg"
+                -resize ${size}x${size} "PNG32:${png}"
+        DEPENDS "${PYLORAK_PACKAGING_DIR}/pylorak.svg"
+        COMMENT "Rendering the ${size}x${size} icon"
+        VERBATIM)
+      list(APPEND PYLORAK_ICON_PNGS "${png}")
+      install(FILES "${png}" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+              RENAME pylorak.png)
+    endforeach()
+    add_custom_target(pylorak_icon_png ALL DEPENDS ${PYLORAK_ICON_PNGS})
   else()
-    message(STATUS "convert or rsvg-convert not found: the 256x256 icon is not built")
+    message(STATUS "convert or rsvg-convert not found: the bitmap icons are not built")
   endif()
 endif()
 

@@ -10,7 +10,7 @@ debian_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mdbtools sqlite3 time xvfb xauth imagemagick librsvg2-bin
   clang libclang-rt-14-dev valgrind
-  dpkg-dev file  # cpack -G DEB works out the package's dependencies with these
+  dpkg-dev file desktop-file-utils  # the Debian package: its dependencies, the desktop entry check
 )
 # Node.js and npm: Debian's, unless the machine already has a node and npm of its own.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)

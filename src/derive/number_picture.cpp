@@ -194,6 +194,12 @@ std::string ShortestFixed(T value) {
 
 std::string FormatNumberPicture(double value, std::string_view picture) {
   if (!std::isfinite(value)) return ShortestFixed(value);
+  // A whole number (degrees, minutes) has the digits of the integer as its shortest text.
+  if (value != 0 && std::fabs(value) < 1e15 && std::trunc(value) == value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    return Format(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), picture);
+  }
   return Format(ShortestFixed(value), picture);
 }
 

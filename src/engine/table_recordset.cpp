@@ -9,6 +9,9 @@ namespace {
 
 [[noreturn]] void NoCurrentRecord() { throw EngineError(kErrNoCurrentRecord, "No current record."); }
 
+// Rows added since the index was last sorted that a Seek which finds nothing looks at one by one.
+constexpr std::size_t kUnsortedScanMax = 64;
+
 }  // namespace
 
 TableRecordset::TableRecordset(Database& db, jet::Table& table) : db_(&db), table_(&table) {
@@ -128,6 +131,7 @@ void TableRecordset::MoveFirst() {
   Require();
   editing_ = false;
   positioned_ = false;
+  deferred_ = false;
   matchEnd_ = 0;
   EnsurePositioned();
 }
@@ -136,6 +140,7 @@ void TableRecordset::MoveLast() {
   Require();
   editing_ = false;
   positioned_ = false;
+  deferred_ = false;
   matchEnd_ = 0;
   EnsurePositioned();
   std::size_t n = realIndex_ >= 0 ? db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size() : rows_.size();
@@ -146,6 +151,7 @@ void TableRecordset::MoveNext() {
   Require();
   EnsurePositioned();
   if (Eof()) NoCurrentRecord();
+  Settle();
   ++pos_;
   loaded_ = false;
 }
@@ -155,6 +161,7 @@ bool TableRecordset::Eof() const {
   EnsurePositioned();
   if (realIndex_ >= 0) {
     if (noMatch_) return true;
+    if (deferred_) return false;
     return pos_ >= db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size();
   }
   return pos_ >= rows_.size();
@@ -173,10 +180,11 @@ void TableRecordset::SetIndex(std::string_view indexName) {
   realIndex_ = static_cast<int>(l->realIndex);
   indexName_ = l->name;
   noMatch_ = false;
+  deferred_ = false;
   positioned_ = false;
   loaded_ = false;
   matchEnd_ = 0;
-  db_->impl_->jet->Index(*table_, l->realIndex);  // reports an index that cannot be used now
+  db_->impl_->jet->UnsortedIndex(*table_, l->realIndex);  // reports an index that cannot be used now
 }
 
 std::string TableRecordset::Index() const { return indexName_; }
@@ -185,16 +193,37 @@ void TableRecordset::Seek(std::string_view comparison, const Value& key) {
   Require();
   if (realIndex_ < 0) throw EngineError(3019, "Operation invalid without a current index.");
   editing_ = false;
-  jet::IndexData& ix = db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_));
+  jet::IndexData& ix = db_->impl_->jet->UnsortedIndex(*table_, static_cast<std::size_t>(realIndex_));
   std::size_t col = ix.columnPositions.empty() ? 0 : ix.columnPositions[0];
   Value converted;
   ConvertForColumn(key, targets_[col], table_->def.columns[col].name, converted);
   std::string k = db_->impl_->jet->KeyFor(*table_, ix, std::span<const Value>(&converted, 1));
   positioned_ = true;
   loaded_ = false;
+  matchEnd_ = 0;
   std::size_t n = ix.Size();
+  deferred_ = false;
+  // Rows added since the index was last sorted are left unsorted when the key is not among
+  // them: a look-up before each new row, as the derived tables make, would otherwise sort the
+  // index every time.
+  if (comparison == "=" && ix.UnsortedCount() > 0 && ix.UnsortedCount() <= kUnsortedScanMax) {
+    bool inAdded = false;
+    const std::size_t at = ix.FindKeyPrefix(k, inAdded);
+    if (!inAdded) {
+      noMatch_ = at >= n;
+      pos_ = at;
+      if (!noMatch_) {
+        deferred_ = true;
+        deferredRow_ = ix.At(at).row;
+        deferredKey_ = k;
+      }
+      return;
+    }
+  }
+  ix.Sort();
   auto keyAt = [&](std::size_t i) { return ix.Key(ix.At(i)).substr(0, k.size()); };
-  std::size_t lo = ix.LowerBound(k);
+  std::size_t lo = ix.LowerBound(k, seekHint_);
+  seekHint_ = lo;
   noMatch_ = true;
   matchEnd_ = 0;
   if (comparison == "=") {
@@ -227,16 +256,34 @@ void TableRecordset::Seek(std::string_view comparison, const Value& key) {
 
 bool TableRecordset::NoMatch() const { return noMatch_; }
 
+Value TableRecordset::TakeFieldValue(int ordinal) {
+  const Value& v = GetFieldValue(ordinal);
+  if (editing_) return v;
+  const auto i = static_cast<std::size_t>(ordinal);
+  decoded_[i] = 0;
+  return std::move(row_[i]);
+}
+
 std::size_t TableRecordset::MatchesLeft() const {
-  if (closed_ || !positioned_ || realIndex_ < 0 || noMatch_ || pos_ >= matchEnd_) return 0;
+  if (closed_ || !positioned_ || realIndex_ < 0 || noMatch_ || deferred_ || pos_ >= matchEnd_) return 0;
   if (db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size() != matchIndexSize_) return 0;
   return matchEnd_ - pos_;
 }
 
 void TableRecordset::Close() { closed_ = true; }
 
+void TableRecordset::Settle() const {
+  if (!deferred_) return;
+  deferred_ = false;
+  jet::IndexData& ix = db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_));
+  std::size_t i = ix.LowerBound(deferredKey_);
+  while (i < ix.Size() && ix.At(i).row != deferredRow_) ++i;
+  pos_ = i;
+}
+
 jet::RowPointer TableRecordset::Current() const {
   EnsurePositioned();
+  if (deferred_) return deferredRow_;
   if (realIndex_ >= 0) {
     jet::IndexData& ix = db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_));
     if (noMatch_ || pos_ >= ix.Size()) NoCurrentRecord();
@@ -251,7 +298,7 @@ void TableRecordset::LoadCurrent() const {
   jet::RowPointer r = Current();
   loadedIndex_ = nullptr;
   if (realIndex_ >= 0) {
-    loadedIndex_ = &db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_));
+    loadedIndex_ = &db_->impl_->jet->UnsortedIndex(*table_, static_cast<std::size_t>(realIndex_));
     loadedIndexSize_ = loadedIndex_->Size();
   }
   if (loaded_ && loadedRow_ == r) return;

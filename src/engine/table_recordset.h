@@ -38,6 +38,9 @@ class TableRecordset final : public Recordset {
   // from the current one on still have that key in the index (0 once MoveNext has passed them,
   // after a Seek that found nothing, or when the position came from elsewhere).
   std::size_t MatchesLeft() const;
+  // Engine internals (the query executor): the current row's value of a column, moved out of
+  // the recordset instead of copied (reading it again decodes it again).
+  Value TakeFieldValue(int ordinal);
 
  private:
   void Require() const;
@@ -58,6 +61,14 @@ class TableRecordset final : public Recordset {
   bool noMatch_ = false;
   std::size_t matchEnd_ = 0;  // after a Seek "=" that matched: the end of its run of the key
   std::size_t matchIndexSize_ = 0;  // the index's size then (a grown index may have shifted)
+  std::size_t seekHint_ = ~std::size_t{0};  // where the last Seek landed (seeks often go in key order)
+  // After a Seek "=" that found its key among the entries sorted so far and in none added
+  // since: the row found, whose place in index order is settled (by sorting) only when the
+  // position moves on from it.
+  mutable bool deferred_ = false;
+  mutable jet::RowPointer deferredRow_ = 0;
+  mutable std::string deferredKey_;
+  void Settle() const;
   // The current row, read on demand: its stored bytes split into cells, and each column's value
   // decoded the first time it is asked for (decoded_: 0 not yet, 1 decoded, 2 undecodable).
   // Every move clears loaded_; rows added to the index walked may shift its entries, so the row

@@ -29,6 +29,12 @@ constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 class RepairedFile {
  public:
   explicit RepairedFile(std::string path) : path_(std::move(path)) {
+    // An earlier step's file is removed rather than truncated: truncating a large file and
+    // writing it again makes the file system flush it on close.
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(path_, ignored).type() == std::filesystem::file_type::regular) {
+      std::filesystem::remove(path_, ignored);
+    }
     file_ = std::fopen(path_.c_str(), "wb");
     if (file_ == nullptr) Fail(kErrPathFileAccess, "Path/File access error");
     std::setvbuf(file_, nullptr, _IONBF, 0);

@@ -29,10 +29,10 @@ std::string_view Mid(std::string_view text, std::size_t first, std::size_t count
 }  // namespace
 
 std::string_view StripSpaces(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
+  std::size_t first = 0, end = text.size();
+  while (first < end && text[first] == ' ') ++first;
+  while (end > first && text[end - 1] == ' ') --end;
+  return text.substr(first, end - first);
 }
 
 void SplitPieces(std::string_view line, int limit, Pieces& out) {

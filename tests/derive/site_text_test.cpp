@@ -74,6 +74,17 @@ TEST(FormatNumberPicture, SingleSectionAndPlaceKinds) {
   }
 }
 
+// Whole numbers take a shorter way to their digits; they must read exactly as the same number
+// through the general way (a float of the same value), in every kind of picture and section.
+TEST(FormatNumberPicture, WholeNumbersReadAsThroughTheGeneralWay) {
+  for (std::string_view picture : {"000", "00", "#0.0", "00000000.0;-000000.0;00000000.0", "0.00;(0.00)"}) {
+    for (int v : {-1000000, -359, -1, 1, 7, 59, 360, 99999, 16777215}) {
+      EXPECT_EQ(FormatNumberPicture(static_cast<double>(v), picture), FormatNumberPicture(static_cast<float>(v), picture))
+          << v << " " << picture;
+    }
+  }
+}
+
 TEST(SiteKey, TrimsOnlyTheKey) {
   EXPECT_EQ(SiteKey("1000123"), "A1000123");
   EXPECT_EQ(SiteKey("  1000123   "), "A1000123");

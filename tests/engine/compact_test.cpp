@@ -367,4 +367,47 @@ TEST(CompactTest, AccessMadeFilesCompactFaithfully) {
   }
 }
 
+// A damaged row in the middle of a table (its column count claims more columns than the row
+// holds) fails the compaction with the damage named, whichever part of the copy meets it first,
+// and leaves no copy, no temporary file and the source as it was.
+TEST(CompactTest, DamagedRowFailsAndLeavesNoCopy) {
+  pylorak::TempDir dir("compact");
+  const std::string src = (dir / "qeldb.mdb").string(), dst = (dir / "tmpQel.mdb").string();
+  dao::DBEngine engine;
+  MakeSource(engine, src, 3000);
+  std::vector<jet::RowPointer> rows;
+  {
+    auto j = jet::Database::OpenReadOnly(src);
+    j->ScanRows(*j->FindTable("RegHs"), rows);
+  }
+  ASSERT_EQ(rows.size(), 3000u);
+  {
+    // The row's first two bytes (its column count), found through its slot.
+    const jet::RowPointer victim = rows[1777];
+    std::fstream f(src, std::ios::in | std::ios::out | std::ios::binary);
+    const std::streamoff page = static_cast<std::streamoff>(jet::PointerPage(victim)) * 4096;
+    unsigned char slot[2] = {};
+    f.seekg(page + 14 + 2 * jet::PointerRow(victim));
+    f.read(reinterpret_cast<char*>(slot), 2);
+    const std::streamoff start = (slot[0] | (slot[1] << 8)) & 0x1FFF;
+    f.seekp(page + start);
+    f.write("\xff\xff", 2);
+    ASSERT_TRUE(f.good());
+  }
+  const std::string sourceBytes = pylorak::TempDir::Read(src);
+  try {
+    engine.CompactDatabase(src, dst, dao::dbLangGeneral);
+    ADD_FAILURE() << "compaction ran";
+  } catch (const dao::EngineError& e) {
+    EXPECT_EQ(e.Number(), dao::kErrCorrupt) << e.Description();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dst));
+  EXPECT_FALSE(std::filesystem::exists(dst + ".compacting"));
+  EXPECT_EQ(pylorak::TempDir::Read(src), sourceBytes);
+  // The engine is left ready for the next compaction.
+  MakeSource(engine, (dir / "other.mdb").string(), 10);
+  engine.CompactDatabase((dir / "other.mdb").string(), dst, dao::dbLangGeneral);
+  EXPECT_TRUE(std::filesystem::exists(dst));
+}
+
 }  // namespace

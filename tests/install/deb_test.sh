@@ -22,7 +22,9 @@ expect=(/usr/bin/pylorak-cli /usr/share/man/man1/pylorak-cli.1.gz)
 if [ -x "$build/src/app/pylorak" ]; then
   expect+=(/usr/bin/pylorak /usr/share/applications/pylorak.desktop
            /usr/share/icons/hicolor/scalable/apps/pylorak.svg)
-  [ -f "$build/packaging/pylorak.png" ] && expect+=(/usr/share/icons/hicolor/256x256/apps/pylorak.png)
+  if [ -f "$build/packaging/pylorak.png" ]; then
+    for size in 48 64 128 256; do expect+=("/usr/share/icons/hicolor/${size}x${size}/apps/pylorak.png"); done
+  fi
 fi
 for f in "${expect[@]}"; do
   grep -qx "$f" "$work/files" || fail "the package lacks $f"

@@ -17,7 +17,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 expect=(bin/pylorak-cli share/man/man1/pylorak-cli.1.gz)
 if [ -x "$build/src/app/pylorak" ]; then
   expect+=(bin/pylorak share/applications/pylorak.desktop share/icons/hicolor/scalable/apps/pylorak.svg)
-  [ -f "$build/packaging/pylorak.png" ] && expect+=(share/icons/hicolor/256x256/apps/pylorak.png)
+  if [ -f "$build/packaging/pylorak.png" ]; then
+    for size in 48 64 128 256; do expect+=("share/icons/hicolor/${size}x${size}/apps/pylorak.png"); done
+  fi
 fi
 for f in "${expect[@]}"; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"

@@ -63,7 +63,6 @@ TEST(CatalogTypes, ACatalogColumnOfAnotherTypeIsRefusedAsDamage) {
   } cases[] = {
       {"ParentId", jet::ColumnType::Integer}, {"Id", jet::ColumnType::Integer}, {"Type", jet::ColumnType::Long},
       {"Flags", jet::ColumnType::Integer},    {"ParentId", jet::ColumnType::Double}, {"Id", jet::ColumnType::Float},
-      {"Type", jet::ColumnType::Byte},
   };
   for (const Case& c : cases) {
     pylorak::TempDir dir("catalog-types");

@@ -38,6 +38,51 @@ TEST(TextCodec, CompressesOnlyQualifyingValuesAndRoundTrips) {
   }
 }
 
+std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::vector<std::uint8_t> Ucs2(std::string_view ascii) {
+  std::vector<std::uint8_t> out;
+  for (char c : ascii) {
+    out.push_back(static_cast<std::uint8_t>(c));
+    out.push_back(0);
+  }
+  return out;
+}
+
+TEST(TextCodec, StoredBytesOfShortAndLongValues) {
+  // Lengths around the eight-byte steps of the ASCII scans, with NUL and non-ASCII bytes early,
+  // late and in the last partial step.
+  const std::string nulEarly("ab\0defghijk", 11), nulLate("abcdefgh\0j", 10);
+  const struct {
+    std::string text;
+    bool compress;
+    std::vector<std::uint8_t> stored;
+  } cases[] = {
+      {"A", true, Ucs2("A")},
+      {"SC", true, Ucs2("SC")},
+      {"SC", false, Ucs2("SC")},
+      {"abcdefgh", true, Bytes("\xFF\xFE" "abcdefgh")},
+      {"abcdefghijklmnopq", true, Bytes("\xFF\xFE" "abcdefghijklmnopq")},
+      {"abcdefghijklmnopq", false, Ucs2("abcdefghijklmnopq")},
+      {nulEarly, true, Ucs2(nulEarly)},
+      {nulLate, true, Ucs2(nulLate)},
+      {"abcdefghij\xC3\xA9", true, Bytes("\xFF\xFE" "abcdefghij\xE9")},
+      {"abcdefgh\xE2\x82\xAC", true, [] {
+         auto v = Ucs2("abcdefgh");
+         v.push_back(0xAC);
+         v.push_back(0x20);
+         return v;
+       }()},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> stored = {0x55};  // appended behind what is there
+    jet::EncodeText(c.text, c.compress, stored);
+    std::vector<std::uint8_t> expected = {0x55};
+    expected.insert(expected.end(), c.stored.begin(), c.stored.end());
+    EXPECT_EQ(stored, expected) << c.text.size() << " bytes, compress " << c.compress;
+  }
+}
+
 TEST(TextCodec, DecodesToggledCompressedText) {
   // FF FE, "ab" compressed, 00 toggles to UCS-2 for U+20AC, 00 back, "c".
   const std::vector<std::uint8_t> stored = {0xFF, 0xFE, 'a', 'b', 0x00, 0xAC, 0x20, 0x00, 'c'};

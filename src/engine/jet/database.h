@@ -95,6 +95,8 @@ class Database {
 
   // The index's entries, complete and sorted. Throws when its keys cannot be encoded.
   IndexData& Index(Table& table, std::size_t realIndex);
+  // The same, leaving entries added since the last sort where they are (see IndexData::Sort).
+  IndexData& UnsortedIndex(Table& table, std::size_t realIndex);
   // The key of the given column values (one per index column).
   std::string KeyFor(const Table& table, const IndexData& index, std::span<const dao::Value> values) const;
 

@@ -180,6 +180,12 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
 }
 
 IndexData& Database::Index(Table& t, std::size_t realIndex) {
+  IndexData& ix = UnsortedIndex(t, realIndex);
+  ix.Sort();
+  return ix;
+}
+
+IndexData& Database::UnsortedIndex(Table& t, std::size_t realIndex) {
   LoadTable(t);
   if (realIndex >= t.indexes.size()) ThrowError(dao::kErrIndexNotFound, "The index does not exist in table '" + t.name + "'.");
   IndexData& ix = t.indexes[realIndex];
@@ -189,7 +195,6 @@ IndexData& Database::Index(Table& t, std::size_t realIndex) {
     e.table = t.name;
     throw e;
   }
-  ix.Sort();
   return ix;
 }
 

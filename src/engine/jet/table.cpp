@@ -16,9 +16,6 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-// Entries added since the last sort up to this many are inserted one by one instead of merged.
-constexpr std::size_t kInsertTail = 16;
-
 std::uint64_t Prefix(std::string_view key, std::size_t from) {
   if constexpr (std::endian::native == std::endian::little) {
     if (key.size() >= from + 8) {
@@ -76,34 +73,52 @@ void IndexData::Sort() {
                                                     : CompareKeys(Key(a), Key(b));
     return c < 0 || (c == 0 && a.row < b.row);
   };
-  if (entries_.size() - sorted_ <= kInsertTail) {
-    // A few entries added since the last lookup (rows appended between seeks): each goes into
-    // its place directly, without the merge's temporary buffer the size of the whole index.
-    for (std::size_t i = sorted_; i < entries_.size(); ++i) {
-      const Entry e = entries_[i];
-      const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(i);
-      const auto at = std::upper_bound(entries_.begin(), end, e, less);
-      std::move_backward(at, end, end + 1);
-      *at = e;
-    }
-    sorted_ = entries_.size();
-    return;
-  }
+  // The new entries (rows appended since the last lookup) are sorted apart, then merged in from
+  // the back: only the entries after the first new one's place move, once, and the buffer is
+  // the size of the new entries, not of the whole index.
   auto mid = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   std::sort(mid, entries_.end(), less);
-  std::inplace_merge(entries_.begin(), mid, entries_.end(), less);
+  const std::vector<Entry> added(mid, entries_.end());
+  auto end = mid;  // the sorted entries not yet moved end here
+  for (std::size_t j = added.size(); j-- > 0;) {
+    // The largest new entry not yet placed goes after every old entry that sorts before it;
+    // the old entries after that move up by the number of new entries still to place.
+    const auto at = std::upper_bound(entries_.begin(), end, added[j], less);
+    std::move_backward(at, end, end + static_cast<std::ptrdiff_t>(j + 1));
+    *(at + static_cast<std::ptrdiff_t>(j)) = added[j];
+    end = at;
+  }
   sorted_ = entries_.size();
 }
 
-std::size_t IndexData::LowerBound(std::string_view key) const {
+std::size_t IndexData::LowerBound(std::string_view key, std::size_t hint) const {
   // The prefixes order entries as their whole keys do wherever they differ, so most steps of the
   // search end without touching the key bytes.
   const std::uint64_t p1 = Prefix(key, 0), p2 = Prefix(key, 8);
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), key, [&](const Entry& e, std::string_view k) {
+  auto before = [&](const Entry& e) {
     if (e.prefix != p1) return e.prefix < p1;
     if (e.prefix2 != p2) return e.prefix2 < p2;
-    return CompareKeys(Key(e), k) < 0;
-  });
+    return CompareKeys(Key(e), key) < 0;
+  };
+  const std::size_t n = entries_.size();
+  std::size_t lo = 0, hi = n;
+  if (hint < n) {
+    // Lookups in key order land at or just after the last one: search outwards from the hint
+    // in growing steps, then bisect the last step.
+    if (before(entries_[hint])) {
+      lo = hi = hint + 1;
+      for (std::size_t step = 1; hi < n && before(entries_[hi]); step *= 2) {
+        lo = hi + 1;
+        hi = std::min(n, lo + step);
+      }
+    } else if (hint == 0 || before(entries_[hint - 1])) {
+      return hint;
+    } else {
+      hi = hint;
+    }
+  }
+  auto it = std::partition_point(entries_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                 entries_.begin() + static_cast<std::ptrdiff_t>(hi), before);
   return static_cast<std::size_t>(it - entries_.begin());
 }
 
@@ -120,6 +135,19 @@ bool IndexData::ContainsKey(std::string_view key) const {
   for (std::size_t i = sorted_; i < entries_.size(); ++i)
     if (Key(entries_[i]) == key) return true;
   return false;
+}
+
+std::size_t IndexData::FindKeyPrefix(std::string_view prefix, bool& added) const {
+  added = false;
+  for (std::size_t i = sorted_; i < entries_.size() && !added; ++i) added = Key(entries_[i]).substr(0, prefix.size()) == prefix;
+  // In key order, the keys starting with prefix come first among those not below it.
+  std::size_t lo = 0, hi = sorted_;
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (CompareKeys(Key(entries_[mid]), prefix) < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < sorted_ && Key(entries_[lo]).substr(0, prefix.size()) == prefix ? lo : entries_.size();
 }
 
 std::uint32_t IndexData::DistinctKeys() const {

@@ -51,8 +51,13 @@ class IndexData {
   std::string_view Key(const Entry& e) const { return {keys_.data() + e.keyOffset, e.keyLength}; }
   // Whether an entry has exactly this key (sorts first when needed).
   bool ContainsKey(std::string_view key) const;
-  // First entry with key >= key (after Sort()).
-  std::size_t LowerBound(std::string_view key) const;
+  // Without sorting: the first of the entries sorted so far whose key starts with prefix (Size()
+  // when none does), and in added whether one of the entries added since the last sort does
+  // (they are looked at one by one).
+  std::size_t FindKeyPrefix(std::string_view prefix, bool& added) const;
+  // First entry with key >= key (after Sort()). hint, when given, is where the search starts
+  // (the last answer, for lookups that go forward in key order); any value gives the same answer.
+  std::size_t LowerBound(std::string_view key, std::size_t hint = ~std::size_t{0}) const;
   std::uint32_t DistinctKeys() const;  // after Sort()
   // Sorts and lays the entries out as the tree writer takes them (kept in treeEntries until the
   // tree is written); pure, so checkpoints run it for several indexes at once. The entries

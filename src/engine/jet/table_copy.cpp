@@ -329,7 +329,7 @@ class TableCopier {
     if (entry && anyNull && (flags & 0x01)) rowsWithNulls_[k].insert(ordinal);
   }
 
-  // Sorts index k's entries, refuses duplicates in a unique index, counts its distinct keys.
+  // Sorts index k's keys, refuses duplicates in a unique index, counts its distinct keys.
   void SortAndCheck(std::size_t k) {
     KeyList& list = lists_[k];
     list.Sort();
@@ -443,21 +443,23 @@ class TableCopier {
     return MakeRowPointer(to_.lastDataPage, r);
   }
 
-  // Each index: sorted once, its tree written (the empty root page made with the table is
-  // reused), its entries released.
+  // Each index: its tree written from the sorted keys (the empty root page made with the table
+  // is reused), its keys released.
   void WriteIndexes() {
     for (std::size_t k = 0; k < to_.indexes.size(); ++k) {
       IndexData& ix = to_.indexes[k];
       if (!ix.usable) continue;
       RealIndexDef& real = to_.def.realIndexes[k];
+      // The entries as the tree writer takes them are built here, one index at a time: they
+      // are the largest thing compaction holds.
       const KeyList& list = lists_[k];  // sorted (SortAndCheck)
       if (list.Rows() != placed_.size())
         ThrowError(dao::kErrOperationNotSupported, "The index keys of table '" + to_.name + "' are out of step with its rows.");
-      std::vector<IndexEntryRef> refs;
-      refs.reserve(list.Order().size());
+      std::vector<IndexEntryRef> entries;
+      entries.reserve(list.Order().size());
       for (const KeyList::Slot& slot : list.Order()) {
         const RowPointer row = placed_[slot.ordinal];
-        refs.push_back(IndexEntryRef{list.Key(slot.ordinal), PointerPage(row), static_cast<std::uint8_t>(PointerRow(row))});
+        entries.push_back(IndexEntryRef{list.Key(slot.ordinal), PointerPage(row), static_cast<std::uint8_t>(PointerRow(row))});
       }
       const std::vector<PageNumber> old = ix.pages.Pages();
       std::size_t reuse = 0, written = 0;
@@ -472,7 +474,7 @@ class TableCopier {
         std::memcpy(dst_.pager_->Write(n), data.data(), kPageSize);
         if (++written % kTrimInterval == 0) dst_.pager_->Trim();
       };
-      const PageNumber root = WriteIndexTree(refs, to_.tdefPage, sink);
+      const PageNumber root = WriteIndexTree(entries, to_.tdefPage, sink);
       for (std::size_t i = reuse; i < old.size(); ++i) dst_.freePages_.insert(old[i]);
       real.rootPage = root;
       real.uniqueCount = distinct_[k];

@@ -181,6 +181,15 @@ void EncodeText(std::string_view utf8, bool compress, std::vector<std::uint8_t>&
     out.resize(start);
   }
   std::size_t start = out.size();
+  if (Ascii(utf8)) {  // short codes mostly: one unit per byte, never a leading U+FEFF
+    out.resize(start + 2 * utf8.size());
+    std::uint8_t* p = out.data() + start;
+    for (std::size_t k = 0; k < utf8.size(); ++k) {
+      p[2 * k] = static_cast<std::uint8_t>(utf8[k]);
+      p[2 * k + 1] = 0;
+    }
+    return;
+  }
   std::size_t i = 0;
   while (i < utf8.size()) PutChar16(out, NextChar(utf8, i));
   if (out.size() >= start + 2 && out[start] == 0xFF && out[start + 1] == 0xFE) {

@@ -385,9 +385,14 @@ class Executor {
     return true;
   }
 
-  // Copies the current row of rs into the slot's store.
-  static void CopyRow(Slot& slot, const std::vector<Field*>& fields) {
-    for (Field* f : fields) slot.rows.push_back(f->Value());
+  // Copies the current row of rs into the slot's store (the values of a table recordset are
+  // moved out of it: the recordset moves on to another row next).
+  static void CopyRow(Slot& slot, Recordset& rs, const std::vector<Field*>& fields) {
+    if (auto* table = dynamic_cast<TableRecordset*>(&rs)) {
+      for (Field* f : fields) slot.rows.push_back(table->TakeFieldValue(f->ordinal_));
+    } else {
+      for (Field* f : fields) slot.rows.push_back(f->Value());
+    }
     ++slot.rowCount;
   }
 
@@ -404,7 +409,7 @@ class Executor {
     std::vector<Field*> fields = FieldsOf(slot, *rs);
     slot.rows.reserve(slot.rows.size() + static_cast<std::size_t>(rs->RecordCount()) * slot.columns.size());
     while (!rs->Eof()) {
-      CopyRow(slot, fields);
+      CopyRow(slot, *rs, fields);
       rs->MoveNext();
     }
     rs->Close();
@@ -516,7 +521,7 @@ class Executor {
           if (probe_ != lastKey_) break;
         }
         std::size_t row = slot.rowCount;
-        CopyRow(slot, fields_);
+        CopyRow(slot, *rs_, fields_);
         std::size_t base = last_.size();
         last_.resize(base + n, -1);
         last_[base + static_cast<std::size_t>(slotIndex_)] = static_cast<std::int32_t>(row);

@@ -1,0 +1,72 @@
+// The in-memory index entries: sorting rows added after a sort merges them into (key, row)
+// order whatever their number, and a lower-bound search gives the same answer from any starting
+// hint (keys sharing long prefixes, equal keys, keys of every length).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/jet/table.h"
+
+namespace {
+
+// Keys over a small alphabet with long shared prefixes, so that the 16 bytes kept beside each
+// entry often tie and the full keys decide.
+std::string RandomKey(std::mt19937& rng) {
+  std::uniform_int_distribution<int> length(0, 24), symbol(0, 2);
+  std::string key(static_cast<std::size_t>(length(rng)), 'a');
+  for (char& c : key) c = static_cast<char>("\0ab"[symbol(rng)]);
+  return key;
+}
+
+std::vector<std::pair<std::string, jet::RowPointer>> Entries(const jet::IndexData& ix) {
+  std::vector<std::pair<std::string, jet::RowPointer>> out;
+  for (std::size_t i = 0; i < ix.Size(); ++i) out.emplace_back(std::string(ix.Key(ix.At(i))), ix.At(i).row);
+  return out;
+}
+
+TEST(IndexData, RowsAddedAfterASortAreMergedIntoKeyOrder) {
+  std::mt19937 rng(7);
+  for (std::size_t tail : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{300}, std::size_t{2000}}) {
+    SCOPED_TRACE(tail);
+    jet::IndexData ix;
+    std::vector<std::pair<std::string, jet::RowPointer>> expected;
+    jet::RowPointer row = 0;
+    for (int round = 0; round < 4; ++round) {
+      for (std::size_t i = 0; i < (round == 0 ? 1000 : tail); ++i) {
+        std::string key = RandomKey(rng);
+        ix.Add(key, ++row);
+        expected.emplace_back(std::move(key), row);
+      }
+      ix.Sort();
+      std::sort(expected.begin(), expected.end());
+      ASSERT_EQ(Entries(ix), expected);
+    }
+  }
+}
+
+TEST(IndexData, LowerBoundIsTheSameFromEveryHint) {
+  std::mt19937 rng(11);
+  jet::IndexData ix;
+  for (jet::RowPointer row = 1; row <= 500; ++row) ix.Add(RandomKey(rng), row);
+  ix.Sort();
+  const auto entries = Entries(ix);
+  std::vector<std::string> probes;
+  for (int i = 0; i < 200; ++i) probes.push_back(RandomKey(rng));
+  for (const auto& e : entries) probes.push_back(e.first);
+  for (const std::string& probe : probes) {
+    const auto expected = static_cast<std::size_t>(
+        std::lower_bound(entries.begin(), entries.end(), probe,
+                         [](const auto& e, const std::string& k) { return e.first < k; }) -
+        entries.begin());
+    for (std::size_t hint : {std::size_t{0}, std::size_t{1}, expected, expected + 1, expected == 0 ? 0 : expected - 1,
+                             std::size_t{250}, std::size_t{499}, std::size_t{500}, ~std::size_t{0}}) {
+      ASSERT_EQ(ix.LowerBound(probe, hint), expected) << "hint " << hint;
+    }
+  }
+}
+
+}  // namespace
