@@ -22,9 +22,6 @@
 #include "engine/jet/table_copy.h"
 #include "platform/platform.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace dao {
 namespace {
@@ -116,12 +113,10 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
     }
   }
 
-#if defined(__GLIBC__)
   // The copy's index keys are the largest thing it holds; memory the caller freed before (an
   // import's caches) goes back to the system first, so the process peaks at the copy's own need
   // rather than at that plus what the allocator kept.
-  malloc_trim(0);
-#endif
+  platform::ReturnFreedMemory();
   // Opening takes the source's lock: a database another process has open is refused here.
   std::unique_ptr<Database> src = workspace_.OpenDatabase(source);
   const std::string temp = destination + ".compacting";

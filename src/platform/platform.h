@@ -129,6 +129,9 @@ bool FolderIsWritable(const std::string& folder);
 bool StdinIsTerminal();
 bool StderrIsTerminal();
 
+// Hands memory the allocator keeps from freed blocks back to the system, where the allocator can.
+void ReturnFreedMemory();
+
 // Held for the life of the process by the first copy of the program. Acquire returns false when
 // another process holds the lock of the same name; the lock ends with the object or the process.
 class InstanceLock {

@@ -214,6 +214,8 @@ bool FolderIsWritable(const std::string& folder) {
 bool StdinIsTerminal() { return ::_isatty(::_fileno(stdin)) != 0; }
 bool StderrIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
+void ReturnFreedMemory() {}  // the Windows heap returns large blocks by itself
+
 InstanceLock::InstanceLock(std::string name) : name_(std::move(name)) {}
 
 InstanceLock::~InstanceLock() {
