@@ -1,6 +1,7 @@
 // The in-memory index entries: sorting rows added after a sort merges them into (key, row)
-// order whatever their number, and a lower-bound search gives the same answer from any starting
-// hint (keys sharing long prefixes, equal keys, keys of every length).
+// order whatever their number, a lower-bound search gives the same answer from any starting
+// hint, and a search for a key prefix without sorting finds it among the sorted entries and the
+// ones added since (keys sharing long prefixes, equal keys, keys of every length).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,34 @@ TEST(IndexData, LowerBoundIsTheSameFromEveryHint) {
       ASSERT_EQ(ix.LowerBound(probe, hint), expected) << "hint " << hint;
     }
   }
+}
+
+TEST(IndexData, KeyPrefixIsFoundWithoutSortingAmongOldAndNewEntries) {
+  std::mt19937 rng(5);
+  jet::IndexData ix;
+  jet::RowPointer row = 0;
+  for (int i = 0; i < 400; ++i) ix.Add(RandomKey(rng), ++row);
+  ix.Sort();
+  const auto sorted = Entries(ix);
+  std::vector<std::string> added;
+  for (int i = 0; i < 40; ++i) {
+    added.push_back(RandomKey(rng));
+    ix.Add(added.back(), ++row);
+  }
+  auto startsWith = [](const std::string& key, const std::string& prefix) { return key.compare(0, prefix.size(), prefix) == 0; };
+  std::vector<std::string> probes = added;
+  for (int i = 0; i < 300; ++i) probes.push_back(RandomKey(rng).substr(0, static_cast<std::size_t>(i % 12)));
+  for (const std::string& probe : probes) {
+    std::size_t expected = ix.Size();
+    for (std::size_t i = 0; i < sorted.size() && expected == ix.Size(); ++i)
+      if (startsWith(sorted[i].first, probe)) expected = i;
+    const bool expectedAdded =
+        std::any_of(added.begin(), added.end(), [&](const std::string& k) { return startsWith(k, probe); });
+    bool inAdded = false;
+    ASSERT_EQ(ix.FindKeyPrefix(probe, inAdded), expected);
+    ASSERT_EQ(inAdded, expectedAdded);
+  }
+  EXPECT_EQ(ix.UnsortedCount(), added.size());  // nothing was sorted
 }
 
 }  // namespace

@@ -433,7 +433,8 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
           bool compress = c.Compressible() && (s.size() <= kCompressMemoMaxChars || Utf16Length(s) <= kCompressMemoMaxChars);
           EncodeText(v.AsText(), compress, data);
         } else {
-          data.assign(v.AsText().begin(), v.AsText().end());
+          const auto* bytes = reinterpret_cast<const std::uint8_t*>(v.AsText().data());
+          data.assign(bytes, bytes + v.AsText().size());
         }
       }
       if (data.size() >= (1u << 24))
@@ -445,7 +446,8 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
       if (s.size() > c.length)
         throw FieldError(dao::kErrFieldTooSmall,
                          "The field is too small to accept the amount of data you attempted to add.", t, c);
-      cellBytes_.insert(cellBytes_.end(), s.begin(), s.end());
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
+      cellBytes_.insert(cellBytes_.end(), bytes, bytes + s.size());
     }
     cellLengths_[i] = cellBytes_.size() - cellOffsets_[i];
     if (!c.IsFixed() && !c.IsLong()) rowSize += cellLengths_[i];

@@ -138,16 +138,24 @@ bool IndexData::ContainsKey(std::string_view key) const {
 }
 
 std::size_t IndexData::FindKeyPrefix(std::string_view prefix, bool& added) const {
+  const std::uint64_t p1 = Prefix(prefix, 0), p2 = Prefix(prefix, 8);
+  auto starts = [&](const Entry& e) {
+    // The first 16 bytes settle most.
+    if (prefix.size() >= 8 && e.prefix != p1) return false;
+    if (prefix.size() >= 16 && e.prefix2 != p2) return false;
+    return Key(e).substr(0, prefix.size()) == prefix;
+  };
   added = false;
-  for (std::size_t i = sorted_; i < entries_.size() && !added; ++i) added = Key(entries_[i]).substr(0, prefix.size()) == prefix;
+  for (std::size_t i = sorted_; i < entries_.size() && !added; ++i) added = starts(entries_[i]);
   // In key order, the keys starting with prefix come first among those not below it.
-  std::size_t lo = 0, hi = sorted_;
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (CompareKeys(Key(entries_[mid]), prefix) < 0) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo < sorted_ && Key(entries_[lo]).substr(0, prefix.size()) == prefix ? lo : entries_.size();
+  auto before = [&](const Entry& e) {
+    if (e.prefix != p1) return e.prefix < p1;
+    if (e.prefix2 != p2) return e.prefix2 < p2;
+    return CompareKeys(Key(e), prefix) < 0;
+  };
+  const auto it = std::partition_point(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(sorted_), before);
+  const auto lo = static_cast<std::size_t>(it - entries_.begin());
+  return lo < sorted_ && starts(entries_[lo]) ? lo : entries_.size();
 }
 
 std::uint32_t IndexData::DistinctKeys() const {

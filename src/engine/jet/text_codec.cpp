@@ -163,7 +163,9 @@ void EncodeText(std::string_view utf8, bool compress, std::vector<std::uint8_t>&
     if (AsciiWithoutNul(utf8)) {
       out.push_back(0xFF);
       out.push_back(0xFE);
-      out.insert(out.end(), utf8.begin(), utf8.end());
+      // As bytes, so that the copy is one block move rather than a loop of conversions.
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+      out.insert(out.end(), bytes, bytes + utf8.size());
       return;
     }
     std::size_t start = out.size();
