@@ -165,6 +165,22 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
     } else {
       platform::RemoveFile(temp);
     }
+  } catch (const EngineError& e) {
+    if (src && src->IsOpen()) src->Close();
+    RemoveQuietly(temp);
+    if (e.file != temp) throw;
+    // The temporary copy is ours, not the caller's: the failure names the destination asked for.
+    std::string description = e.Description();
+    for (std::size_t at = description.find(temp); at != std::string::npos; at = description.find(temp, at)) {
+      description.replace(at, temp.size(), destination);
+      at += destination.size();
+    }
+    EngineError named(e.Number(), description);
+    named.file = destination;
+    named.table = e.table;
+    named.field = e.field;
+    named.page = e.page;
+    throw named;
   } catch (...) {
     if (src && src->IsOpen()) src->Close();
     RemoveQuietly(temp);

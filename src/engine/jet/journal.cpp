@@ -23,6 +23,7 @@ constexpr std::size_t kOffHeaderSum = 28;
 constexpr std::size_t kHeaderSummed = 28;  // bytes covered by the header checksum
 // Record layout.
 constexpr std::size_t kRecordSize = 4 + kPageSize + 8;
+constexpr std::size_t kRecordsPerWrite = 256;
 
 void PutU32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -58,9 +59,8 @@ std::uint64_t Checksum(const std::uint8_t* data, std::size_t size, std::uint64_t
 }
 
 dao::EngineError IoError(const std::string& path, const char* what, const platform::Outcome& why) {
-  dao::EngineError e(dao::kErrDiskIo, "Disk or network error.");
+  dao::EngineError e(dao::kErrDiskIo, "Disk or network error. (" + std::string(what) + ": " + why.message + ")");
   e.file = path;
-  e.table = std::string(what) + ": " + why.message;
   return e;
 }
 
@@ -181,14 +181,23 @@ void RollbackJournal::SaveOriginal(PageNumber n, std::span<const std::uint8_t> o
   if (original.size() != kPageSize) {
     throw dao::EngineError(dao::kErrDiskIo, "Disk or network error. (journal page size)");
   }
-  std::uint8_t record[kRecordSize];
+  // Records gather in memory and go to the file 1 MiB at a time, and all before the seal.
+  const std::size_t at = pending_.size();
+  pending_.resize(at + kRecordSize);
+  std::uint8_t* record = pending_.data() + at;
   PutU32(record, n);
   std::memcpy(record + 4, original.data(), kPageSize);
   PutU64(record + 4 + kPageSize, Checksum(record, 4 + kPageSize, salt_));
-  WriteAll(record, kRecordSize, writeOffset_);
-  writeOffset_ += kRecordSize;
+  if (pending_.size() >= kRecordsPerWrite * kRecordSize) WritePending();
   saved_[n] = true;
   ++recordCount_;
+}
+
+void RollbackJournal::WritePending() {
+  if (pending_.empty()) return;
+  WriteAll(pending_.data(), pending_.size(), writeOffset_);
+  writeOffset_ += pending_.size();
+  pending_.clear();
 }
 
 bool RollbackJournal::Saved(PageNumber n) const { return n < originalPageCount_ && saved_[n]; }
@@ -198,6 +207,7 @@ void RollbackJournal::Seal() {
   // Records first, then the header that names them: a sealed header never points at records
   // that might not be on disk. A journal without records still matters: recovery truncates
   // the pages the checkpoint appended.
+  WritePending();
   if (const platform::Outcome r = file_.SyncAll(); !r.Ok()) throw IoError(path_, "sync journal", r);
   std::uint8_t header[kHeaderSize] = {};
   std::memcpy(header + kOffMagic, kMagic, sizeof kMagic);
