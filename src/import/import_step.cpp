@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <limits>
 
-#include "common/cp1252.h"
 #include "common/formats.h"
 #include "platform/file_lookup.h"
 #include "common/run_error.h"
@@ -43,7 +42,8 @@ void ImportStep::Run() {
     }
 
     g_.InputFileNumber = 1;
-    reader_ = std::make_unique<LineReader>(readPath, std::string(params_.errorHeading));
+    reader_ = std::make_unique<LinePipeline>(readPath, std::string(params_.errorHeading),
+                                             params_.fieldLimit);
     status_.SetCaption(kStatusForm, "lblStatus",
                        "Processing '" + code + "' data !  Please wait . . . .");
     g_.CurrentFileSize = Checked(reader_->FileSize());
@@ -83,16 +83,13 @@ void ImportStep::OpenDatabase() {
 }
 
 void ImportStep::ReadLines() {
-  std::string_view raw;
-  while (reader_->Next(raw)) {
-    // Trimming works on the code page bytes (a space is one byte there and in UTF-8); the
-    // length counted is the line's length in the file's own characters.
-    const std::string_view trimmed = StripSpaces(raw);
-    g_.CurrentLine.clear();
-    AppendCp1252AsUtf8(trimmed, g_.CurrentLine);
+  while (reader_->Next(line_)) {
+    // The bytes counted are the trimmed line in the file's own characters and a CR LF.
+    g_.CurrentLine.assign(line_.text);
     if (!g_.CurrentLine.empty()) {
       g_.RecordsRead = Checked(std::int64_t{g_.RecordsRead} + 1);
-      g_.BytesRead = Checked(std::int64_t{g_.BytesRead} + static_cast<std::int64_t>(trimmed.size()) + 2);
+      g_.BytesRead = Checked(std::int64_t{g_.BytesRead} +
+                             static_cast<std::int64_t>(line_.trimmedBytes) + 2);
       if (g_.RecordsRead % 100 == 0) {
         UpdateFileProgress(g_, status_);
         pump_.DoEvents();
@@ -104,17 +101,17 @@ void ImportStep::ReadLines() {
 }
 
 void ImportStep::StoreLine() {
-  SplitPieces(g_.CurrentLine, g_.FieldLimit, pieces_);
+  const Pieces& pieces = line_.pieces;
   const int routePiece = params_.routePiece;
-  if (routePiece > pieces_.count) {
+  if (routePiece > pieces.count) {
     Fail(kErrSubscriptOutOfRange, "Subscript out of range",
-         writer_.FieldName(0, writer_.RuleOfPiece(pieces_.count + 1)), "");
+         writer_.FieldName(0, writer_.RuleOfPiece(pieces.count + 1)), "");
   }
-  const int table = writer_.Route(pieces_);
+  const int table = writer_.Route(pieces);
   if (table < 0) {
     g_.CurrentLineNumber = SourceLineNumber();
     MessageBoxSpec box;
-    box.text = std::string(params_.unroutedText) + std::string(StripSpaces(pieces_[routePiece]));
+    box.text = std::string(params_.unroutedText) + std::string(StripSpaces(pieces[routePiece]));
     box.title = "Pylorak";
     box.buttons = Buttons::OK;
     box.detail = sourcePath_ + ", line " + std::to_string(g_.CurrentLineNumber);
@@ -122,25 +119,25 @@ void ImportStep::StoreLine() {
     pump_.DoEvents();
     return;
   }
-  if (pieces_.count < params_.fieldLimit) {
+  if (pieces.count < params_.fieldLimit) {
     // The first piece the line lacks is the first one read in vain.
     Fail(kErrSubscriptOutOfRange, "Subscript out of range",
-         writer_.FieldName(table, writer_.RuleOfPiece(pieces_.count + 1)), "");
+         writer_.FieldName(table, writer_.RuleOfPiece(pieces.count + 1)), "");
   }
 
   g_.DBEngine.BeginTrans();
   try {
-    writer_.Store(table, pieces_);
+    writer_.Store(table, pieces);
   } catch (const NumberOverflow&) {
     const int rule = writer_.FailedRule();
     Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule),
-         pieces_[params_.fields[static_cast<std::size_t>(rule)].piece]);
+         pieces[params_.fields[static_cast<std::size_t>(rule)].piece]);
   } catch (const dao::EngineError& error) {
     int rule = writer_.FailedRule();
     if (rule < 0 && !error.field.empty()) rule = writer_.RuleOfField(error.field);
     const std::string field = rule >= 0 ? writer_.FieldName(table, rule) : error.field;
     const std::string_view value =
-        rule >= 0 ? pieces_[params_.fields[static_cast<std::size_t>(rule)].piece] : std::string_view();
+        rule >= 0 ? pieces[params_.fields[static_cast<std::size_t>(rule)].piece] : std::string_view();
     Fail(error.Number(), error.Description(), field, value);
   }
   g_.DBEngine.CommitTrans();

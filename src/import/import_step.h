@@ -1,5 +1,6 @@
 // One import step: finds its input file, has line repair rewrite it, reads the result line by
-// line (blank lines and immediate repeats skipped, lines split on "|"), stores each line through
+// line (blank lines and immediate repeats skipped, lines split on "|": the reading and splitting
+// run on a thread of their own, ahead of storing, see line_pipeline.h), stores each line through
 // the step's StepRowWriter in a transaction of its own, shows progress on "frmStatus" and logs the
 // step. Everything that differs between the six steps comes from its ImportStepParams.
 //
@@ -15,7 +16,7 @@
 
 #include "common/global.h"
 #include "import/import_step_table.h"
-#include "import/line_reader.h"
+#include "import/line_pipeline.h"
 #include "import/step_row_writer.h"
 #include "ports/ports.h"
 
@@ -51,10 +52,10 @@ class ImportStep {
   Pump& pump_;
   const ImportStepParams& params_;
   StepRowWriter writer_;
-  std::unique_ptr<LineReader> reader_;
+  std::unique_ptr<LinePipeline> reader_;  // reads and splits the lines ahead of storing them
   std::string sourcePath_;  // the step's own input file, as found
   bool repaired_ = false;   // the file being read is the repaired temporary file
-  Pieces pieces_;
+  PreparedLine line_;  // the line being stored
 };
 
 }  // namespace pylorak

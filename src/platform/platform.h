@@ -50,6 +50,12 @@ enum class OpenFor {
   ReadOnly,          // an existing file; NotFound when absent
 };
 
+// A piece of memory to write.
+struct ConstBytes {
+  const void* data;
+  std::size_t size;
+};
+
 // An open file (or folder, opened ReadOnly). Move-only; closed with the object.
 class File {
  public:
@@ -72,6 +78,9 @@ class File {
   Outcome ReadAt(void* data, std::size_t size, std::uint64_t offset) const;
   // Writes all `size` bytes at `offset`, growing the file as needed.
   Outcome WriteAt(const void* data, std::size_t size, std::uint64_t offset);
+  // Writes the `count` pieces one after the other from `offset`, as one write where the system
+  // can (every piece in full; on a fault some leading part may have been written).
+  Outcome WriteGatheredAt(const ConstBytes* pieces, std::size_t count, std::uint64_t offset);
   // The size in bytes, and whether the open object is a folder.
   Outcome Size(std::uint64_t& size, bool& isFolder) const;
   Outcome Truncate(std::uint64_t size);

@@ -4,17 +4,21 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -93,6 +97,46 @@ Outcome File::WriteAt(const void* data, std::size_t size, std::uint64_t offset) 
     p += n;
     size -= static_cast<std::size_t>(n);
     offset += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+Outcome File::WriteGatheredAt(const ConstBytes* pieces, std::size_t count, std::uint64_t offset) {
+  // pwritev takes at most IOV_MAX pieces and may write less than asked: the pieces go in groups,
+  // and a short write resumes inside the piece where it stopped.
+  constexpr std::size_t kMaxPieces = IOV_MAX < 1024 ? IOV_MAX : 1024;
+  std::vector<iovec> iov;
+  iov.reserve(std::min(count, kMaxPieces));
+  std::size_t next = 0;      // first piece not yet handed to the system
+  std::size_t skip = 0;      // bytes of pieces[next] already written
+  while (next < count) {
+    iov.clear();
+    for (std::size_t i = next; i < count && iov.size() < kMaxPieces; ++i) {
+      const std::size_t done = i == next ? skip : 0;
+      iov.push_back({const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(pieces[i].data)) + done,
+                     pieces[i].size - done});
+    }
+    const ssize_t n = ::pwritev(Fd(handle_), iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failure(errno);
+    if (n == 0) {
+      bool empty = true;
+      for (const iovec& v : iov) empty = empty && v.iov_len == 0;
+      if (!empty) return Failure(ENOSPC);
+    }
+    offset += static_cast<std::uint64_t>(n);
+    auto left = static_cast<std::size_t>(n);
+    const std::size_t end = next + iov.size();
+    while (next < end) {
+      const std::size_t rest = pieces[next].size - skip;
+      if (left < rest) {
+        skip += left;
+        break;
+      }
+      left -= rest;
+      skip = 0;
+      ++next;
+    }
   }
   return {};
 }

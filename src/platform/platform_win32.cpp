@@ -121,6 +121,14 @@ Outcome File::WriteAt(const void* data, std::size_t size, std::uint64_t offset) 
   return {};
 }
 
+Outcome File::WriteGatheredAt(const ConstBytes* pieces, std::size_t count, std::uint64_t offset) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const Outcome r = WriteAt(pieces[i].data, pieces[i].size, offset); !r.Ok()) return r;
+    offset += pieces[i].size;
+  }
+  return {};
+}
+
 Outcome File::Size(std::uint64_t& size, bool& isFolder) const {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(H(handle_), &info)) return Failure(::GetLastError());

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -101,6 +102,43 @@ TEST(PlatformFile, ReadsWritesAtOffsetsTruncatesAndSyncs) {
   char c = 0;
   EXPECT_TRUE(b.ReadAt(&c, 1, 4).Ok());
   EXPECT_EQ(c, 'o');
+}
+
+TEST(PlatformFile, AGatheredWritePutsEveryPieceInOrder) {
+  TempDir dir;
+  const std::string path = (dir / "g").string();
+  File f;
+  ASSERT_TRUE(File::Open(path, OpenFor::CreateNew, f).Ok());
+  // More pieces than one system call takes, of uneven sizes, some empty, starting past the end.
+  std::vector<std::string> parts;
+  std::vector<platform::ConstBytes> pieces;
+  std::string expected(3, '\0');
+  for (int i = 0; i < 2500; ++i) {
+    parts.push_back(std::string(static_cast<std::size_t>(i % 7 == 0 ? 0 : 1 + i % 300), static_cast<char>('a' + i % 26)));
+    expected += parts.back();
+  }
+  for (const std::string& p : parts) pieces.push_back({p.data(), p.size()});
+  ASSERT_TRUE(f.WriteGatheredAt(pieces.data(), pieces.size(), 3).Ok());
+  ASSERT_TRUE(f.WriteGatheredAt(pieces.data(), 0, 0).Ok());  // nothing to write
+  f.Close();
+  EXPECT_EQ(Read(path), expected);
+
+  // Overwriting inside the file leaves the rest as it was.
+  ASSERT_TRUE(File::Open(path, OpenFor::ReadWrite, f).Ok());
+  const platform::ConstBytes two[] = {{"XY", 2}, {"Z", 1}};
+  ASSERT_TRUE(f.WriteGatheredAt(two, 2, 1).Ok());
+  f.Close();
+  expected.replace(1, 3, "XYZ");
+  EXPECT_EQ(Read(path), expected);
+
+  // A file open for reading refuses, with the system's words.
+  File r;
+  ASSERT_TRUE(File::Open(path, OpenFor::ReadOnly, r).Ok());
+  const platform::Outcome refused = r.WriteGatheredAt(two, 2, 0);
+  EXPECT_FALSE(refused.Ok());
+  EXPECT_FALSE(refused.message.empty());
+  r.Close();
+  EXPECT_EQ(Read(path), expected);
 }
 
 TEST(PlatformFile, ANewFileHasTheUsualPermissions) {

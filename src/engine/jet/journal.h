@@ -54,6 +54,7 @@ class RollbackJournal {
  private:
   void OpenFile();
   void WriteAll(const void* data, std::size_t size, std::uint64_t offset);
+  void WritePending();  // writes the records kept in memory
 
   std::string dbPath_;
   std::string path_;
@@ -61,7 +62,8 @@ class RollbackJournal {
   std::vector<bool> saved_;
   std::uint32_t recordCount_ = 0;
   std::uint32_t salt_ = 0;
-  std::uint64_t writeOffset_ = 0;
+  std::uint64_t writeOffset_ = 0;        // where the next record goes in the file
+  std::vector<std::uint8_t> pending_;    // records not yet written
   platform::File file_;
   bool sealed_ = false;
   bool finished_ = false;

@@ -1,5 +1,7 @@
 #include "engine/jet/page_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +26,21 @@ class DiskPageFile final : public PageFile {
     const platform::Outcome r = file_.WriteAt(data.data(), kPageSize, std::uint64_t{n} * kPageSize);
     if (!r.Ok()) ThrowDiskIo(path_, "write failed: " + r.message);
     if (n == pages_) ++pages_;
+  }
+  void WritePages(PageNumber first, std::span<const std::uint8_t* const> pages) override {
+    if (first > pages_) ThrowDiskIo(path_, "write past the end of the file");
+    // Up to 256 pages (1 MiB) per system call.
+    constexpr std::size_t kPiecesPerCall = 256;
+    std::array<platform::ConstBytes, kPiecesPerCall> pieces;
+    for (std::size_t done = 0; done < pages.size();) {
+      const std::size_t count = std::min(kPiecesPerCall, pages.size() - done);
+      for (std::size_t i = 0; i < count; ++i) pieces[i] = {pages[done + i], kPageSize};
+      const PageNumber at = first + static_cast<PageNumber>(done);
+      const platform::Outcome r = file_.WriteGatheredAt(pieces.data(), count, std::uint64_t{at} * kPageSize);
+      if (!r.Ok()) ThrowDiskIo(path_, "write failed: " + r.message);
+      pages_ = std::max<PageNumber>(pages_, at + static_cast<PageNumber>(count));
+      done += count;
+    }
   }
   PageNumber PageCount() const override { return pages_; }
   void Truncate(PageNumber pageCount) override {
@@ -75,18 +92,19 @@ std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mod
   const platform::OpenFor how = mode == OpenMode::CreateNew   ? platform::OpenFor::CreateNew
                                 : mode == OpenMode::ReadWrite ? platform::OpenFor::ReadWrite
                                                               : platform::OpenFor::ReadOnly;
+  const std::string& shown = shownPath.empty() ? path : shownPath;
   platform::File file;
   if (const platform::Outcome r = platform::File::Open(path, how, file); !r.Ok()) {
-    if (r.fault == platform::Fault::Exists) ThrowFileExists(path);
-    if (r.fault == platform::Fault::NotFound) ThrowFileNotFound(path);
-    ThrowDiskIo(path, "cannot open: " + r.message);
+    if (r.fault == platform::Fault::Exists) ThrowFileExists(shown);
+    if (r.fault == platform::Fault::NotFound) ThrowFileNotFound(shown);
+    ThrowDiskIo(shown, "cannot open: " + r.message);
   }
   std::uint64_t size = 0;
   bool isFolder = false;
-  if (!file.Size(size, isFolder).Ok()) ThrowDiskIo(path, "cannot read its size");
-  if (isFolder) ThrowFileNotFound(path);
+  if (!file.Size(size, isFolder).Ok()) ThrowDiskIo(shown, "cannot read its size");
+  if (isFolder) ThrowFileNotFound(shown);
   auto pages = static_cast<PageNumber>(size / kPageSize);
-  return std::make_unique<DiskPageFile>(shownPath.empty() ? path : shownPath, std::move(file), pages);
+  return std::make_unique<DiskPageFile>(shown, std::move(file), pages);
 }
 
 void PublishNewFile(const std::string& tempPath, const std::string& finalPath) {

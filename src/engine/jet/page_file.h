@@ -21,6 +21,13 @@ class PageFile {
   virtual void ReadPage(PageNumber n, std::span<std::uint8_t> out) = 0;
   // Writes page n; writing at PageCount() grows the file by one page.
   virtual void WritePage(PageNumber n, std::span<const std::uint8_t> data) = 0;
+  // Writes pages first, first + 1, ... from the kPageSize buffers given, in that order (first at
+  // most PageCount()). Files that can write them in one call do; by default, page by page. When
+  // it throws, a leading part of the run may be in the file.
+  virtual void WritePages(PageNumber first, std::span<const std::uint8_t* const> pages) {
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      WritePage(first + static_cast<PageNumber>(i), std::span<const std::uint8_t>(pages[i], kPageSize));
+  }
   virtual PageNumber PageCount() const = 0;
   virtual void Truncate(PageNumber pageCount) = 0;
   // Makes every write so far durable.
@@ -39,8 +46,9 @@ std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mod
 // Fails (3204) when finalPath exists, leaving it untouched; tempPath is removed either way.
 void PublishNewFile(const std::string& tempPath, const std::string& finalPath);
 
-// In-memory file. After failAfterWrites successful WritePage calls every further write throws
-// EngineError 3043 (a full disk); -1 never fails.
+// In-memory file. After failAfterWrites pages written (by WritePage or WritePages) every further
+// page write throws EngineError 3043 (a full disk); -1 never fails. A run that reaches the limit
+// keeps the pages before it.
 std::unique_ptr<PageFile> MakeMemoryPageFile(long failAfterWrites = -1);
 
 }  // namespace jet

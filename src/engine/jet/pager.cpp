@@ -9,51 +9,117 @@
 namespace jet {
 namespace {
 constexpr PageNumber kMaxPages = 524288;         // 2 GiB, the format's limit
+constexpr std::size_t kPagesPerWrite = 256;      // 1 MiB
 }  // namespace
 
 Pager::Pager(std::unique_ptr<PageFile> file, std::string path, bool useJournal)
     : file_(std::move(file)), path_(std::move(path)), useJournal_(useJournal) {
   pageCount_ = file_->PageCount();
   checkpointedCount_ = pageCount_;
+  slots_.resize(pageCount_);
 }
 
 Pager::~Pager() = default;
 
-Pager::Page& Pager::Load(PageNumber n) {
-  if (n == lastLookup_) return *lastPage_;
-  auto it = pages_.find(n);
-  if (it == pages_.end()) {
-    if (n >= pageCount_) ThrowCorrupt(n, "page beyond the end of the file");
-    std::unique_ptr<Page> page(new Page);  // filled by the read, so not zeroed first
-    file_->ReadPage(n, page->bytes);
-    it = pages_.emplace(n, std::move(page)).first;
+std::uint8_t* Pager::Bind(Slot& slot) {
+  if (freeFrames_.empty()) {
+    // A released slab's entry is reused before the list grows, so frame numbers stay small.
+    std::size_t s = 0;
+    while (s < slabs_.size() && slabs_[s].bytes) ++s;
+    if (s == slabs_.size()) slabs_.emplace_back();
+    slabs_[s].bytes.reset(new std::uint8_t[std::size_t{kSlabPages} * kPageSize]);  // not zeroed
+    const auto base = static_cast<std::uint32_t>(s) * kSlabPages;
+    for (std::uint32_t i = kSlabPages; i-- > 0;) freeFrames_.push_back(base + i);
   }
-  lastLookup_ = n;
-  lastPage_ = it->second.get();
-  return *lastPage_;
+  const std::uint32_t f = freeFrames_.back();
+  freeFrames_.pop_back();
+  Slab& slab = slabs_[f / kSlabPages];
+  ++slab.used;
+  slot.bytes = slab.bytes.get() + std::size_t{f % kSlabPages} * kPageSize;
+  slot.frame = f;
+  ++cachedCount_;
+  return slot.bytes;
 }
 
-const std::uint8_t* Pager::Read(PageNumber n) { return Load(n).bytes.data(); }
+void Pager::Drop(Slot& slot) {
+  --slabs_[slot.frame / kSlabPages].used;
+  freeFrames_.push_back(slot.frame);
+  slot = Slot{};
+  --cachedCount_;
+}
 
-std::uint8_t* Pager::Write(PageNumber n) {
-  Page& p = Load(n);
-  if (!p.dirty) {
-    p.dirty = true;
+void Pager::ReleaseEmptySlabs() {
+  bool released = false;
+  for (Slab& s : slabs_) {
+    if (s.bytes && s.used == 0) {
+      s.bytes.reset();
+      released = true;
+    }
+  }
+  if (!released) return;
+  std::erase_if(freeFrames_, [this](std::uint32_t f) { return !slabs_[f / kSlabPages].bytes; });
+  while (!slabs_.empty() && !slabs_.back().bytes) slabs_.pop_back();
+}
+
+Pager::Slot& Pager::Load(PageNumber n) {
+  if (n >= pageCount_) ThrowCorrupt(n, "page beyond the end of the file");
+  Slot& slot = slots_[n];
+  if (slot.bytes == nullptr) {
+    Bind(slot);  // filled by the read, so not zeroed first
+    try {
+      file_->ReadPage(n, std::span<std::uint8_t>(slot.bytes, kPageSize));
+    } catch (...) {
+      Drop(slot);
+      throw;
+    }
+  }
+  return slot;
+}
+
+std::uint8_t* Pager::WriteSlow(PageNumber n) {
+  Slot& slot = Load(n);
+  if (!slot.dirty) {
+    slot.dirty = true;
     ++dirtyCount_;
   }
-  return p.bytes.data();
+  return slot.bytes;
 }
 
 PageNumber Pager::Allocate() {
   if (pageCount_ >= kMaxPages) ThrowDiskIo(path_, "the database cannot grow beyond 2 GB");
+  slots_.emplace_back();
+  try {
+    Bind(slots_.back());
+  } catch (...) {
+    slots_.pop_back();
+    throw;
+  }
   PageNumber n = pageCount_++;
-  std::unique_ptr<Page> page(new Page);
-  page->bytes.fill(0);
-  page->dirty = true;
+  Slot& slot = slots_[n];
+  std::memset(slot.bytes, 0, kPageSize);
+  slot.dirty = true;
   ++dirtyCount_;
-  pages_[n] = std::move(page);
-  lastLookup_ = 0xFFFFFFFF;
   return n;
+}
+
+void Pager::WriteRuns(const std::vector<PageNumber>& pages) {
+  std::vector<const std::uint8_t*> run;
+  run.reserve(std::min(pages.size(), kPagesPerWrite));
+  for (std::size_t i = 0; i < pages.size();) {
+    const PageNumber first = pages[i];
+    if (first > file_->PageCount()) ThrowDiskIo(path_, "page written out of order");
+    run.clear();
+    std::size_t j = i;
+    do {
+      run.push_back(slots_[pages[j]].bytes);
+      ++j;
+    } while (j < pages.size() && run.size() < kPagesPerWrite && pages[j] == pages[j - 1] + 1);
+    file_->WritePages(first, run);
+    for (; i < j; ++i) {
+      slots_[pages[i]].dirty = false;
+      --dirtyCount_;
+    }
+  }
 }
 
 void Pager::Checkpoint() {
@@ -63,8 +129,8 @@ void Pager::Checkpoint() {
   }
   std::vector<PageNumber> dirty;
   dirty.reserve(dirtyCount_);
-  for (auto& [n, p] : pages_) if (p->dirty) dirty.push_back(n);
-  std::sort(dirty.begin(), dirty.end());
+  for (PageNumber n = 0; n < pageCount_ && dirty.size() < dirtyCount_; ++n)
+    if (slots_[n].dirty) dirty.push_back(n);
   if (dirty.empty() && file_->PageCount() == pageCount_) return;
   std::unique_ptr<RollbackJournal> journal;
   try {
@@ -78,13 +144,7 @@ void Pager::Checkpoint() {
       }
       journal->Seal();
     }
-    for (PageNumber n : dirty) {
-      Page& p = *pages_[n];
-      if (n > file_->PageCount()) ThrowDiskIo(path_, "page written out of order");
-      file_->WritePage(n, p.bytes);
-      p.dirty = false;
-    }
-    dirtyCount_ = 0;
+    WriteRuns(dirty);
     file_->Sync();
     if (journal) journal->Finish();
   } catch (...) {
@@ -111,24 +171,17 @@ void Pager::SpillNewPages() {
   // Only the run of never-written pages at the end may go out early.
   PageNumber n = std::max(file_->PageCount(), checkpointedCount_);
   if (n != file_->PageCount()) return;
-  for (; n < pageCount_; ++n) {
-    auto it = pages_.find(n);
-    if (it == pages_.end() || !it->second->dirty) break;
-    file_->WritePage(n, it->second->bytes);
-    it->second->dirty = false;
-    --dirtyCount_;
-  }
+  std::vector<PageNumber> run;
+  for (; n < pageCount_ && slots_[n].dirty; ++n) run.push_back(n);
+  WriteRuns(run);
 }
 
 void Pager::Trim() {
   if (dirtyCount_ > maxDirty_ && !failed_) SpillNewPages();
-  if (pages_.size() - dirtyCount_ <= maxClean_) return;
-  for (auto it = pages_.begin(); it != pages_.end();) {
-    if (!it->second->dirty) it = pages_.erase(it);
-    else ++it;
-  }
-  lastLookup_ = 0xFFFFFFFF;
-  lastPage_ = nullptr;
+  if (cachedCount_ - dirtyCount_ <= maxClean_) return;
+  for (Slot& slot : slots_)
+    if (slot.bytes != nullptr && !slot.dirty) Drop(slot);
+  ReleaseEmptySlabs();
 }
 
 }  // namespace jet

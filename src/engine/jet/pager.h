@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/jet/page_file.h"
@@ -24,8 +23,14 @@ class Pager {
   Pager(std::unique_ptr<PageFile> file, std::string path, bool useJournal);
   ~Pager();
 
-  const std::uint8_t* Read(PageNumber n);
-  std::uint8_t* Write(PageNumber n);  // marks the page dirty
+  const std::uint8_t* Read(PageNumber n) {
+    if (n < slots_.size() && slots_[n].bytes != nullptr) return slots_[n].bytes;
+    return Load(n).bytes;
+  }
+  std::uint8_t* Write(PageNumber n) {  // marks the page dirty
+    if (n < slots_.size() && slots_[n].dirty) return slots_[n].bytes;
+    return WriteSlow(n);
+  }
   PageNumber Allocate();              // a zeroed dirty page at the end
   PageNumber PageCount() const { return pageCount_; }
   PageFile& File() { return *file_; }
@@ -45,25 +50,41 @@ class Pager {
   }
 
  private:
-  struct Page {
-    std::array<std::uint8_t, kPageSize> bytes;
+  // Page buffers come from slabs of kSlabPages; a slab goes back to the system when none of its
+  // buffers holds a page. Frame f is buffer f % kSlabPages of slab f / kSlabPages.
+  static constexpr std::uint32_t kSlabPages = 64;  // 256 KiB
+  static constexpr std::uint32_t kNoFrame = 0xFFFFFFFF;
+  struct Slot {                   // one per page number
+    std::uint8_t* bytes = nullptr;  // null when the page is not cached
+    std::uint32_t frame = kNoFrame;
     bool dirty = false;
   };
-  Page& Load(PageNumber n);
+  struct Slab {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint32_t used = 0;
+  };
+  Slot& Load(PageNumber n);
+  std::uint8_t* WriteSlow(PageNumber n);
+  std::uint8_t* Bind(Slot& slot);  // gives the slot a buffer
+  void Drop(Slot& slot);           // returns its buffer
+  void ReleaseEmptySlabs();
+  // Writes the given dirty pages (ascending) in runs of consecutive pages, marking them clean.
+  void WriteRuns(const std::vector<PageNumber>& pages);
   void SpillNewPages();
 
   std::unique_ptr<PageFile> file_;
   std::string path_;
   bool useJournal_;
-  std::unordered_map<PageNumber, std::unique_ptr<Page>> pages_;
+  std::vector<Slot> slots_;  // indexed by page number, PageCount() long
+  std::vector<Slab> slabs_;  // released slabs stay as empty entries, reused first
+  std::vector<std::uint32_t> freeFrames_;
+  std::size_t cachedCount_ = 0;
   PageNumber pageCount_ = 0;
   PageNumber checkpointedCount_ = 0;  // pages of the file at the last completed checkpoint
   std::size_t dirtyCount_ = 0;
   bool failed_ = false;  // a checkpoint failed part-way
   std::size_t maxClean_ = 16384;  // 64 MiB
   std::size_t maxDirty_ = 32768;  // 128 MiB before new pages are spilled
-  PageNumber lastLookup_ = 0xFFFFFFFF;
-  Page* lastPage_ = nullptr;
 };
 
 }  // namespace jet

@@ -1,0 +1,144 @@
+// The reading thread of an import step: it must hand out exactly what reading the file on the
+// storing thread would give (every line, blank ones included, in order, numbered, trimmed,
+// converted and split), across batch and block boundaries, and stop cleanly on an early close
+// or a read failure.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/cp1252.h"
+#include "common/run_error.h"
+#include "import/line_pipeline.h"
+#include "support/temp_dir.h"
+
+namespace pylorak {
+namespace {
+
+struct Expected {
+  std::int64_t number;
+  std::size_t trimmedBytes;
+  std::string text;
+  std::vector<std::string> pieces;
+};
+
+// What the storing thread would compute itself from the plain reader.
+std::vector<Expected> ReadDirectly(const std::string& path, int limit) {
+  LineReader reader(path, "heading");
+  std::vector<Expected> out;
+  std::string_view raw;
+  Pieces pieces;
+  while (reader.Next(raw)) {
+    const std::string_view trimmed = StripSpaces(raw);
+    Expected e{reader.LineNumber(), trimmed.size(), "", {}};
+    AppendCp1252AsUtf8(trimmed, e.text);
+    if (!e.text.empty()) {
+      SplitPieces(e.text, limit, pieces);
+      for (int i = 1; i <= pieces.count; ++i) e.pieces.emplace_back(pieces[i]);
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::vector<Expected> ReadThroughPipeline(const std::string& path, int limit,
+                                          std::size_t blockSize) {
+  LinePipeline pipeline(path, "heading", limit, blockSize);
+  std::vector<Expected> out;
+  PreparedLine line;
+  while (pipeline.Next(line)) {
+    Expected e{line.number, line.trimmedBytes, std::string(line.text), {}};
+    for (int i = 1; i <= line.pieces.count; ++i) e.pieces.emplace_back(line.pieces[i]);
+    EXPECT_EQ(pipeline.LineNumber(), line.number);
+    out.push_back(std::move(e));
+  }
+  EXPECT_FALSE(pipeline.Next(line));  // the end stays the end
+  return out;
+}
+
+void ExpectSame(const std::vector<Expected>& got, const std::vector<Expected>& want,
+                const std::string& name) {
+  ASSERT_EQ(got.size(), want.size()) << name;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].number, want[i].number) << name << ", line " << i + 1;
+    EXPECT_EQ(got[i].trimmedBytes, want[i].trimmedBytes) << name << ", line " << i + 1;
+    EXPECT_EQ(got[i].text, want[i].text) << name << ", line " << i + 1;
+    EXPECT_EQ(got[i].pieces, want[i].pieces) << name << ", line " << i + 1;
+  }
+}
+
+TEST(LinePipeline, HandsOutWhatTheStoringThreadWouldReadItself) {
+  // Many batches' worth of lines of mixed lengths and line ends, with blank and space-only
+  // lines, code page bytes, a lone LF inside a line, more separators than the limit, a line
+  // longer than a whole batch and no terminator at the end.
+  std::string bytes;
+  for (int i = 0; i < 12000; ++i) {
+    bytes += "  HS|A|" + std::to_string(i) + "|x\xE9y|" + std::string(static_cast<std::size_t>(i % 97), 'd');
+    bytes += i % 7 == 0 ? "|a|b|c|d  " : "";
+    bytes += i % 5 == 0 ? "\r" : "\r\n";
+    if (i % 1000 == 3) bytes += "\r\n   \r\n";
+    if (i % 1000 == 4) bytes += "a\nb|c\r\n";
+    if (i == 6000) bytes += "HS|" + std::string(std::size_t{700} << 10, '\x80') + "|end\r\n";
+  }
+  bytes += "HS|last|line";
+  TempDir dir("pylorak-pipeline");
+  dir.Write("in.dat", bytes);
+  const std::string path = (dir / "in.dat").string();
+  for (const int limit : {1, 4, 64}) {
+    const auto want = ReadDirectly(path, limit);
+    ASSERT_GT(want.size(), 12000u);
+    for (const std::size_t block : {std::size_t{4096}, LineReader::kBlockSize}) {
+      ExpectSame(ReadThroughPipeline(path, limit, block), want,
+                 "limit " + std::to_string(limit) + ", block " + std::to_string(block));
+    }
+  }
+}
+
+TEST(LinePipeline, AnEmptyFileHasNoLines) {
+  TempDir dir("pylorak-pipeline");
+  dir.Write("empty.dat", "");
+  LinePipeline pipeline((dir / "empty.dat").string(), "heading", 7);
+  PreparedLine line;
+  EXPECT_FALSE(pipeline.Next(line));
+  EXPECT_EQ(pipeline.LineNumber(), 0);
+  EXPECT_EQ(pipeline.FileSize(), 0);
+}
+
+TEST(LinePipeline, StopsCleanlyWhenClosedEarly) {
+  TempDir dir("pylorak-pipeline");
+  std::string bytes;
+  for (int i = 0; i < 50000; ++i) bytes += "HS|" + std::to_string(i) + "|some text\r\n";
+  dir.Write("in.dat", bytes);
+  const std::string path = (dir / "in.dat").string();
+  for (const int read : {0, 1, 3000}) {
+    LinePipeline pipeline(path, "heading", 3);
+    EXPECT_EQ(pipeline.FileSize(), static_cast<std::int64_t>(bytes.size()));
+    PreparedLine line;
+    for (int i = 0; i < read; ++i) ASSERT_TRUE(pipeline.Next(line));
+    EXPECT_EQ(pipeline.LineNumber(), read);
+    if (read == 3000) pipeline.Close();  // else the destructor stops it
+    if (read == 3000) pipeline.Close();  // closing twice is harmless
+  }
+}
+
+TEST(LinePipeline, AMissingFileFailsAtOnceAndAReadFailureReachesTheReader) {
+  TempDir dir("pylorak-pipeline");
+  EXPECT_THROW(LinePipeline((dir / "missing.dat").string(), "heading", 3), RunError);
+
+  // A folder opens but cannot be read: the reading thread fails on the first line.
+  dir.Write("folder/inside.dat", "x");
+  LinePipeline pipeline((dir / "folder").string(), "Error in polulating Qel Hs table", 3);
+  PreparedLine line;
+  try {
+    pipeline.Next(line);
+    ADD_FAILURE() << "no failure";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.Heading(), "Error in polulating Qel Hs table");
+    EXPECT_EQ(error.Line(), 1);
+    EXPECT_EQ(error.Number(), kErrDeviceIo);
+  }
+  EXPECT_FALSE(pipeline.Next(line));
+}
+
+}  // namespace
+}  // namespace pylorak

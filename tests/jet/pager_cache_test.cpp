@@ -1,0 +1,187 @@
+// The page cache: dirty pages go to the file in runs of consecutive pages, each page once and
+// with its own bytes; pages dropped and read again come back whole, and a dirty page never shares
+// its buffer with another page however the cache is trimmed; a full disk counts pages, not calls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "engine/jet/page_file.h"
+#include "engine/jet/pager.h"
+
+namespace {
+
+using jet::kPageSize;
+using jet::PageNumber;
+
+// A memory page file that remembers every run it was asked to write (first page, length).
+class RecordingFile final : public jet::PageFile {
+ public:
+  explicit RecordingFile(std::vector<std::pair<PageNumber, std::size_t>>& runs)
+      : inner_(jet::MakeMemoryPageFile()), runs_(runs) {}
+  void ReadPage(PageNumber n, std::span<std::uint8_t> out) override {
+    ++reads;
+    inner_->ReadPage(n, out);
+  }
+  void WritePage(PageNumber n, std::span<const std::uint8_t> data) override {
+    runs_.emplace_back(n, 1);
+    inner_->WritePage(n, data);
+  }
+  void WritePages(PageNumber first, std::span<const std::uint8_t* const> pages) override {
+    runs_.emplace_back(first, pages.size());
+    inner_->WritePages(first, pages);
+  }
+  PageNumber PageCount() const override { return inner_->PageCount(); }
+  void Truncate(PageNumber pageCount) override { inner_->Truncate(pageCount); }
+  void Sync() override {}
+  const std::string& Path() const override { return inner_->Path(); }
+  int reads = 0;
+
+ private:
+  std::unique_ptr<jet::PageFile> inner_;
+  std::vector<std::pair<PageNumber, std::size_t>>& runs_;
+};
+
+// Every byte of page n in version v.
+std::uint8_t Mark(PageNumber n, int v) { return static_cast<std::uint8_t>(n * 7 + v * 13 + 1); }
+
+void Stamp(std::uint8_t* p, PageNumber n, int v) {
+  std::memset(p, Mark(n, v), kPageSize);
+  std::memcpy(p, &n, sizeof n);
+}
+
+bool Holds(const std::uint8_t* p, PageNumber n, int v) {
+  PageNumber at = 0;
+  std::memcpy(&at, p, sizeof at);
+  if (at != n) return false;
+  for (std::size_t i = sizeof n; i < kPageSize; ++i)
+    if (p[i] != Mark(n, v)) return false;
+  return true;
+}
+
+TEST(PagerCache, ACheckpointWritesEachDirtyPageOnceInRunsOfConsecutivePages) {
+  std::vector<std::pair<PageNumber, std::size_t>> runs;
+  auto owned = std::make_unique<RecordingFile>(runs);
+  RecordingFile* file = owned.get();
+  jet::Pager pager(std::move(owned), "", false);
+  for (PageNumber n = 0; n < 700; ++n) Stamp(pager.Write(pager.Allocate()), n, 0);
+  pager.Checkpoint();
+  // 700 new pages: runs of at most 256 pages (1 MiB), in order, covering each page once.
+  const std::vector<std::pair<PageNumber, std::size_t>> fresh = {{0, 256}, {256, 256}, {512, 188}};
+  EXPECT_EQ(runs, fresh);
+
+  // Rewritten pages of the file and a few new ones: one run per stretch of consecutive pages.
+  runs.clear();
+  const std::set<PageNumber> touched = {3, 4, 5, 9, 10, 400, 699};
+  for (PageNumber n : touched) Stamp(pager.Write(n), n, 1);
+  for (PageNumber n = 700; n < 703; ++n) Stamp(pager.Write(pager.Allocate()), n, 1);
+  pager.Checkpoint();
+  const std::vector<std::pair<PageNumber, std::size_t>> expected = {{3, 3}, {9, 2}, {400, 1}, {699, 4}};
+  EXPECT_EQ(runs, expected);
+  EXPECT_FALSE(pager.HasDirtyPages());
+
+  // The file holds every page's latest bytes.
+  std::vector<std::uint8_t> page(kPageSize);
+  for (PageNumber n = 0; n < 703; ++n) {
+    file->ReadPage(n, page);
+    ASSERT_TRUE(Holds(page.data(), n, touched.count(n) || n >= 700 ? 1 : 0)) << n;
+  }
+  runs.clear();
+  pager.Checkpoint();  // nothing dirty: nothing written
+  EXPECT_TRUE(runs.empty());
+}
+
+TEST(PagerCache, TrimmingNeverMixesUpPagesOrLosesADirtyOne) {
+  std::vector<std::pair<PageNumber, std::size_t>> runs;
+  auto owned = std::make_unique<RecordingFile>(runs);
+  RecordingFile* file = owned.get();
+  jet::Pager pager(std::move(owned), "", false);
+  constexpr PageNumber kPages = 1000;
+  for (PageNumber n = 0; n < kPages; ++n) Stamp(pager.Write(pager.Allocate()), n, 0);
+  pager.Checkpoint();
+  pager.SetLimits(16, 1 << 20);
+  // Rounds of reads over the whole file with a few pages rewritten in each; the cache drops its
+  // clean pages again and again, and buffers freed next to dirty pages are handed out anew.
+  std::vector<int> version(kPages, 0);
+  for (int round = 1; round <= 4; ++round) {
+    for (PageNumber n = static_cast<PageNumber>(round); n < kPages; n += 37) {
+      version[n] = round;
+      Stamp(pager.Write(n), n, round);
+    }
+    for (PageNumber k = 0; k < kPages; ++k) {
+      const PageNumber n = (k * 611 + static_cast<PageNumber>(round)) % kPages;
+      ASSERT_TRUE(Holds(pager.Read(n), n, version[n])) << "round " << round << " page " << n;
+      if (k % 50 == 0) pager.Trim();
+    }
+  }
+  const int readsBefore = file->reads;
+  pager.Trim();
+  for (PageNumber n = 0; n < kPages; ++n) ASSERT_TRUE(Holds(pager.Read(n), n, version[n])) << n;
+  EXPECT_GT(file->reads, readsBefore);  // clean pages were really dropped and read again
+  pager.Checkpoint();
+  std::vector<std::uint8_t> page(kPageSize);
+  for (PageNumber n = 0; n < kPages; ++n) {
+    file->ReadPage(n, page);
+    ASSERT_TRUE(Holds(page.data(), n, version[n])) << n;
+  }
+}
+
+TEST(PagerCache, NewPagesSpillInRunsAndReadBackFromTheFile) {
+  std::vector<std::pair<PageNumber, std::size_t>> runs;
+  jet::Pager pager(std::make_unique<RecordingFile>(runs), "", false);
+  pager.SetLimits(4, 100);
+  for (PageNumber n = 0; n < 1000; ++n) {
+    Stamp(pager.Write(pager.Allocate()), n, 0);
+    if (n % 50 == 49) pager.Trim();
+  }
+  // Spilled as one call per 256 pages or less, never page by page.
+  ASSERT_FALSE(runs.empty());
+  std::size_t written = 0;
+  for (const auto& [first, count] : runs) {
+    EXPECT_EQ(first, written);
+    EXPECT_GT(count, 1u);
+    EXPECT_LE(count, 256u);
+    written += count;
+  }
+  EXPECT_GE(written, 800u);
+  for (PageNumber n = 0; n < 1000; ++n) ASSERT_TRUE(Holds(pager.Read(n), n, 0)) << n;
+  EXPECT_THROW(pager.Read(1000), dao::EngineError);
+}
+
+TEST(PagerCache, AFullDiskCountsPagesWrittenNotCalls) {
+  struct Case {
+    long failAfter;
+    std::size_t runLength;
+  } cases[] = {{0, 1}, {5, 8}, {8, 8}, {300, 512}};
+  for (const Case& c : cases) {
+    auto file = jet::MakeMemoryPageFile(c.failAfter);
+    std::vector<std::vector<std::uint8_t>> bytes(c.runLength, std::vector<std::uint8_t>(kPageSize));
+    std::vector<const std::uint8_t*> run;
+    for (std::size_t i = 0; i < c.runLength; ++i) {
+      Stamp(bytes[i].data(), static_cast<PageNumber>(i), 0);
+      run.push_back(bytes[i].data());
+    }
+    const auto expectFull = static_cast<std::size_t>(c.failAfter) < c.runLength;
+    try {
+      file->WritePages(0, run);
+      EXPECT_FALSE(expectFull) << c.failAfter;
+    } catch (const dao::EngineError& e) {
+      EXPECT_TRUE(expectFull) << c.failAfter;
+      EXPECT_EQ(e.Number(), 3043);
+    }
+    // The pages before the limit are in the file, whole; none after it.
+    const auto kept = std::min<std::size_t>(static_cast<std::size_t>(c.failAfter), c.runLength);
+    ASSERT_EQ(file->PageCount(), kept);
+    std::vector<std::uint8_t> page(kPageSize);
+    for (std::size_t i = 0; i < kept; ++i) {
+      file->ReadPage(static_cast<PageNumber>(i), page);
+      EXPECT_TRUE(Holds(page.data(), static_cast<PageNumber>(i), 0)) << i;
+    }
+  }
+}
+
+}  // namespace
