@@ -33,7 +33,7 @@ struct FormSpec {
   bool boldFont = false;
 };
 
-// The spec of the window named `name` (frmPylorak, frmStatus, frmModFileLoc, frmAbout,
+// The layout of the window named `name` (frmPylorak, frmStatus, frmModFileLoc, frmAbout,
 // frmMkQelDbS, frmAntSite); nullptr for any other name.
 const FormSpec* FindFormSpec(std::string_view name);
 

@@ -68,19 +68,19 @@ void EncodeRow(const TableDefinition& def, std::size_t fixedSize, std::span<cons
   }
 }
 
-void DecodeRow(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
-               std::vector<Cell>& cells) {
+namespace {
+
+// Splits the columns that positions names (all of them when positions is null).
+void SplitRow(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
+              const std::span<const std::size_t>* positions, std::vector<Cell>& cells) {
   cells.assign(def.columns.size(), Cell{});
   ByteView v(row, page);
-  std::size_t n = v.U16(0);
-  std::size_t maskBytes = (n + 7) / 8;
+  const std::size_t n = v.U16(0);
+  const std::size_t maskBytes = (n + 7) / 8;
   if (maskBytes + 2 > row.size()) ThrowCorrupt(page, "row shorter than its null mask");
-  std::size_t maskAt = row.size() - maskBytes;
-  auto present = [&](std::uint16_t number) {
-    return number < n && ((row[maskAt + number / 8] >> (number % 8)) & 1) != 0;
-  };
+  const std::size_t maskAt = row.size() - maskBytes;
   std::size_t varCount = 0, eod = 0, tableAt = 0;
-  bool hasVar = def.variableColumns > 0;
+  const bool hasVar = def.variableColumns > 0;
   if (hasVar) {
     if (maskAt < 2 + 2) ThrowCorrupt(page, "row too short for its variable columns");
     varCount = v.U16(maskAt - 2);
@@ -89,25 +89,41 @@ void DecodeRow(const TableDefinition& def, std::span<const std::uint8_t> row, Pa
     eod = v.U16(maskAt - 4 - 2 * varCount);
     if (eod > maskAt) ThrowCorrupt(page, "row's variable data overruns it");
   }
-  for (std::size_t i = 0; i < def.columns.size(); ++i) {
+  const auto split = [&](std::size_t i) {
     const ColumnDef& c = def.columns[i];
     Cell& cell = cells[i];
-    cell.present = present(c.number);
-    if (c.IsBoolean()) continue;
-    if (!cell.present) continue;
+    cell.present = c.number < n && ((row[maskAt + c.number / 8] >> (c.number % 8)) & 1) != 0;
+    if (c.IsBoolean() || !cell.present) return;
     if (c.IsFixed()) {
       cell.bytes = v.Sub(2 + std::size_t{c.fixedOffset}, c.length);
-      continue;
+      return;
     }
     if (!hasVar || c.varIndex >= varCount) {
       cell.present = false;
-      continue;
+      return;
     }
-    std::size_t start = v.U16(tableAt - 2 - 2 * std::size_t{c.varIndex});
-    std::size_t end = c.varIndex + 1u < varCount ? v.U16(tableAt - 2 - 2 * (std::size_t{c.varIndex} + 1)) : eod;
+    const std::size_t start = v.U16(tableAt - 2 - 2 * std::size_t{c.varIndex});
+    const std::size_t end = c.varIndex + 1u < varCount ? v.U16(tableAt - 2 - 2 * (std::size_t{c.varIndex} + 1)) : eod;
     if (start > end || end > maskAt) ThrowCorrupt(page, "row's variable offsets are out of order");
     cell.bytes = row.subspan(start, end - start);
+  };
+  if (positions == nullptr) {
+    for (std::size_t i = 0; i < def.columns.size(); ++i) split(i);
+  } else {
+    for (std::size_t i : *positions) split(i);
   }
+}
+
+}  // namespace
+
+void DecodeRow(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
+               std::vector<Cell>& cells) {
+  SplitRow(def, row, page, nullptr, cells);
+}
+
+void DecodeColumns(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
+                   std::span<const std::size_t> positions, std::vector<Cell>& cells) {
+  SplitRow(def, row, page, &positions, cells);
 }
 
 }  // namespace jet

@@ -31,5 +31,9 @@ std::size_t EncodedRowSize(const TableDefinition& def, std::span<const Cell> cel
 // Splits a stored row into cells (one per entry of def.columns); spans point into row.
 void DecodeRow(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
                std::vector<Cell>& cells);
+// The same for the columns at positions only (indexes into def.columns); the others are left
+// absent. The row's own layout is checked as DecodeRow checks it.
+void DecodeColumns(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
+                   std::span<const std::size_t> positions, std::vector<Cell>& cells);
 
 }  // namespace jet

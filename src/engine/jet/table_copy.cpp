@@ -91,46 +91,6 @@ class RowWalker {
   std::vector<std::uint16_t> sortedStarts_;
 };
 
-// The cells of the columns at positions (the others left absent), with the checks DecodeRow
-// makes of the row and of those columns.
-void DecodeColumns(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
-                   std::span<const std::size_t> positions, std::vector<Cell>& cells) {
-  cells.assign(def.columns.size(), Cell{});
-  ByteView v(row, page);
-  const std::size_t n = v.U16(0);
-  const std::size_t maskBytes = (n + 7) / 8;
-  if (maskBytes + 2 > row.size()) ThrowCorrupt(page, "row shorter than its null mask");
-  const std::size_t maskAt = row.size() - maskBytes;
-  std::size_t varCount = 0, eod = 0, tableAt = 0;
-  const bool hasVar = def.variableColumns > 0;
-  if (hasVar) {
-    if (maskAt < 2 + 2) ThrowCorrupt(page, "row too short for its variable columns");
-    varCount = v.U16(maskAt - 2);
-    if (4 + 2 * varCount > maskAt) ThrowCorrupt(page, "row's variable table does not fit");
-    tableAt = maskAt - 2;
-    eod = v.U16(maskAt - 4 - 2 * varCount);
-    if (eod > maskAt) ThrowCorrupt(page, "row's variable data overruns it");
-  }
-  for (std::size_t i : positions) {
-    const ColumnDef& c = def.columns[i];
-    Cell& cell = cells[i];
-    cell.present = c.number < n && ((row[maskAt + c.number / 8] >> (c.number % 8)) & 1) != 0;
-    if (c.IsBoolean() || !cell.present) continue;
-    if (c.IsFixed()) {
-      cell.bytes = v.Sub(2 + std::size_t{c.fixedOffset}, c.length);
-      continue;
-    }
-    if (!hasVar || c.varIndex >= varCount) {
-      cell.present = false;
-      continue;
-    }
-    const std::size_t start = v.U16(tableAt - 2 - 2 * std::size_t{c.varIndex});
-    const std::size_t end = c.varIndex + 1u < varCount ? v.U16(tableAt - 2 - 2 * (std::size_t{c.varIndex} + 1)) : eod;
-    if (start > end || end > maskAt) ThrowCorrupt(page, "row's variable offsets are out of order");
-    cell.bytes = row.subspan(start, end - start);
-  }
-}
-
 // The keys of one index for the rows of a table, added in row order (ordinal 0, 1, ...), then
 // sorted as the index orders its entries: by key, equal keys by ordinal. Kept lean (a key's
 // bytes, 4 bytes of row offset and 12 of sort entry), as a table's indexes are all held at once.
