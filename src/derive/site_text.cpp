@@ -1,5 +1,7 @@
 #include "derive/site_text.h"
 
+#include <string>
+
 #include "derive/number_picture.h"
 #include "derive/space_trim.h"
 
@@ -9,11 +11,26 @@ std::string SiteKey(std::string_view registrationNumber) {
   return "A" + std::string(TrimSpaces(registrationNumber));
 }
 
+namespace {
+
+// value under the picture of width zeros ("000", "00"): the digits, padded with zeros on the left
+// to width places; a negative value takes its minus sign before them.
+void AppendZeroPadded(std::string& text, int value, std::size_t width) {
+  if (value < 0) text += '-';
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  if (digits.size() < width) text.append(width - digits.size(), '0');
+  text += digits;
+}
+
+}  // namespace
+
 std::string PositionText(std::string_view direction, std::int16_t degrees, std::int16_t minutes,
                          float seconds) {
-  std::string text(direction);
-  text += FormatNumberPicture(static_cast<double>(degrees), "000");
-  text += FormatNumberPicture(static_cast<double>(minutes), "00");
+  std::string text;
+  text.reserve(direction.size() + 12);
+  text += direction;
+  AppendZeroPadded(text, degrees, 3);
+  AppendZeroPadded(text, minutes, 2);
   text += FormatNumberPicture(seconds, "00.0");
   return text;
 }

@@ -27,6 +27,8 @@ TEST(PositionText, PadsEachPartAndRoundsSecondsWithoutCarry) {
       {"N", 1, 2, 0.04f, "N0010200.0"},
       {"", 12, 3, 4.0f, "0120304.0"},    // the direction is taken as it stands, even empty
       {"n", 1234, 100, 99.96f, "n1234100100.0"},  // unusual values keep all their digits
+      {"S", -5, -7, 1.0f, "S-005-0701.0"},       // a negative part keeps its sign before its zeros
+      {"W", -32768, 32767, 0.0f, "W-327683276700.0"},  // the ends of the stored range
   };
   for (const PositionCase& c : cases) {
     EXPECT_EQ(PositionText(c.direction, c.degrees, c.minutes, c.seconds), c.expected)

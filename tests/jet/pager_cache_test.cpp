@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "engine/engine_error.h"
+#include "engine/jet/journal.h"
 #include "engine/jet/page_file.h"
 #include "engine/jet/pager.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -180,6 +183,101 @@ TEST(PagerCache, AFullDiskCountsPagesWrittenNotCalls) {
     for (std::size_t i = 0; i < kept; ++i) {
       file->ReadPage(static_cast<PageNumber>(i), page);
       EXPECT_TRUE(Holds(page.data(), static_cast<PageNumber>(i), 0)) << i;
+    }
+  }
+}
+
+TEST(PagerCache, RunsOfPagesReadBackAsTheyWereWrittenAndNeverPastTheEnd) {
+  pylorak::TempDir dir("pager-read");
+  const std::string path = (dir / "r.mdb").string();
+  std::vector<std::vector<std::uint8_t>> bytes(10, std::vector<std::uint8_t>(kPageSize));
+  std::vector<const std::uint8_t*> run;
+  for (PageNumber n = 0; n < 10; ++n) {
+    Stamp(bytes[n].data(), n, 2);
+    run.push_back(bytes[n].data());
+  }
+  std::vector<std::unique_ptr<jet::PageFile>> files;
+  files.push_back(jet::OpenDiskPageFile(path, jet::OpenMode::CreateNew));
+  files.push_back(jet::MakeMemoryPageFile());
+  for (auto& file : files) {
+    file->WritePages(0, run);
+    ASSERT_EQ(file->PageCount(), 10u);
+    struct Case {
+      PageNumber first;
+      std::size_t count;
+      bool fits;
+    } cases[] = {{0, 10, true}, {3, 4, true}, {9, 1, true}, {10, 0, true}, {8, 3, false}, {10, 1, false}, {200, 2, false}};
+    for (const Case& c : cases) {
+      std::vector<std::uint8_t> out(c.count * kPageSize + 1, 0xEE);
+      if (!c.fits) {
+        EXPECT_THROW(file->ReadPages(c.first, c.count, out), dao::EngineError) << c.first << "+" << c.count;
+        continue;
+      }
+      file->ReadPages(c.first, c.count, out);
+      for (std::size_t i = 0; i < c.count; ++i)
+        EXPECT_TRUE(Holds(out.data() + i * kPageSize, c.first + static_cast<PageNumber>(i), 2)) << c.first << "+" << i;
+      EXPECT_EQ(out.back(), 0xEE);  // nothing past the pages asked for
+    }
+  }
+}
+
+// A disk page file whose page writes fail once, at the given page of all pages written, after
+// the pages before it in the same run are in the file; later writes go through.
+class FailingOnceFile final : public jet::PageFile {
+ public:
+  FailingOnceFile(std::unique_ptr<jet::PageFile> inner, long failAt) : inner_(std::move(inner)), failAt_(failAt) {}
+  void ReadPage(PageNumber n, std::span<std::uint8_t> out) override { inner_->ReadPage(n, out); }
+  void WritePage(PageNumber n, std::span<const std::uint8_t> data) override {
+    const std::uint8_t* one = data.data();
+    WritePages(n, std::span<const std::uint8_t* const>(&one, 1));
+  }
+  void WritePages(PageNumber first, std::span<const std::uint8_t* const> pages) override {
+    if (failAt_ >= 0 && written_ + static_cast<long>(pages.size()) > failAt_) {
+      const auto before = static_cast<std::size_t>(failAt_ - written_);
+      inner_->WritePages(first, pages.first(before));
+      failAt_ = -1;
+      throw dao::EngineError(3043, "Disk or network error.");
+    }
+    inner_->WritePages(first, pages);
+    written_ += static_cast<long>(pages.size());
+  }
+  PageNumber PageCount() const override { return inner_->PageCount(); }
+  void Truncate(PageNumber pageCount) override { inner_->Truncate(pageCount); }
+  void Sync() override { inner_->Sync(); }
+  const std::string& Path() const override { return inner_->Path(); }
+
+ private:
+  std::unique_ptr<jet::PageFile> inner_;
+  long failAt_;
+  long written_ = 0;
+};
+
+TEST(PagerCache, AWriteFailingInsideARunIsUndoneFromTheJournal) {
+  pylorak::TempDir dir("pager-journal");
+  const std::string path = (dir / "j.mdb").string();
+  constexpr PageNumber kOld = 600, kNew = 50;
+  for (long failAt : {kOld + 1, kOld + 300, kOld + 599, kOld + 620}) {
+    std::filesystem::remove(path);
+    {
+      // 600 pages checkpointed, then all of them rewritten (more journal records than one
+      // journal write holds) and 50 appended; the write fails part-way through a run.
+      auto file = std::make_unique<FailingOnceFile>(jet::OpenDiskPageFile(path, jet::OpenMode::CreateNew), failAt);
+      jet::Pager pager(std::move(file), path, true);
+      for (PageNumber n = 0; n < kOld; ++n) Stamp(pager.Write(pager.Allocate()), n, 0);
+      pager.Checkpoint();
+      for (PageNumber n = 0; n < kOld; ++n) Stamp(pager.Write(n), n, 1);
+      for (PageNumber n = kOld; n < kOld + kNew; ++n) Stamp(pager.Write(pager.Allocate()), n, 1);
+      EXPECT_THROW(pager.Checkpoint(), dao::EngineError) << failAt;
+      EXPECT_THROW(pager.Checkpoint(), dao::EngineError) << failAt;  // refused from now on
+    }
+    // The file is back as the first checkpoint left it, and the journal is gone.
+    EXPECT_FALSE(std::filesystem::exists(jet::RollbackJournal::JournalPath(path))) << failAt;
+    auto file = jet::OpenDiskPageFile(path, jet::OpenMode::ReadOnly);
+    ASSERT_EQ(file->PageCount(), kOld) << failAt;
+    std::vector<std::uint8_t> page(kPageSize);
+    for (PageNumber n = 0; n < kOld; ++n) {
+      file->ReadPage(n, page);
+      ASSERT_TRUE(Holds(page.data(), n, 0)) << failAt << " page " << n;
     }
   }
 }

@@ -21,6 +21,13 @@ class DiskPageFile final : public PageFile {
     const platform::Outcome r = file_.ReadAt(out.data(), kPageSize, std::uint64_t{n} * kPageSize);
     if (!r.Ok()) ThrowDiskIo(path_, "read failed: " + r.message);
   }
+  void ReadPages(PageNumber first, std::size_t count, std::span<std::uint8_t> out) override {
+    if (count == 0) return;
+    if (first > pages_ || count > pages_ - first || out.size() < count * kPageSize)
+      ThrowCorrupt(std::max(first, pages_), "page beyond the end of the file");
+    const platform::Outcome r = file_.ReadAt(out.data(), count * kPageSize, std::uint64_t{first} * kPageSize);
+    if (!r.Ok()) ThrowDiskIo(path_, "read failed: " + r.message);
+  }
   void WritePage(PageNumber n, std::span<const std::uint8_t> data) override {
     if (n > pages_ || data.size() < kPageSize) ThrowDiskIo(path_, "write past the end of the file");
     const platform::Outcome r = file_.WriteAt(data.data(), kPageSize, std::uint64_t{n} * kPageSize);

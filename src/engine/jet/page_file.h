@@ -19,6 +19,12 @@ class PageFile {
   virtual ~PageFile() = default;
   // Reads page n into out (kPageSize bytes). Reading past the end is an EngineError (corrupt).
   virtual void ReadPage(PageNumber n, std::span<std::uint8_t> out) = 0;
+  // Reads pages first .. first + count - 1 into out (count * kPageSize bytes, one after the
+  // other). Files that can read them in one call do; by default, page by page.
+  virtual void ReadPages(PageNumber first, std::size_t count, std::span<std::uint8_t> out) {
+    for (std::size_t i = 0; i < count; ++i)
+      ReadPage(first + static_cast<PageNumber>(i), out.subspan(i * kPageSize, kPageSize));
+  }
   // Writes page n; writing at PageCount() grows the file by one page.
   virtual void WritePage(PageNumber n, std::span<const std::uint8_t> data) = 0;
   // Writes pages first, first + 1, ... from the kPageSize buffers given, in that order (first at

@@ -136,11 +136,17 @@ void Pager::Checkpoint() {
   try {
     if (useJournal_) {
       journal = std::make_unique<RollbackJournal>(path_, checkpointedCount_);
-      std::array<std::uint8_t, kPageSize> original{};
-      for (PageNumber n : dirty) {
-        if (n >= checkpointedCount_ || n >= file_->PageCount()) break;
-        file_->ReadPage(n, original);
-        journal->SaveOriginal(n, original);
+      // The originals are read in runs of consecutive pages, like the pages are written.
+      const PageNumber end = std::min(checkpointedCount_, file_->PageCount());
+      std::vector<std::uint8_t> originals;
+      for (std::size_t i = 0; i < dirty.size() && dirty[i] < end;) {
+        std::size_t j = i + 1;
+        while (j < dirty.size() && dirty[j] < end && j - i < kPagesPerWrite && dirty[j] == dirty[j - 1] + 1) ++j;
+        originals.resize((j - i) * kPageSize);
+        file_->ReadPages(dirty[i], j - i, originals);
+        for (std::size_t k = i; k < j; ++k)
+          journal->SaveOriginal(dirty[k], std::span<const std::uint8_t>(originals.data() + (k - i) * kPageSize, kPageSize));
+        i = j;
       }
       journal->Seal();
     }

@@ -2,7 +2,8 @@
 // memory until a checkpoint writes them all under the rollback journal. New pages are numbered
 // from the end of the file. Between checkpoints, new pages past the last checkpoint's end may be
 // spilled to the file early (they are beyond what the last checkpoint references, and recovery
-// cuts the file back), which bounds memory during long imports.
+// cuts the file back), which bounds memory during long imports. Pages go to the file in runs of
+// consecutive pages, up to 1 MiB per write.
 //
 // Pointers returned by Read/Write stay valid until Trim() or Checkpoint() (the only calls that
 // drop pages). The Pager owns the PageFile.
