@@ -44,12 +44,13 @@ void TableRecordset::AddNew() {
   assigned_.assign(assigned_.size(), false);
 }
 
-void TableRecordset::SetFieldValue(int ordinal, const Value& v) {
+template <class Convert>
+void TableRecordset::Assign(int ordinal, Convert convert) {
   Require();
   if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
   auto i = static_cast<std::size_t>(ordinal);
   try {
-    ConvertForColumn(v, targets_[i], table_->def.columns[i].name, newRow_[i]);
+    convert(targets_[i], table_->def.columns[i].name, newRow_[i]);
   } catch (EngineError& e) {
     e.table = table_->name;
     if (e.file.empty()) e.file = db_->Name();
@@ -58,18 +59,14 @@ void TableRecordset::SetFieldValue(int ordinal, const Value& v) {
   assigned_[i] = true;
 }
 
+void TableRecordset::SetFieldValue(int ordinal, const Value& v) {
+  Assign(ordinal, [&](const auto& target, const std::string& name, auto& out) { ConvertForColumn(v, target, name, out); });
+}
+
 void TableRecordset::SetFieldText(int ordinal, std::string_view text) {
-  Require();
-  if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
-  auto i = static_cast<std::size_t>(ordinal);
-  try {
-    ConvertTextForColumn(text, targets_[i], table_->def.columns[i].name, newRow_[i]);
-  } catch (EngineError& e) {
-    e.table = table_->name;
-    if (e.file.empty()) e.file = db_->Name();
-    throw;
-  }
-  assigned_[i] = true;
+  Assign(ordinal, [&](const auto& target, const std::string& name, auto& out) {
+    ConvertTextForColumn(text, target, name, out);
+  });
 }
 
 void TableRecordset::AppendFieldChunk(int ordinal, std::string_view text) {

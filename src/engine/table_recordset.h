@@ -44,6 +44,10 @@ class TableRecordset final : public Recordset {
 
  private:
   void Require() const;
+  // Stores field `ordinal` of the new row through convert(out), naming the table and file in a
+  // refusal.
+  template <class Convert>
+  void Assign(int ordinal, Convert convert);
   void EnsurePositioned() const;
   jet::RowPointer Current() const;
   void LoadCurrent() const;

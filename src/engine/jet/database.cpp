@@ -111,14 +111,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path) {
     RollbackJournal::Recover(path, *file);
   }
   db->pager_ = std::make_unique<Pager>(std::move(file), path, !db->readOnly_);
-  db->open_ = true;
-  try {
-    db->ReadCatalog();
-  } catch (dao::EngineError& e) {
-    db->open_ = false;
-    if (e.file.empty()) e.file = path;
-    throw;
-  }
+  db->OpenCatalog();
   return db;
 }
 
@@ -128,15 +121,19 @@ std::unique_ptr<Database> Database::OpenReadOnly(const std::string& path) {
   db->readOnly_ = true;
   RefuseSealedJournal(path);
   db->pager_ = std::make_unique<Pager>(OpenDiskPageFile(path, OpenMode::ReadOnly), path, false);
-  db->open_ = true;
+  db->OpenCatalog();
+  return db;
+}
+
+void Database::OpenCatalog() {
+  open_ = true;
   try {
-    db->ReadCatalog();
+    ReadCatalog();
   } catch (dao::EngineError& e) {
-    db->open_ = false;
-    if (e.file.empty()) e.file = path;
+    open_ = false;
+    if (e.file.empty()) e.file = path_;
     throw;
   }
-  return db;
 }
 
 std::unique_ptr<Database> Database::CreateOn(std::unique_ptr<PageFile> file) {

@@ -114,6 +114,8 @@ class Database {
   Database() = default;
   void InitNew();
   void ReadCatalog();
+  // Marks the database open and reads its catalog; a failure closes it again, naming the file.
+  void OpenCatalog();
   Table& CreateStorage(std::unique_ptr<Table> table, PageNumber tdefPage);
   RowPointer AddMapRow();
   void LoadTable(Table& table);
