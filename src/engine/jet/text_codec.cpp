@@ -90,7 +90,17 @@ void PutChar16(std::vector<std::uint8_t>& out, char32_t c) {
 // Appends the UTF-16LE units in b[from, to) (to - from even) as UTF-8.
 void AppendUnits(std::span<const std::uint8_t> b, std::size_t from, std::size_t to, std::string& out) {
   std::size_t i = from;
-  while (i + 1 < to + 1 && i + 2 <= to) {
+  while (i + 2 <= to) {
+    // A run of ASCII units becomes one byte each, without the general conversion.
+    std::size_t j = i;
+    while (j + 2 <= to && b[j + 1] == 0 && b[j] < 0x80) j += 2;
+    if (j > i) {
+      std::size_t at = out.size();
+      out.resize(at + (j - i) / 2);
+      for (std::size_t k = i; k < j; k += 2) out[at++] = static_cast<char>(b[k]);
+      i = j;
+      if (i + 2 > to) break;
+    }
     char32_t u = static_cast<char32_t>(b[i] | (b[i + 1] << 8));
     i += 2;
     if (u >= 0xD800 && u < 0xDC00 && i + 2 <= to) {
@@ -231,8 +241,16 @@ std::string DecodeText(std::span<const std::uint8_t> b) {
       continue;
     }
     if (compressed) {
-      AppendUtf8(b[i], out);
-      ++i;
+      // A run of ASCII bytes is copied as it stands; other bytes are Latin-1 code points.
+      std::size_t j = i;
+      while (j < b.size() && b[j] != 0 && b[j] < 0x80) ++j;
+      if (j > i) {
+        out.append(reinterpret_cast<const char*>(b.data() + i), j - i);
+        i = j;
+      } else {
+        AppendUtf8(b[i], out);
+        ++i;
+      }
     } else {
       if (i + 2 > b.size()) break;
       AppendUnits(b, i, i + 2, out);
