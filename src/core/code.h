@@ -43,6 +43,10 @@ class Code {
   void PopulateTowerSiteA();
 
  private:
+  // Opens the registration database, writes one ProcessLog row from the globals and closes it;
+  // on failure the handles are released and the error passes on.
+  void LogToRegistrationDb();
+
   Global& g_;
   StatusWindow& status_;
   Prompt& prompt_;

@@ -29,6 +29,15 @@ void Commands::SetMainStatus(std::string_view text) {
   status_.Refresh(kMainForm);
 }
 
+void Commands::RunInStatusWindow(Code& code, std::string_view finished) {
+  status_.Show(kStatusForm);
+  status_.Refresh(kStatusForm);
+  code.RunProcess();
+  status_.Hide(kStatusForm);
+  status_.Unload(kStatusForm);
+  SetMainStatus(finished);
+}
+
 MessageBoxSpec Commands::Confirmation() const {
   return {"If you select YES, all data in this database will be lost !\r\n\r\n"
           "Do you wish to initilize this file ?",
@@ -72,12 +81,7 @@ CommandResult Commands::CmdQelDb() {
 
     g_.ProcessSelector = 1;
     phase_ = "Importing the QEL registration data";
-    status_.Show(kStatusForm);
-    status_.Refresh(kStatusForm);
-    code.RunProcess();
-    status_.Hide(kStatusForm);
-    status_.Unload(kStatusForm);
-    SetMainStatus("FINISHED creating QEL Raw Registration database !");
+    RunInStatusWindow(code, "FINISHED creating QEL Raw Registration database !");
     return CommandResult::Done;
   });
 }
@@ -114,12 +118,7 @@ CommandResult Commands::CmdUpdateQelData() {
     const CommandLock lock(CommandLock::SettingsFiles(g_), phase_);
     SetMainStatus(kProcessing);
     phase_ = "Populating Ant Site A";
-    status_.Show(kStatusForm);
-    status_.Refresh(kStatusForm);
-    code.RunProcess();
-    status_.Hide(kStatusForm);
-    status_.Unload(kStatusForm);
-    SetMainStatus("FINISHED processing QEL Registration data !");
+    RunInStatusWindow(code, "FINISHED processing QEL Registration data !");
     return CommandResult::Done;
   });
 }

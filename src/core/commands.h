@@ -16,6 +16,8 @@
 
 namespace pylorak {
 
+class Code;
+
 enum class CommandResult {
   Done,      // the command ran to its end
   Declined,  // the user answered No to the confirmation
@@ -47,6 +49,8 @@ class Commands {
   void ReportFailure(const std::string& report);
   std::string Heading() const;
   void SetMainStatus(std::string_view text);
+  // RunProcess with the status window shown around it, then `finished` in the main window.
+  void RunInStatusWindow(Code& code, std::string_view finished);
 
   Global& g_;
   StatusWindow& status_;

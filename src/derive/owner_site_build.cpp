@@ -65,12 +65,7 @@ void Code::BuildOwnerAndSiteTables() {
     g_.QueryRecordset = g_.TheDatabase->OpenRecordset(g_.QueryText, dao::dbOpenSnapshot);
     pump_.DoEvents();
     dao::Recordset& query = *g_.QueryRecordset;
-    g_.TotalRecords = 0;
-    if (!query.Eof()) {  // an empty result has no last row to move to
-      query.MoveLast();
-      g_.TotalRecords = static_cast<std::int32_t>(query.RecordCount());
-      query.MoveFirst();
-    }
+    g_.TotalRecords = CountWalkRows(query);
 
     status_.SetCaption(kStatusForm, "lblTotalRecords", FormatCount(g_.TotalRecords));
     status_.Refresh(kStatusForm);

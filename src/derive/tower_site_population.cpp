@@ -88,12 +88,7 @@ void Code::PopulateTowerSiteA() {
     g_.QueryText = TowerSiteQueryText();
     g_.QueryRecordset = g_.OwnerSiteDatabase->OpenRecordset(g_.QueryText, dao::dbOpenSnapshot);
     dao::Recordset& query = *g_.QueryRecordset;
-    g_.TotalRecords = 0;
-    if (!query.Eof()) {  // an empty result has no last row to move to
-      query.MoveLast();
-      g_.TotalRecords = static_cast<std::int32_t>(query.RecordCount());
-      query.MoveFirst();
-    }
+    g_.TotalRecords = CountWalkRows(query);
     status_.SetCaption(kStatusForm, "lblTotalRecords", FormatCount(g_.TotalRecords));
     g_.RecordsRead = 0;
 

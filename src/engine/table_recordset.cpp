@@ -134,12 +134,7 @@ void TableRecordset::MoveFirst() {
 }
 
 void TableRecordset::MoveLast() {
-  Require();
-  editing_ = false;
-  positioned_ = false;
-  deferred_ = false;
-  matchEnd_ = 0;
-  EnsurePositioned();
+  MoveFirst();
   std::size_t n = realIndex_ >= 0 ? db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size() : rows_.size();
   pos_ = n == 0 ? 0 : n - 1;
 }

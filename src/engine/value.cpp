@@ -37,16 +37,6 @@ void Value::AppendText(std::string_view text) {
   else data_.emplace<std::string>(text);
 }
 
-double Value::ToDouble() const {
-  switch (kind()) {
-    case Kind::Integer: return AsInteger();
-    case Kind::Long: return AsLong();
-    case Kind::Single: return AsSingle();
-    case Kind::Double: return AsDouble();
-    default: return 0;
-  }
-}
-
 std::string Value::ToText() const {
   switch (kind()) {
     case Kind::Null: return "";

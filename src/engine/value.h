@@ -45,8 +45,16 @@ class Value {
   void SetText(std::string_view text);
   void AppendText(std::string_view text);
 
-  // Any number as a double (Null and text are 0).
-  double ToDouble() const;
+  // Any number as a double (Null and text are 0). Inline: the file-format layer below uses it.
+  double ToDouble() const {
+    switch (kind()) {
+      case Kind::Integer: return AsInteger();
+      case Kind::Long: return AsLong();
+      case Kind::Single: return AsSingle();
+      case Kind::Double: return AsDouble();
+      default: return 0;
+    }
+  }
   // The plain text form DAO gives a value: "" for Null, numbers as VB's Str$ without the
   // leading blank (single to 7 significant digits, double to 15), text as it is.
   std::string ToText() const;

@@ -149,6 +149,10 @@ void Code::CompactRegistrationDb() {
   g_.RecordsRead = 0;
 
   g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
+  LogToRegistrationDb();
+}
+
+void Code::LogToRegistrationDb() {
   try {
     g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
     g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);

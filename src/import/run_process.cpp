@@ -100,13 +100,7 @@ void Code::RunProcess() {
     status_.Refresh(kStatusForm);
 
     g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
-    g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
-    g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
-    WriteProcessLog();
-    g_.LogRecordset->Close();
-    g_.LogRecordset.reset();
-    g_.TheDatabase->Close();
-    g_.TheDatabase.reset();
+    LogToRegistrationDb();
     g_.TheWorkspace->Close();
     g_.TheWorkspace = nullptr;
   } catch (...) {

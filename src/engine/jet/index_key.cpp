@@ -38,13 +38,8 @@ std::int64_t WholeNumber(const dao::Value& value, std::int64_t lo, std::int64_t 
 }
 
 double RealNumber(const dao::Value& value) {
-  switch (value.kind()) {
-    case dao::Value::Kind::Integer: return value.AsInteger();
-    case dao::Value::Kind::Long: return value.AsLong();
-    case dao::Value::Kind::Single: return value.AsSingle();
-    case dao::Value::Kind::Double: return value.AsDouble();
-    default: ThrowConversion("a number is needed");
-  }
+  if (!value.IsNumber()) ThrowConversion("a number is needed");
+  return value.ToDouble();
 }
 
 // Big-endian two's complement with the sign bit flipped, so that signed order is byte order.

@@ -12,21 +12,11 @@ namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
 
-double NumberOf(const dao::Value& v) {
-  switch (v.kind()) {
-    case dao::Value::Kind::Integer: return v.AsInteger();
-    case dao::Value::Kind::Long: return v.AsLong();
-    case dao::Value::Kind::Single: return v.AsSingle();
-    case dao::Value::Kind::Double: return v.AsDouble();
-    default: return 0;
-  }
-}
-
 std::int64_t IntegerOf(const dao::Value& v) {
   switch (v.kind()) {
     case dao::Value::Kind::Integer: return v.AsInteger();
     case dao::Value::Kind::Long: return v.AsLong();
-    default: return static_cast<std::int64_t>(std::nearbyint(NumberOf(v)));
+    default: return static_cast<std::int64_t>(std::nearbyint(v.ToDouble()));
   }
 }
 
@@ -40,7 +30,7 @@ std::string Hex2(unsigned v) {
 bool BooleanValue(const dao::Value& value) {
   if (value.IsNull()) return false;
   if (value.IsText()) return !value.AsText().empty();
-  return NumberOf(value) != 0;
+  return value.ToDouble() != 0;
 }
 
 void EncodeFixedValue(const ColumnDef& c, const dao::Value& value, std::uint8_t* out) {
@@ -49,14 +39,14 @@ void EncodeFixedValue(const ColumnDef& c, const dao::Value& value, std::uint8_t*
     case ColumnType::Integer: Put16(out, static_cast<std::uint32_t>(IntegerOf(value))); break;
     case ColumnType::Long: Put32(out, static_cast<std::uint32_t>(IntegerOf(value))); break;
     case ColumnType::Float: {
-      float f = value.kind() == dao::Value::Kind::Single ? value.AsSingle() : static_cast<float>(NumberOf(value));
+      float f = value.kind() == dao::Value::Kind::Single ? value.AsSingle() : static_cast<float>(value.ToDouble());
       std::memcpy(out, &f, 4);
       break;
     }
     case ColumnType::Double:
-    case ColumnType::DateTime: PutDouble(out, NumberOf(value)); break;
+    case ColumnType::DateTime: PutDouble(out, value.ToDouble()); break;
     case ColumnType::Money: {
-      auto m = static_cast<std::int64_t>(std::llround(NumberOf(value) * 10000.0));
+      auto m = static_cast<std::int64_t>(std::llround(value.ToDouble() * 10000.0));
       for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(m) >> (8 * i));
       break;
     }

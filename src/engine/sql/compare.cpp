@@ -10,16 +10,6 @@ namespace {
 
 int CompareNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-double NumberOf(const dao::Value& v) {
-  switch (v.kind()) {
-    case dao::Value::Kind::Integer: return v.AsInteger();
-    case dao::Value::Kind::Long: return v.AsLong();
-    case dao::Value::Kind::Single: return v.AsSingle();
-    case dao::Value::Kind::Double: return v.AsDouble();
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 void ComparisonKey(const dao::Value& v, std::string& out) {
@@ -30,7 +20,7 @@ void ComparisonKey(const dao::Value& v, std::string& out) {
     return;
   }
   // Numbers: the double's bits, turned so that unsigned byte order is numeric order.
-  double d = NumberOf(v);
+  double d = v.ToDouble();
   if (d == 0) d = 0;  // -0 and 0 are one value
   std::uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
@@ -47,7 +37,7 @@ std::string ComparisonKey(const dao::Value& v) {
 
 std::optional<int> CompareValues(const dao::Value& a, const dao::Value& b) {
   if (a.IsNull() || b.IsNull()) return std::nullopt;
-  if (a.IsNumber() && b.IsNumber()) return CompareNumbers(NumberOf(a), NumberOf(b));
+  if (a.IsNumber() && b.IsNumber()) return CompareNumbers(a.ToDouble(), b.ToDouble());
   int c = ComparisonKey(a).compare(ComparisonKey(b));
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
