@@ -7,13 +7,19 @@
 // engine made) are copied as stored bytes (jet/table_copy.h), reading the source sequentially
 // with small caches on both files; other tables (made by other programs) go value by value.
 //
+// A source that holds nothing compaction would drop (no free page, no deleted or moved row) and
+// only tables laid out as their copies would be is copied as it stands, by the system: the
+// rebuild would only write the same tables, rows and keys again, at several times the cost.
+//
 // The copy is written under a temporary name beside the destination and renamed to the
 // destination only once it is complete and closed, so a failure (a full disk, an unreadable
 // row) never leaves a partial file under the destination's name; the source is only read.
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/dao.h"
@@ -90,6 +96,26 @@ void CopyRows(Database& src, Database& dst, const std::string& table) {
   in->Close();
 }
 
+// Writes the first `bytes` bytes of source to the new file path and makes them durable.
+void CopyFileAsItStands(const std::string& source, std::uint64_t bytes, const std::string& path) {
+  const auto fail = [&](const platform::Outcome& r) {
+    EngineError e(kErrDiskIo, "Disk or network error. (" + r.message + ")");
+    e.file = path;
+    throw e;
+  };
+  platform::File in, out;
+  if (platform::Outcome r = platform::File::Open(source, platform::OpenFor::ReadOnly, in); !r.Ok()) {
+    EngineError e(kErrDiskIo, "Disk or network error. (" + r.message + ")");
+    e.file = source;
+    throw e;
+  }
+  if (platform::Outcome r = platform::File::Open(path, platform::OpenFor::CreateNew, out); !r.Ok()) fail(r);
+  if (platform::Outcome r = in.CopyTo(out, bytes); !r.Ok()) fail(r);
+  if (platform::Outcome r = out.SyncData(); !r.Ok()) fail(r);
+  out.Close();
+  platform::SyncFolderOf(path);
+}
+
 }  // namespace
 
 void DBEngine::CompactDatabase(const std::string& source, const std::string& destination,
@@ -131,15 +157,46 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
     for (TableDef* td : tables) CopyDefinition(*dst, *td);
     jet::Database& from = *src->impl_->jet;
     jet::Database& to = *dst->impl_->jet;
-    from.SetCacheLimits(kSourceCleanPages, kSourceCleanPages);
-    to.SetCacheLimits(kCopyCleanPages, kCopyDirtyPages);
+    bool sameLayouts = from.DefaultSortOrder() == to.DefaultSortOrder();
     for (TableDef* td : tables) {
       jet::Table* in = from.FindTable(td->Name());
       jet::Table* out = to.FindTable(td->Name());
-      if (in && out && jet::SameRowLayout(in->def, out->def)) jet::CopyTableRows(from, *in, to, *out);
-      else CopyRows(*src, *dst, td->Name());
+      sameLayouts = sameLayouts && in && out && jet::SameRowLayout(in->def, out->def);
     }
-    dst->Close();
+    if (sameLayouts && from.HasNothingToReclaim()) {
+      // Rebuilding would write the same tables, rows and keys again: the copy is the source's
+      // pages as they stand, made by the system while this thread checks every row (the source
+      // stays locked until both are done).
+      dst->Close();
+      RemoveQuietly(temp);
+      const std::uint64_t bytes = std::uint64_t{from.PageCount()} * jet::kPageSize;
+      std::exception_ptr copyFailure;
+      std::thread copier([&] {
+        try {
+          CopyFileAsItStands(source, bytes, temp);
+        } catch (...) {
+          copyFailure = std::current_exception();
+        }
+      });
+      try {
+        for (TableDef* td : tables) jet::CheckTableRows(from, *from.FindTable(td->Name()));
+      } catch (...) {
+        copier.join();
+        throw;
+      }
+      copier.join();
+      if (copyFailure) std::rethrow_exception(copyFailure);
+    } else {
+      from.SetCacheLimits(kSourceCleanPages, kSourceCleanPages);
+      to.SetCacheLimits(kCopyCleanPages, kCopyDirtyPages);
+      for (TableDef* td : tables) {
+        jet::Table* in = from.FindTable(td->Name());
+        jet::Table* out = to.FindTable(td->Name());
+        if (in && out && jet::SameRowLayout(in->def, out->def)) jet::CopyTableRows(from, *in, to, *out);
+        else CopyRows(*src, *dst, td->Name());
+      }
+      dst->Close();
+    }
     src->Close();
     // Hard-link then unlink: unlike rename, link never replaces a destination that appeared
     // in the meantime.

@@ -84,6 +84,9 @@ class File {
   // The size in bytes, and whether the open object is a folder.
   Outcome Size(std::uint64_t& size, bool& isFolder) const;
   Outcome Truncate(std::uint64_t size);
+  // Copies the first `size` bytes of this file to the start of `to` (EndOfFile when this file
+  // is shorter), inside the system where it can (sharing the blocks, on file systems that do).
+  Outcome CopyTo(File& to, std::uint64_t size) const;
   // Makes every write so far durable: SyncData the content and size, SyncAll also the rest of
   // the file's metadata.
   Outcome SyncData();
@@ -93,6 +96,9 @@ class File {
   Outcome LockExclusive();
 
  private:
+  // CopyTo through a buffer in this process, for files the system cannot copy between.
+  Outcome CopyThroughBuffer(File& to, std::uint64_t size) const;
+
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;  // file descriptor or system handle
 };

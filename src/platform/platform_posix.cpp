@@ -157,6 +157,20 @@ Outcome File::Truncate(std::uint64_t size) {
   return rc == 0 ? Outcome{} : Failure(errno);
 }
 
+Outcome File::CopyTo(File& to, std::uint64_t size) const {
+  loff_t in = 0, out = 0;
+  while (static_cast<std::uint64_t>(in) < size) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - static_cast<std::uint64_t>(in), 1u << 30));
+    const ssize_t n = ::copy_file_range(Fd(handle_), &in, Fd(to.handle_), &out, want, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && in == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) break;
+    if (n < 0) return Failure(errno);
+    if (n == 0) return {Fault::EndOfFile, "unexpected end of file"};
+  }
+  if (static_cast<std::uint64_t>(in) == size) return {};
+  return CopyThroughBuffer(to, size);  // the system cannot copy between these files itself
+}
+
 Outcome File::SyncData() { return ::fdatasync(Fd(handle_)) == 0 ? Outcome{} : Failure(errno); }
 
 Outcome File::SyncAll() { return ::fsync(Fd(handle_)) == 0 ? Outcome{} : Failure(errno); }

@@ -145,6 +145,9 @@ Outcome File::Truncate(std::uint64_t size) {
   return {};
 }
 
+Outcome File::CopyTo(File& to, std::uint64_t size) const { return CopyThroughBuffer(to, size); }
+}
+
 Outcome File::SyncData() { return ::FlushFileBuffers(H(handle_)) ? Outcome{} : Failure(::GetLastError()); }
 
 Outcome File::SyncAll() { return SyncData(); }

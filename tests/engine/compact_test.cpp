@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,6 +104,31 @@ Snapshot Read(dao::DBEngine& engine, const std::string& path) {
   return s;
 }
 
+// Flags the rows of a table that `which` picks (by storage order) deleted where they lie, as a
+// program that deletes rows leaves them: the slot flagged, the row's bytes and its long values
+// left on their pages. expectedRows: the table's row count before.
+void FlagRowsDeleted(const std::string& path, const std::string& table, const std::function<bool(std::size_t)>& which,
+                     std::size_t expectedRows) {
+  std::vector<jet::RowPointer> rows;
+  {
+    auto j = jet::Database::OpenReadOnly(path);
+    j->ScanRows(*j->FindTable(table), rows);
+  }
+  ASSERT_EQ(rows.size(), expectedRows);
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!which(i)) continue;
+    const auto at = static_cast<std::streamoff>(jet::PointerPage(rows[i])) * 4096 + 14 + 2 * jet::PointerRow(rows[i]) + 1;
+    char high = 0;
+    f.seekg(at);
+    f.read(&high, 1);
+    high = static_cast<char>(high | 0x80);
+    f.seekp(at);
+    f.write(&high, 1);
+  }
+  ASSERT_TRUE(f.good());
+}
+
 // Every row is found through each index of RegHs by its own key.
 void ExpectIndexesFindEveryRow(dao::DBEngine& engine, const std::string& path, const Snapshot& s) {
   auto db = engine.Workspaces(0).OpenDatabase(path);
@@ -128,18 +154,32 @@ void ExpectIndexesFindEveryRow(dao::DBEngine& engine, const std::string& path, c
   db->Close();
 }
 
-TEST(CompactTest, CopyEqualsSourceAndPassesOutsideReaders) {
+// Both ways of compacting: a source with nothing to drop is copied as it stands; one with a
+// deleted row is rebuilt without it.
+class CompactBothWays : public ::testing::TestWithParam<bool> {
+ protected:
+  bool WithDeletedRow() const { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Sources, CompactBothWays, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Rebuilt" : "AsItStands"; });
+
+TEST_P(CompactBothWays, CopyEqualsSourceAndPassesOutsideReaders) {
   pylorak::TempDir dir("compact");
   const std::string src = (dir / "qeldb.mdb").string(), dst = (dir / "tmpQel.mdb").string();
   dao::DBEngine engine;
   MakeSource(engine, src, 3000);
+  if (WithDeletedRow()) {
+    ASSERT_NO_FATAL_FAILURE(FlagRowsDeleted(src, "RegHs", [](std::size_t i) { return i == 5; }, 3000));
+  }
   const std::string sourceBytes = pylorak::TempDir::Read(src);
 
   engine.CompactDatabase(src, dst, dao::dbLangGeneral);
   EXPECT_EQ(pylorak::TempDir::Read(src), sourceBytes);  // the source is only read
   EXPECT_FALSE(std::filesystem::exists(dst + "-journal"));
+  EXPECT_EQ(pylorak::TempDir::Read(dst) == sourceBytes, !WithDeletedRow());
 
   Snapshot before = Read(engine, src);
+  ASSERT_EQ(before.rows.at("RegHs").size(), WithDeletedRow() ? 2999u : 3000u);
   Snapshot after = Read(engine, dst);
   ASSERT_EQ(before.tables, (std::vector<std::string>{"RegHs", "Empty Table"}));
   EXPECT_EQ(after, before);
@@ -255,27 +295,8 @@ TEST(CompactTest, LongValuesDeletedRowsAndManyPagesCarryOver) {
     rs->Close();
     db->Close();
   }
-  // Every third row deleted where it lies, as a program that deletes rows leaves them: the slot
-  // flagged, the row's bytes and its long values left on their pages.
-  {
-    std::vector<jet::RowPointer> rows;
-    {
-      auto j = jet::Database::OpenReadOnly(src);
-      j->ScanRows(*j->FindTable("RegRe"), rows);
-    }
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
-    std::fstream f(src, std::ios::in | std::ios::out | std::ios::binary);
-    for (std::size_t i = 1; i < rows.size(); i += 3) {
-      const auto at = static_cast<std::streamoff>(jet::PointerPage(rows[i])) * 4096 + 14 + 2 * jet::PointerRow(rows[i]) + 1;
-      char high = 0;
-      f.seekg(at);
-      f.read(&high, 1);
-      high = static_cast<char>(high | 0x80);
-      f.seekp(at);
-      f.write(&high, 1);
-    }
-    ASSERT_TRUE(f.good());
-  }
+  // Every third row deleted where it lies.
+  ASSERT_NO_FATAL_FAILURE(FlagRowsDeleted(src, "RegRe", [](std::size_t i) { return i % 3 == 1; }, kRows));
   const Snapshot before = Read(engine, src);
   ASSERT_EQ(before.rows.at("RegRe").size(), static_cast<std::size_t>(kRows - kRows / 3));
 
@@ -370,17 +391,20 @@ TEST(CompactTest, AccessMadeFilesCompactFaithfully) {
 // A damaged row in the middle of a table (its column count claims more columns than the row
 // holds) fails the compaction with the damage named, whichever part of the copy meets it first,
 // and leaves no copy, no temporary file and the source as it was.
-TEST(CompactTest, DamagedRowFailsAndLeavesNoCopy) {
+TEST_P(CompactBothWays, DamagedRowFailsAndLeavesNoCopy) {
   pylorak::TempDir dir("compact");
   const std::string src = (dir / "qeldb.mdb").string(), dst = (dir / "tmpQel.mdb").string();
   dao::DBEngine engine;
   MakeSource(engine, src, 3000);
+  if (WithDeletedRow()) {
+    ASSERT_NO_FATAL_FAILURE(FlagRowsDeleted(src, "RegHs", [](std::size_t i) { return i == 5; }, 3000));
+  }
   std::vector<jet::RowPointer> rows;
   {
     auto j = jet::Database::OpenReadOnly(src);
     j->ScanRows(*j->FindTable("RegHs"), rows);
   }
-  ASSERT_EQ(rows.size(), 3000u);
+  ASSERT_EQ(rows.size(), WithDeletedRow() ? 2999u : 3000u);
   {
     // The row's first two bytes (its column count), found through its slot.
     const jet::RowPointer victim = rows[1777];

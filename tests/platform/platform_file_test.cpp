@@ -141,6 +141,37 @@ TEST(PlatformFile, AGatheredWritePutsEveryPieceInOrder) {
   EXPECT_EQ(Read(path), expected);
 }
 
+// A copy holds exactly the bytes asked for, on the same file system and on another (a memory
+// file system, where the system may not copy between them itself); a short source or a
+// destination that cannot be written is a fault, not a short copy.
+TEST(PlatformFile, CopyToCopiesThePrefixAskedForAcrossFileSystems) {
+  TempDir dir;
+  const std::string source = (dir / "source").string();
+  std::string content;
+  for (int i = 0; i < (3 << 20) + 4097; ++i) content += static_cast<char>(i * 31 % 251);
+  std::ofstream(source, std::ios::binary) << content;
+  std::vector<std::filesystem::path> targets = {dir / "copy"};
+  if (std::filesystem::is_directory("/dev/shm")) targets.push_back(std::filesystem::path("/dev/shm") / ("pylorak-copy-" + std::to_string(::getpid())));
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target.string());
+    File in, out;
+    ASSERT_TRUE(File::Open(source, OpenFor::ReadOnly, in).Ok());
+    ASSERT_TRUE(File::Open(target.string(), OpenFor::CreateNew, out).Ok());
+    const std::uint64_t size = content.size() - 5;
+    ASSERT_TRUE(in.CopyTo(out, size).Ok());
+    out.Close();
+    EXPECT_EQ(Read(target), content.substr(0, size));
+    ASSERT_TRUE(File::Open(target.string(), OpenFor::CreateOrTruncate, out).Ok());
+    EXPECT_EQ(in.CopyTo(out, content.size() + 1).fault, Fault::EndOfFile);
+    out.Close();
+    File readOnly;
+    ASSERT_TRUE(File::Open(target.string(), OpenFor::ReadOnly, readOnly).Ok());
+    EXPECT_FALSE(in.CopyTo(readOnly, 10).Ok());
+    readOnly.Close();
+    std::filesystem::remove(target);
+  }
+}
+
 TEST(PlatformFile, ANewFileHasTheUsualPermissions) {
   TempDir dir;
   const mode_t old = ::umask(022);

@@ -245,10 +245,12 @@ void Database::ReadCatalog() {
         for (PageNumber n : freeMap.Pages()) if (n > 5) freePages_.insert(n);
         if (!copy.empty() && copy[0] == 1)
           for (PageNumber bp : freeMap.BitmapPages()) globalBitmapPages_.push_back(bp);
+        globalMapRead_ = true;
       }
     } catch (const dao::EngineError&) {
       freePages_.clear();
       globalBitmapPages_.clear();
+      globalMapRead_ = false;
     }
   }
   // MSysObjects is always on page 2.

@@ -103,6 +103,13 @@ class Database {
   void Checkpoint();
   void Close();  // checkpoint, then release the file
 
+  // The sort order new text columns get (the header's).
+  std::uint16_t DefaultSortOrder() const { return defaultSortOrder_; }
+  // True when compaction would drop nothing from this file as it stands on disk: nothing is
+  // waiting to be written, the global map was read and marks no page free, and no data page
+  // holds a deleted or a moved row. Reads every page straight from the file, in large runs.
+  bool HasNothingToReclaim();
+
   // Cache bounds (see Pager::SetLimits).
   void SetCacheLimits(std::size_t maxCleanPages, std::size_t maxDirtyPages) { pager_->SetLimits(maxCleanPages, maxDirtyPages); }
 
@@ -136,6 +143,7 @@ class Database {
   std::unique_ptr<Pager> pager_;
   std::vector<std::unique_ptr<Table>> tables_;
   std::set<PageNumber> freePages_;
+  bool globalMapRead_ = false;  // the global map was read at open (freePages_ holds what it marks)
   std::vector<PageNumber> globalBitmapPages_;
   PageNumber mapPage_ = 0;  // usage-map page receiving new map rows
   std::uint16_t defaultSortOrder_ = 0x0409;  // the file's, for text columns that name none

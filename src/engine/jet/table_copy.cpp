@@ -1,3 +1,5 @@
+// Compaction support: the bulk row copy between two databases, and the test whether a file
+// holds anything compaction would drop.
 #include "engine/jet/table_copy.h"
 
 #include <algorithm>
@@ -184,6 +186,13 @@ bool SameRowLayout(const TableDefinition& a, const TableDefinition& b) {
 class TableCopier {
  public:
   TableCopier(Database& src, Table& from, Database& dst, Table& to) : src_(src), from_(from), dst_(dst), to_(to) {}
+
+  static void CheckRows(Database& db, Table& table) {
+    db.LoadTable(table);
+    std::vector<Cell> cells;
+    RowWalker walker(db.pager_->File(), table);
+    walker.Run([&](std::span<const std::uint8_t> bytes, PageNumber page) { DecodeRow(table.def, bytes, page, cells); });
+  }
 
   std::uint64_t Run() {
     dst_.RequireWritable();
@@ -473,6 +482,33 @@ class TableCopier {
 
 std::uint64_t CopyTableRows(Database& src, Table& from, Database& dst, Table& to) {
   return TableCopier(src, from, dst, to).Run();
+}
+
+void CheckTableRows(Database& db, Table& table) { TableCopier::CheckRows(db, table); }
+
+}  // namespace jet
+
+namespace jet {
+
+bool Database::HasNothingToReclaim() {
+  if (!open_ || readOnly_ || !globalMapRead_ || !freePages_.empty() || pager_->HasDirtyPages()) return false;
+  constexpr std::size_t kRunPages = 256;  // 1 MiB a read
+  std::vector<std::uint8_t> run(kRunPages * kPageSize);
+  PageFile& file = pager_->File();
+  const PageNumber count = file.PageCount();
+  for (PageNumber first = 0; first < count; first += kRunPages) {
+    const std::size_t pages = std::min<std::size_t>(kRunPages, count - first);
+    file.ReadPages(first, pages, run);
+    for (std::size_t i = 0; i < pages; ++i) {
+      const std::uint8_t* page = run.data() + i * kPageSize;
+      if (page[0] != 0x01) continue;  // only data pages hold rows
+      const unsigned slots = RowCount(page);
+      if (slots > kMaxRowsPerPage) return false;  // not a page this check understands
+      for (unsigned r = 0; r < slots; ++r)
+        if (Get16(page + kDataHeaderSize + 2 * r) & (kRowDeleted | kRowOverflow)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace jet

@@ -1,0 +1,22 @@
+// The parts of the platform layer that are the same on every system, written on top of its own
+// calls.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+Outcome File::CopyThroughBuffer(File& to, std::uint64_t size) const {
+  std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+  for (std::uint64_t at = 0; at < size;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
+    if (Outcome r = ReadAt(buffer.data(), n, at); !r.Ok()) return r;
+    if (Outcome w = to.WriteAt(buffer.data(), n, at); !w.Ok()) return w;
+    at += n;
+  }
+  return {};
+}
+
+}  // namespace platform
