@@ -45,39 +45,54 @@ class RowWalker {
   template <class Visit>
   void Run(const Visit& visit, const std::atomic<bool>* stop = nullptr) {
     const PageNumber pageCount = file_.PageCount();
-    for (PageNumber n : table_.owned.Pages()) {
+    const std::vector<PageNumber>& owned = table_.owned.Pages();  // ascending
+    // Runs of consecutive pages are read in one call each.
+    for (std::size_t i = 0; i < owned.size();) {
       if (stop && stop->load(std::memory_order_relaxed)) return;
-      if (n >= pageCount) continue;
-      file_.ReadPage(n, page_);
-      if (page_[0] != 0x01 || Get32(page_.data() + 4) != table_.tdefPage) continue;
-      const std::uint8_t* p = page_.data();
-      const unsigned slots = RowCount(p);
-      if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) ThrowCorrupt(n, "too many rows on a page");
-      // A row ends where the nearest row above it starts (slots need not be in page order).
-      sortedStarts_.clear();
-      for (unsigned r = 0; r < slots; ++r) sortedStarts_.push_back(Get16(p + kDataHeaderSize + 2 * r) & kRowOffsetMask);
-      std::sort(sortedStarts_.begin(), sortedStarts_.end());
-      for (unsigned r = 0; r < slots; ++r) {
-        const std::uint16_t raw = static_cast<std::uint16_t>(Get16(p + kDataHeaderSize + 2 * r));
-        if (raw & kRowDeleted) continue;
-        std::span<const std::uint8_t> bytes = Row(p, n, slots, raw & kRowOffsetMask, sortedStarts_);
-        if (raw & kRowOverflow) {
-          if (bytes.size() < 4) ThrowCorrupt(n, "overflow row too short");
-          const RowPointer target = Get32(bytes.data());
-          const PageNumber t = PointerPage(target);
-          if (t == 0 || t >= pageCount) ThrowCorrupt(t, "row pointer beyond the file");
-          file_.ReadPage(t, overflowPage_);
-          if (overflowPage_[0] != 0x01) ThrowCorrupt(t, "row on a page that is not a data page");
-          StoredRow row = GetRow(overflowPage_.data(), t, PointerRow(target));
-          visit(row.bytes, t);
-          continue;
-        }
-        visit(bytes, n);
+      const PageNumber first = owned[i];
+      if (first >= pageCount) {
+        ++i;
+        continue;
       }
+      std::size_t run = 1;
+      while (run < kRunPages && i + run < owned.size() && owned[i + run] == first + run && first + run < pageCount) ++run;
+      file_.ReadPages(first, run, std::span<std::uint8_t>(run_.data(), run * kPageSize));
+      for (std::size_t k = 0; k < run; ++k) VisitPage(first + static_cast<PageNumber>(k), run_.data() + k * kPageSize, pageCount, visit);
+      i += run;
     }
   }
 
  private:
+  static constexpr std::size_t kRunPages = 64;
+
+  template <class Visit>
+  void VisitPage(PageNumber n, const std::uint8_t* p, PageNumber pageCount, const Visit& visit) {
+    if (p[0] != 0x01 || Get32(p + 4) != table_.tdefPage) return;
+    const unsigned slots = RowCount(p);
+    if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) ThrowCorrupt(n, "too many rows on a page");
+    // A row ends where the nearest row above it starts (slots need not be in page order).
+    sortedStarts_.clear();
+    for (unsigned r = 0; r < slots; ++r) sortedStarts_.push_back(Get16(p + kDataHeaderSize + 2 * r) & kRowOffsetMask);
+    std::sort(sortedStarts_.begin(), sortedStarts_.end());
+    for (unsigned r = 0; r < slots; ++r) {
+      const std::uint16_t raw = static_cast<std::uint16_t>(Get16(p + kDataHeaderSize + 2 * r));
+      if (raw & kRowDeleted) continue;
+      std::span<const std::uint8_t> bytes = Row(p, n, slots, raw & kRowOffsetMask, sortedStarts_);
+      if (raw & kRowOverflow) {
+        if (bytes.size() < 4) ThrowCorrupt(n, "overflow row too short");
+        const RowPointer target = Get32(bytes.data());
+        const PageNumber t = PointerPage(target);
+        if (t == 0 || t >= pageCount) ThrowCorrupt(t, "row pointer beyond the file");
+        file_.ReadPage(t, overflowPage_);
+        if (overflowPage_[0] != 0x01) ThrowCorrupt(t, "row on a page that is not a data page");
+        StoredRow row = GetRow(overflowPage_.data(), t, PointerRow(target));
+        visit(row.bytes, t);
+        continue;
+      }
+      visit(bytes, n);
+    }
+  }
+
   static std::span<const std::uint8_t> Row(const std::uint8_t* p, PageNumber n, unsigned slots, std::size_t start,
                                            const std::vector<std::uint16_t>& sortedStarts) {
     if (start < kDataHeaderSize + 2 * slots || start > kPageSize) ThrowCorrupt(n, "row offset outside the page");
@@ -88,7 +103,7 @@ class RowWalker {
 
   PageFile& file_;
   const Table& table_;
-  std::array<std::uint8_t, kPageSize> page_{};
+  std::vector<std::uint8_t> run_ = std::vector<std::uint8_t>(kRunPages * kPageSize);
   std::array<std::uint8_t, kPageSize> overflowPage_{};
   std::vector<std::uint16_t> sortedStarts_;
 };
