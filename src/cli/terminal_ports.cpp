@@ -168,7 +168,8 @@ void TerminalPorts::DrawProgress(bool force) {
   text += FormatCount(records_) + " records " + FormatPercent(percent_) + "%";
   if (elapsed > 0.05) {
     text += "  " + FormatCount(static_cast<long long>(records_ / elapsed)) + " rec/s";
-    if (percent_ > 0 && percent_ < 100) text += "  " + MinutesSeconds(elapsed * (100 - percent_) / percent_) + " left";
+    if (percent_ >= 1 && percent_ < 100)  // a first sliver gives no usable estimate
+      text += "  " + MinutesSeconds(elapsed * (100 - percent_) / percent_) + " left";
   }
   if (options_.liveLine) {
     std::fprintf(err_, "\r\x1b[K%s", text.c_str());
