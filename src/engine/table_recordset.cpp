@@ -23,6 +23,7 @@ TableRecordset::TableRecordset(Database& db, jet::Table& table) : db_(&db), tabl
       if (Field* f = td->Fields.Find(cols[i].name)) azl = f->AllowZeroLength;
     }
     targets_.push_back(TargetOf(cols[i], azl));
+    inRow_.push_back(!cols[i].IsLong() && jet::CanDecode(cols[i].type));
     int size = cols[i].type == jet::ColumnType::Text ? cols[i].length / 2 : cols[i].length;
     auto f = std::make_unique<Field>(cols[i].name, ToDataType(cols[i].type), size);
     f->AllowZeroLength = azl;
@@ -163,20 +164,25 @@ std::int64_t TableRecordset::RecordCount() const { return closed_ ? 0 : table_->
 
 void TableRecordset::SetIndex(std::string_view indexName) {
   Require();
-  const jet::LogicalIndexDef* l = table_->FindIndex(indexName);
-  if (!l) {
-    EngineError e(kErrIndexNotFound, "'" + std::string(indexName) + "' is not an index in this table.");
-    e.table = table_->name;
-    throw e;
+  // The index already set, named as the table spells it (a walk sets it before every Seek),
+  // needs no search of the table's indexes.
+  if (realIndex_ < 0 || indexName != indexName_) {
+    const jet::LogicalIndexDef* l = table_->FindIndex(indexName);
+    if (!l) {
+      EngineError e(kErrIndexNotFound, "'" + std::string(indexName) + "' is not an index in this table.");
+      e.table = table_->name;
+      throw e;
+    }
+    realIndex_ = static_cast<int>(l->realIndex);
+    indexName_ = l->name;
   }
-  realIndex_ = static_cast<int>(l->realIndex);
-  indexName_ = l->name;
   noMatch_ = false;
   deferred_ = false;
   positioned_ = false;
   loaded_ = false;
   matchEnd_ = 0;
-  db_->impl_->jet->UnsortedIndex(*table_, l->realIndex);  // reports an index that cannot be used now
+  // Reports an index that cannot be used now.
+  db_->impl_->jet->UnsortedIndex(*table_, static_cast<std::size_t>(realIndex_));
 }
 
 std::string TableRecordset::Index() const { return indexName_; }
@@ -187,9 +193,10 @@ void TableRecordset::Seek(std::string_view comparison, const Value& key) {
   editing_ = false;
   jet::IndexData& ix = db_->impl_->jet->UnsortedIndex(*table_, static_cast<std::size_t>(realIndex_));
   std::size_t col = ix.columnPositions.empty() ? 0 : ix.columnPositions[0];
-  Value converted;
-  ConvertForColumn(key, targets_[col], table_->def.columns[col].name, converted);
-  std::string k = db_->impl_->jet->KeyFor(*table_, ix, std::span<const Value>(&converted, 1));
+  // The converted key and its index key go into buffers kept from seek to seek.
+  ConvertForColumn(key, targets_[col], table_->def.columns[col].name, seekValue_);
+  db_->impl_->jet->KeyFor(*table_, ix, std::span<const Value>(&seekValue_, 1), seekKey_);
+  const std::string& k = seekKey_;
   positioned_ = true;
   loaded_ = false;
   matchEnd_ = 0;
@@ -285,8 +292,7 @@ jet::RowPointer TableRecordset::Current() const {
   return rows_[pos_];
 }
 
-void TableRecordset::LoadCurrent() const {
-  if (loaded_ && (loadedIndex_ == nullptr || loadedIndex_->Size() == loadedIndexSize_)) return;
+void TableRecordset::LoadRow() const {
   jet::RowPointer r = Current();
   loadedIndex_ = nullptr;
   if (realIndex_ >= 0) {
@@ -295,11 +301,30 @@ void TableRecordset::LoadCurrent() const {
   }
   if (loaded_ && loadedRow_ == r) return;
   loaded_ = false;
-  loadedPage_ = db_->impl_->jet->ReadRowCells(*table_, r, rowBytes_, cells_);
-  decoded_.assign(cells_.size(), 0);
-  if (row_.size() != cells_.size()) row_.resize(cells_.size());
+  loadedBytes_ = db_->impl_->jet->ReadRowInPlace(*table_, r, layout_, loadedPage_);
+  const std::size_t n = table_->def.columns.size();
+  decoded_.assign(n, 0);
+  if (row_.size() != n) row_.resize(n);
   loaded_ = true;
   loadedRow_ = r;
+}
+
+void TableRecordset::LoadCurrentCached() const {
+  LoadCurrent();
+  if (db_->impl_->jet->PageStillCached(loadedPage_, loadedBytes_)) return;
+  // The cache let the page go since the row was located: locate it again (the values decoded
+  // so far stay).
+  std::vector<std::uint8_t> decoded(std::move(decoded_));
+  loaded_ = false;
+  LoadCurrent();
+  decoded_ = std::move(decoded);
+}
+
+jet::Cell TableRecordset::CurrentCell(int ordinal, jet::PageNumber& page) const {
+  if (closed_) throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
+  LoadCurrentCached();
+  page = loadedPage_;
+  return layout_.Split(table_->def.columns[static_cast<std::size_t>(ordinal)]);
 }
 
 const Value& TableRecordset::GetFieldValue(int ordinal) const {
@@ -308,9 +333,14 @@ const Value& TableRecordset::GetFieldValue(int ordinal) const {
   if (editing_) return assigned_[i] ? newRow_[i] : kNull;
   if (closed_) throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
   LoadCurrent();
+  if (decoded_[i] == 1) return row_[i];
   if (decoded_[i] == 0) {
+    jet::Database& jet = *db_->impl_->jet;
+    if (!jet.PageStillCached(loadedPage_, loadedBytes_)) LoadCurrentCached();
+    const jet::ColumnDef& c = table_->def.columns[i];
     bool undecodable = false;
-    row_[i] = db_->impl_->jet->DecodeCell(*table_, i, cells_[i], loadedPage_, &undecodable);
+    if (inRow_[i]) jet::DecodeInRowCell(c, layout_.Split(c), loadedPage_, row_[i]);
+    else jet.DecodeCellInto(*table_, i, layout_.Split(c), loadedPage_, row_[i], &undecodable);
     decoded_[i] = undecodable ? 2 : 1;
   }
   if (decoded_[i] == 2) {

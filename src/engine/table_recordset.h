@@ -41,6 +41,13 @@ class TableRecordset final : public Recordset {
   // Engine internals (the query executor): the current row's value of a column, moved out of
   // the recordset instead of copied (reading it again decodes it again).
   Value TakeFieldValue(int ordinal);
+  // Engine internals (the query executor): the current row's stored cell of a column and the
+  // page it lies on, undecoded. It points into the page cache: it is good until the recordset
+  // moves, another row is read through this database, or the database changes.
+  jet::Cell CurrentCell(int ordinal, jet::PageNumber& page) const;
+  const jet::ColumnDef& ColumnDefinition(int ordinal) const {
+    return table_->def.columns[static_cast<std::size_t>(ordinal)];
+  }
 
  private:
   void Require() const;
@@ -50,11 +57,18 @@ class TableRecordset final : public Recordset {
   void Assign(int ordinal, Convert convert);
   void EnsurePositioned() const;
   jet::RowPointer Current() const;
-  void LoadCurrent() const;
+  void LoadCurrent() const {
+    if (loaded_ && (loadedIndex_ == nullptr || loadedIndex_->Size() == loadedIndexSize_)) return;
+    LoadRow();
+  }
+  void LoadRow() const;  // LoadCurrent's work when the row is not loaded or the index has grown
+  // LoadCurrent, and the row located again when the cache has let its page go.
+  void LoadCurrentCached() const;
 
   Database* db_;
   jet::Table* table_;
   std::vector<ColumnTarget> targets_;
+  std::vector<bool> inRow_;  // per column: its values lie in the row and can be decoded
   bool closed_ = false;
   // Position: in storage order (rows_) or in index order (entries of the index).
   mutable bool positioned_ = false;
@@ -66,6 +80,8 @@ class TableRecordset final : public Recordset {
   std::size_t matchEnd_ = 0;  // after a Seek "=" that matched: the end of its run of the key
   std::size_t matchIndexSize_ = 0;  // the index's size then (a grown index may have shifted)
   std::size_t seekHint_ = ~std::size_t{0};  // where the last Seek landed (seeks often go in key order)
+  Value seekValue_;      // the last Seek's key, converted for the column
+  std::string seekKey_;  // and as the index stores it
   // After a Seek "=" that found its key among the entries sorted so far and in none added
   // since: the row found, whose place in index order is settled (by sorting) only when the
   // position moves on from it.
@@ -73,8 +89,9 @@ class TableRecordset final : public Recordset {
   mutable jet::RowPointer deferredRow_ = 0;
   mutable std::string deferredKey_;
   void Settle() const;
-  // The current row, read on demand: its stored bytes split into cells, and each column's value
-  // decoded the first time it is asked for (decoded_: 0 not yet, 1 decoded, 2 undecodable).
+  // The current row, read on demand: its stored bytes (in the page cache), each column's cell
+  // split out and decoded the first time it is asked for (decoded_: 0 not yet, 1 decoded,
+  // 2 undecodable).
   // Every move clears loaded_; rows added to the index walked may shift its entries, so the row
   // is looked up again when the index has grown since (loadedIndex_, loadedIndexSize_).
   mutable bool loaded_ = false;
@@ -82,8 +99,10 @@ class TableRecordset final : public Recordset {
   mutable std::size_t loadedIndexSize_ = 0;
   mutable jet::RowPointer loadedRow_ = 0;
   mutable jet::PageNumber loadedPage_ = 0;
-  mutable std::vector<std::uint8_t> rowBytes_;
-  mutable std::vector<jet::Cell> cells_;
+  // The row's layout in the cached page (loadedBytes_); the row is located again when the cache
+  // has let the page go.
+  mutable const std::uint8_t* loadedBytes_ = nullptr;
+  mutable jet::RowLayout layout_;
   mutable std::vector<Value> row_;
   mutable std::vector<std::uint8_t> decoded_;
   // The new row between AddNew and Update.

@@ -260,6 +260,65 @@ TEST_F(SqlQueryTest, SnapshotIsFixedWhenOpened) {
   EXPECT_THROW(rs->AddNew(), dao::EngineError);
 }
 
+// The snapshot keeps its own copy of every kind of value, from the driving table and from a
+// joined one (text columns kept as stored bytes, memos decoded), and gives them back after the
+// database is closed, read in any order and more than once.
+TEST_F(SqlQueryTest, SnapshotValuesOfEveryKindOutliveTheDatabase) {
+  const Value N;
+  const std::string longText(120, 'x');
+  const std::string memo = std::string(3000, 'm') + " \xC3\xA9";
+  const std::vector<Col> cols = {{"K", dao::dbText, 8},      {"T", dao::dbText, 200},   {"M", dao::dbMemo, 0},
+                                 {"B", dao::dbBoolean, 0},   {"Y", dao::dbByte, 0},     {"I", dao::dbInteger, 0},
+                                 {"L", dao::dbLong, 0},      {"S", dao::dbSingle, 0},   {"D", dao::dbDouble, 0},
+                                 {"C", dao::dbCurrency, 0},  {"W", dao::dbDate, 0}};
+  const std::vector<std::vector<Value>> rows = {
+      {"k1", "plain", "short memo", Value(std::int16_t{-1}), Value(std::int16_t{200}), Value(std::int16_t{-7}),
+       Value(123456), Value(1.5f), Value(-2.25), Value(12.5), Value(45000.5)},
+      {"k2", "caf\xC3\xA9 \xE2\x82\xAC", memo, N, N, N, N, N, N, N, N},
+      {"k3", longText, N, Value(std::int16_t{0}), Value(std::int16_t{0}), Value(std::int16_t{32767}),
+       Value(-2147483647 - 1), Value(-0.5f), Value(1e300), Value(-0.0001), Value(1.0)},
+  };
+  MakeTable(engine_, *db_, "V", cols, {"K"}, rows);
+  MakeTable(engine_, *db_, "P", {{"PK", dao::dbText, 8}, {"PT", dao::dbText, 50}, {"PN", dao::dbDouble, 0}}, {"PK"},
+            {{"k3", "partner of three", Value(3.0)}, {"k1", "partner of one", N}});
+  // What the table recordset reads, the snapshot must give back.
+  std::vector<std::vector<Value>> expected;
+  {
+    auto table = db_->OpenRecordset("V", dao::dbOpenTable);
+    for (; !table->Eof(); table->MoveNext()) {
+      expected.emplace_back();
+      for (const Col& c : cols) expected.back().push_back(table->Fields(c.name).Value());
+    }
+    table->Close();
+  }
+  ASSERT_EQ(expected.size(), rows.size());
+  auto rs = db_->OpenRecordset("SELECT V.*, P.PT, P.PN FROM V LEFT JOIN P ON V.K = P.PK ORDER BY V.K",
+                               dao::dbOpenSnapshot);
+  db_->Close();
+  db_.reset();
+  for (int pass = 0; pass < 2; ++pass) {
+    rs->MoveFirst();
+    for (std::size_t r = 0; r < expected.size(); ++r, rs->MoveNext()) {
+      ASSERT_FALSE(rs->Eof());
+      for (std::size_t c = cols.size(); c-- > 0;) {
+        SCOPED_TRACE(std::string(cols[c].name) + " of row " + std::to_string(r));
+        EXPECT_EQ(rs->Fields(cols[c].name).Value(), expected[r][c]);
+      }
+    }
+    EXPECT_TRUE(rs->Eof());
+  }
+  rs->MoveFirst();
+  EXPECT_EQ(rs->Fields("PT").Value(), Value("partner of one"));
+  EXPECT_EQ(rs->Fields("PN").Value(), N);
+  rs->MoveNext();
+  EXPECT_EQ(rs->Fields("PT").Value(), N);
+  rs->MoveNext();
+  EXPECT_EQ(rs->Fields("PT").Value(), Value("partner of three"));
+  EXPECT_EQ(rs->Fields("PN").Value(), Value(3.0));
+  EXPECT_EQ(rs->Fields("T").Value(), Value(longText));
+  rs->Close();
+}
+
 TEST_F(SqlQueryTest, EmptyResult) {
   MakeNumbers();
   auto rs = db_->OpenRecordset("SELECT Name FROM T WHERE N > 100", dao::dbOpenSnapshot);

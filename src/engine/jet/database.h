@@ -27,6 +27,10 @@ namespace jet {
 
 class FileLock;
 
+// The value of a cell of a column whose values lie in the row itself (not Memo or OLE; a type
+// CanDecode accepts), as Database::DecodeCell gives it, into out (whose text storage is reused).
+void DecodeInRowCell(const ColumnDef& column, const Cell& cell, PageNumber page, dao::Value& out);
+
 struct NewColumn {
   std::string name;
   ColumnType type = ColumnType::Text;
@@ -86,10 +90,22 @@ class Database {
   // cells point into it) and the page it lives on is returned (for messages). A moved row is read
   // from where it lives now.
   PageNumber ReadRowCells(Table& table, RowPointer row, std::vector<std::uint8_t>& bytes, std::vector<Cell>& cells);
+  // The same without the copy and without splitting: the layout refers to the row in the cached
+  // page, which is returned with the page's number in page. It stays valid while
+  // PageStillCached(page, returned) holds (the cache drops pages only at a trim or a checkpoint;
+  // appending rows to a page leaves the rows already on it where they are).
+  const std::uint8_t* ReadRowInPlace(Table& table, RowPointer row, RowLayout& layout, PageNumber& page);
+  bool PageStillCached(PageNumber page, const std::uint8_t* bytes) {
+    return page < pager_->PageCount() && pager_->Read(page) == bytes;
+  }
   // The value of one column from its cell, as ReadRow gives it; undecodable (when given) is set
   // for a column of a type this engine cannot decode (the value is then Null).
   dao::Value DecodeCell(const Table& table, std::size_t column, const Cell& cell, PageNumber page,
                         bool* undecodable = nullptr);
+  // The same into out, whose text storage is reused (a value decoded row after row allocates
+  // only when a text outgrows every earlier one).
+  void DecodeCellInto(const Table& table, std::size_t column, const Cell& cell, PageNumber page, dao::Value& out,
+                      bool* undecodable = nullptr);
   // Stored bytes of a long value from its 12-byte header onward.
   std::vector<std::uint8_t> ReadLongValue(std::span<const std::uint8_t> stored, PageNumber page);
 
@@ -99,6 +115,8 @@ class Database {
   IndexData& UnsortedIndex(Table& table, std::size_t realIndex);
   // The key of the given column values (one per index column).
   std::string KeyFor(const Table& table, const IndexData& index, std::span<const dao::Value> values) const;
+  // The same into key (its storage reused).
+  void KeyFor(const Table& table, const IndexData& index, std::span<const dao::Value> values, std::string& key) const;
 
   void Checkpoint();
   void Close();  // checkpoint, then release the file

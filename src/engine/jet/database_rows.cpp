@@ -27,6 +27,7 @@ constexpr std::size_t kChainChunkData = kLongValueRowMax - 4;
 constexpr std::size_t kCompressMemoMaxChars = 1024;
 constexpr std::uint8_t kLvInline = 0x80, kLvSingle = 0x40, kLvChain = 0x00;
 constexpr std::size_t kFreeMapThreshold = 64;  // pages with less room leave the free-space map
+constexpr std::size_t kShortUcs2Max = 8;  // characters of an uncompressed text decoded on the quick path
 
 // Rows can be added only when every index's keys can be written in the order the file sorts
 // them (see IndexData::otherSortOrder).
@@ -200,11 +201,16 @@ IndexData& Database::UnsortedIndex(Table& t, std::size_t realIndex) {
 
 std::string Database::KeyFor(const Table& t, const IndexData& ix, std::span<const dao::Value> values) const {
   std::string key;
+  KeyFor(t, ix, values, key);
+  return key;
+}
+
+void Database::KeyFor(const Table& t, const IndexData& ix, std::span<const dao::Value> values, std::string& key) const {
+  key.clear();
   for (std::size_t k = 0; k < ix.columnPositions.size() && k < values.size(); ++k) {
     const ColumnDef& c = t.def.columns[ix.columnPositions[k]];
     AppendIndexKey(key, c.type, values[k], ix.ascending[k]);
   }
-  return key;
 }
 
 // ---------------------------------------------------------------------------------- reading
@@ -269,14 +275,18 @@ std::vector<std::uint8_t> Database::ReadLongValue(std::span<const std::uint8_t> 
   return out;
 }
 
-PageNumber Database::ReadRowCells(Table& t, RowPointer rp, std::vector<std::uint8_t>& bytes, std::vector<Cell>& cells) {
+namespace {
+
+// The stored bytes of a row, following a moved row's forwarding pointer; page and pageBytes
+// receive the page the row lives on.
+StoredRow LocateRow(Pager& pager, RowPointer rp, PageNumber& page, const std::uint8_t*& pageBytes) {
   // A moved row's slot holds a 4-byte pointer to where the row lives now; that place is never
   // itself moved again by Access, but a few hops are allowed before the chain counts as corrupt.
   constexpr int kMaxHops = 4;
-  PageNumber page = PointerPage(rp);
+  page = PointerPage(rp);
   for (int hop = 0;; ++hop) {
-    if (page == 0 || page >= pager_->PageCount()) ThrowCorrupt(page, "row pointer beyond the file");
-    const std::uint8_t* p = pager_->Read(page);
+    if (page == 0 || page >= pager.PageCount()) ThrowCorrupt(page, "row pointer beyond the file");
+    const std::uint8_t* p = pager.Read(page);
     if (p[0] != 0x01 || std::memcmp(p + 4, "LVAL", 4) == 0) ThrowCorrupt(page, "row on a page that is not a data page");
     StoredRow row = GetRow(p, page, PointerRow(rp));
     if ((row.flags & kRowOverflow) && !(row.flags & kRowDeleted)) {
@@ -286,42 +296,98 @@ PageNumber Database::ReadRowCells(Table& t, RowPointer rp, std::vector<std::uint
       page = PointerPage(rp);
       continue;
     }
-    // A copy: the cells must stay valid while long values are read through the cache.
-    bytes.assign(row.bytes.begin(), row.bytes.end());
-    break;
+    pageBytes = p;
+    return row;
   }
+}
+
+}  // namespace
+
+PageNumber Database::ReadRowCells(Table& t, RowPointer rp, std::vector<std::uint8_t>& bytes, std::vector<Cell>& cells) {
+  PageNumber page = 0;
+  const std::uint8_t* pageBytes = nullptr;
+  const StoredRow row = LocateRow(*pager_, rp, page, pageBytes);
+  // A copy: the cells must stay valid however the cache changes.
+  bytes.assign(row.bytes.begin(), row.bytes.end());
   DecodeRow(t.def, bytes, page, cells);
   return page;
 }
 
+const std::uint8_t* Database::ReadRowInPlace(Table& t, RowPointer rp, RowLayout& layout, PageNumber& page) {
+  const std::uint8_t* pageBytes = nullptr;
+  const StoredRow row = LocateRow(*pager_, rp, page, pageBytes);
+  layout = RowLayout(t.def, row.bytes, page);
+  return pageBytes;
+}
+
 dao::Value Database::DecodeCell(const Table& t, std::size_t i, const Cell& cell, PageNumber page, bool* undecodable) {
+  dao::Value out;
+  DecodeCellInto(t, i, cell, page, out, undecodable);
+  return out;
+}
+
+void Database::DecodeCellInto(const Table& t, std::size_t i, const Cell& cell, PageNumber page, dao::Value& out,
+                              bool* undecodable) {
   const ColumnDef& c = t.def.columns[i];
   if (undecodable) *undecodable = false;
   if (!CanDecode(c.type)) {
     if (undecodable) *undecodable = true;
-    return {};
+    out = dao::Value();
+    return;
   }
-  if (c.IsBoolean()) return dao::Value(static_cast<std::int16_t>(cell.present ? -1 : 0));
-  if (!cell.present) return {};
-  if (c.IsLong()) {
-    if (cell.bytes.size() < 12) {
-      if (cell.bytes.empty()) return {};
-      ThrowCorrupt(page, "long value header of column '" + c.name + "' is too short");
-    }
-    auto data = ReadLongValue(cell.bytes, page);
-    if (c.type == ColumnType::Memo) return dao::Value(DecodeText(data));
-    return dao::Value(std::string(data.begin(), data.end()));
+  if (!c.IsLong()) {
+    DecodeInRowCell(c, cell, page, out);
+    return;
+  }
+  if (!cell.present) {
+    out = dao::Value();
+    return;
+  }
+  if (cell.bytes.size() < 12) {
+    if (!cell.bytes.empty()) ThrowCorrupt(page, "long value header of column '" + c.name + "' is too short");
+    out = dao::Value();
+    return;
+  }
+  auto data = ReadLongValue(cell.bytes, page);
+  if (c.type == ColumnType::Memo) out = dao::Value(DecodeText(data));
+  else out.SetText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+void DecodeInRowCell(const ColumnDef& c, const Cell& cell, PageNumber page, dao::Value& out) {
+  if (c.IsBoolean()) {
+    out = dao::Value(static_cast<std::int16_t>(cell.present ? -1 : 0));
+    return;
+  }
+  if (!cell.present) {
+    out = dao::Value();
+    return;
   }
   if (c.type == ColumnType::Text && !c.IsFixed()) {
     // Most stored text is compressed and plain ASCII (FF FE, then one byte per character, no 00
     // mode switch): those bytes are already the UTF-8 text.
     const std::span<const std::uint8_t> b = cell.bytes;
-    if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE &&
-        std::all_of(b.begin() + 2, b.end(), [](std::uint8_t x) { return x != 0 && x < 0x80; })) {
-      return dao::Value(std::string(reinterpret_cast<const char*>(b.data()) + 2, b.size() - 2));
+    if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+      if (std::all_of(b.begin() + 2, b.end(), [](std::uint8_t x) { return x != 0 && x < 0x80; })) {
+        out.SetText(std::string_view(reinterpret_cast<const char*>(b.data()) + 2, b.size() - 2));
+        return;
+      }
+    } else if (b.size() <= 2 * kShortUcs2Max && b.size() % 2 == 0) {
+      // Texts too short to gain from compression (codes of a character or two) are stored as
+      // UTF-16 units; plain ASCII ones are their low bytes.
+      char text[kShortUcs2Max];
+      std::size_t n = 0;
+      for (; n < b.size() / 2; ++n) {
+        const std::uint8_t low = b[2 * n], high = b[2 * n + 1];
+        if (high != 0 || low == 0 || low >= 0x80) break;
+        text[n] = static_cast<char>(low);
+      }
+      if (n == b.size() / 2) {
+        out.SetText(std::string_view(text, n));
+        return;
+      }
     }
   }
-  return DecodeStoredValue(c, cell.bytes, page);
+  out = DecodeStoredValue(c, cell.bytes, page);
 }
 
 void Database::ReadRow(Table& t, RowPointer rp, std::vector<dao::Value>& out, std::vector<bool>* undecodable) {

@@ -68,49 +68,58 @@ void EncodeRow(const TableDefinition& def, std::size_t fixedSize, std::span<cons
   }
 }
 
+RowLayout::RowLayout(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page)
+    : row_(row), page_(page) {
+  ByteView v(row, page);
+  columnCount_ = v.U16(0);
+  const std::size_t maskBytes = (columnCount_ + 7) / 8;
+  if (maskBytes + 2 > row.size()) ThrowCorrupt(page, "row shorter than its null mask");
+  maskAt_ = row.size() - maskBytes;
+  hasVar_ = def.variableColumns > 0;
+  if (hasVar_) {
+    if (maskAt_ < 2 + 2) ThrowCorrupt(page, "row too short for its variable columns");
+    varCount_ = v.U16(maskAt_ - 2);
+    if (4 + 2 * varCount_ > maskAt_) ThrowCorrupt(page, "row's variable table does not fit");
+    tableAt_ = maskAt_ - 2;
+    eod_ = v.U16(maskAt_ - 4 - 2 * varCount_);
+    if (eod_ > maskAt_) ThrowCorrupt(page, "row's variable data overruns it");
+  }
+}
+
+Cell RowLayout::Split(const ColumnDef& c) const {
+  Cell cell;
+  cell.present = c.number < columnCount_ && ((row_[maskAt_ + c.number / 8] >> (c.number % 8)) & 1) != 0;
+  if (c.IsBoolean() || !cell.present) return cell;
+  if (c.IsFixed()) {
+    const std::size_t at = 2 + std::size_t{c.fixedOffset};
+    if (at > row_.size() || c.length > row_.size() - at) ThrowCorrupt(page_, "field beyond the end of its data");
+    cell.bytes = row_.subspan(at, c.length);
+    return cell;
+  }
+  if (!hasVar_ || c.varIndex >= varCount_) {
+    cell.present = false;
+    return cell;
+  }
+  // The constructor checked that the whole offset table lies inside the row.
+  const std::uint8_t* slot = row_.data() + tableAt_ - 2 - 2 * std::size_t{c.varIndex};
+  const std::size_t start = Get16(slot);
+  const std::size_t end = c.varIndex + 1u < varCount_ ? Get16(slot - 2) : eod_;
+  if (start > end || end > maskAt_) ThrowCorrupt(page_, "row's variable offsets are out of order");
+  cell.bytes = row_.subspan(start, end - start);
+  return cell;
+}
+
 namespace {
 
 // Splits the columns that positions names (all of them when positions is null).
 void SplitRow(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
               const std::span<const std::size_t>* positions, std::vector<Cell>& cells) {
+  const RowLayout layout(def, row, page);
   cells.assign(def.columns.size(), Cell{});
-  ByteView v(row, page);
-  const std::size_t n = v.U16(0);
-  const std::size_t maskBytes = (n + 7) / 8;
-  if (maskBytes + 2 > row.size()) ThrowCorrupt(page, "row shorter than its null mask");
-  const std::size_t maskAt = row.size() - maskBytes;
-  std::size_t varCount = 0, eod = 0, tableAt = 0;
-  const bool hasVar = def.variableColumns > 0;
-  if (hasVar) {
-    if (maskAt < 2 + 2) ThrowCorrupt(page, "row too short for its variable columns");
-    varCount = v.U16(maskAt - 2);
-    if (4 + 2 * varCount > maskAt) ThrowCorrupt(page, "row's variable table does not fit");
-    tableAt = maskAt - 2;  // offsets lie below, slot k at tableAt - 2 - 2k
-    eod = v.U16(maskAt - 4 - 2 * varCount);
-    if (eod > maskAt) ThrowCorrupt(page, "row's variable data overruns it");
-  }
-  const auto split = [&](std::size_t i) {
-    const ColumnDef& c = def.columns[i];
-    Cell& cell = cells[i];
-    cell.present = c.number < n && ((row[maskAt + c.number / 8] >> (c.number % 8)) & 1) != 0;
-    if (c.IsBoolean() || !cell.present) return;
-    if (c.IsFixed()) {
-      cell.bytes = v.Sub(2 + std::size_t{c.fixedOffset}, c.length);
-      return;
-    }
-    if (!hasVar || c.varIndex >= varCount) {
-      cell.present = false;
-      return;
-    }
-    const std::size_t start = v.U16(tableAt - 2 - 2 * std::size_t{c.varIndex});
-    const std::size_t end = c.varIndex + 1u < varCount ? v.U16(tableAt - 2 - 2 * (std::size_t{c.varIndex} + 1)) : eod;
-    if (start > end || end > maskAt) ThrowCorrupt(page, "row's variable offsets are out of order");
-    cell.bytes = row.subspan(start, end - start);
-  };
   if (positions == nullptr) {
-    for (std::size_t i = 0; i < def.columns.size(); ++i) split(i);
+    for (std::size_t i = 0; i < def.columns.size(); ++i) cells[i] = layout.Split(def.columns[i]);
   } else {
-    for (std::size_t i : *positions) split(i);
+    for (std::size_t i : *positions) cells[i] = layout.Split(def.columns[i]);
   }
 }
 

@@ -28,6 +28,26 @@ void EncodeRow(const TableDefinition& def, std::size_t fixedAreaSize, std::span<
 // Size EncodeRow would produce.
 std::size_t EncodedRowSize(const TableDefinition& def, std::span<const Cell> cells);
 
+// The layout of one stored row, its header read (and checked as DecodeRow checks it) once, for
+// splitting columns one at a time. The cells point into the row, which must outlive their use.
+class RowLayout {
+ public:
+  RowLayout() = default;
+  RowLayout(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page);
+  // The cell of a column of the row's table.
+  Cell Split(const ColumnDef& column) const;
+
+ private:
+  std::span<const std::uint8_t> row_;
+  PageNumber page_ = 0;
+  std::size_t columnCount_ = 0;  // the row's own count
+  std::size_t maskAt_ = 0;
+  std::size_t varCount_ = 0;
+  std::size_t eod_ = 0;
+  std::size_t tableAt_ = 0;  // variable offset k lies at tableAt_ - 2 - 2k
+  bool hasVar_ = false;
+};
+
 // Splits a stored row into cells (one per entry of def.columns); spans point into row.
 void DecodeRow(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
                std::vector<Cell>& cells);

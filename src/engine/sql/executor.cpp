@@ -3,7 +3,8 @@
 // Plan: the FROM tree is walked as a spine (the leftmost table, then one join step per
 // enclosing join); each table of the query gets a slot. A row of the join is a tuple of row
 // numbers, one per slot (-1: the slot is unmatched in a left join, its columns read Null).
-// Each table's rows are copied once into a per-slot store, only the columns the query uses.
+// Each table's rows are copied once into a per-slot store, only the columns the query uses (as
+// stored bytes where the values lie in the row, decoded when read).
 // The WHERE conditions joined by And are split and each is tested as soon as every table it
 // names is joined, which drops rows early without changing the result: a spine step only adds
 // columns, it never changes the ones a condition already saw.
@@ -17,6 +18,7 @@
 #include <unordered_map>
 
 #include "engine/engine_error.h"
+#include "engine/jet/value_codec.h"
 #include "engine/sql/compare.h"
 #include "engine/table_recordset.h"
 
@@ -44,7 +46,7 @@ struct Slot {
   std::vector<std::string> columns;  // as the table spells them
   std::vector<DataType> types;
   std::vector<int> sizes;
-  std::vector<dao::Value> rows;  // columns.size() values per row
+  ResultSet::Store store;  // the rows read, columns.size() values per row
   std::size_t rowCount = 0;
 
   int ColumnIndex(std::string_view name) {
@@ -57,8 +59,8 @@ struct Slot {
     sizes.push_back(f->Size());
     return static_cast<int>(columns.size() - 1);
   }
-  const dao::Value& At(std::size_t row, int column) const {
-    return rows[row * columns.size() + static_cast<std::size_t>(column)];
+  const dao::Value& At(std::size_t row, int column, dao::Value& scratch) const {
+    return store.At(row, static_cast<std::size_t>(column), scratch);
   }
 };
 
@@ -313,10 +315,11 @@ class Executor {
 
   // ---- running ----
 
-  const dao::Value& ValueOf(ColumnRef r, const std::int32_t* tuple) const {
+  // A column's value in a tuple; a value decoded on the way is put in scratch.
+  const dao::Value& ValueOf(ColumnRef r, const std::int32_t* tuple, dao::Value& scratch) const {
     static const dao::Value kNull;
     std::int32_t row = tuple[r.slot];
-    return row < 0 ? kNull : slots_[r.slot].At(static_cast<std::size_t>(row), r.column);
+    return row < 0 ? kNull : slots_[r.slot].At(static_cast<std::size_t>(row), r.column, scratch);
   }
 
   std::optional<bool> Test(const Bound& b, const std::int32_t* tuple) const {
@@ -324,8 +327,8 @@ class Executor {
       case Expr::Kind::Compare: {
         const Bound& l = b.operands[0];
         const Bound& r = b.operands[1];
-        const dao::Value& lv = l.kind == Expr::Kind::Column ? ValueOf(l.ref, tuple) : l.literal;
-        const dao::Value& rv = r.kind == Expr::Kind::Column ? ValueOf(r.ref, tuple) : r.literal;
+        const dao::Value& lv = l.kind == Expr::Kind::Column ? ValueOf(l.ref, tuple, leftValue_) : l.literal;
+        const dao::Value& rv = r.kind == Expr::Kind::Column ? ValueOf(r.ref, tuple, rightValue_) : r.literal;
         if (lv.IsNull() || rv.IsNull()) return std::nullopt;
         if (lv.IsText() != rv.IsText()) return std::nullopt;  // refused when binding
         if (lv.IsText()) {
@@ -369,7 +372,7 @@ class Executor {
       case Expr::Kind::IsNull:
       case Expr::Kind::IsNotNull: {
         const Bound& v = b.operands[0];
-        bool isNull = v.kind == Expr::Kind::Column ? ValueOf(v.ref, tuple).IsNull() : v.literal.IsNull();
+        bool isNull = v.kind == Expr::Kind::Column ? ValueOf(v.ref, tuple, leftValue_).IsNull() : v.literal.IsNull();
         return b.kind == Expr::Kind::IsNull ? isNull : !isNull;
       }
       case Expr::Kind::Column:
@@ -385,20 +388,52 @@ class Executor {
     return true;
   }
 
-  // Copies the current row of rs into the slot's store (the values of a table recordset are
-  // moved out of it: the recordset moves on to another row next).
-  static void CopyRow(Slot& slot, Recordset& rs, const std::vector<Field*>& fields) {
-    if (auto* table = dynamic_cast<TableRecordset*>(&rs)) {
-      for (Field* f : fields) slot.rows.push_back(table->TakeFieldValue(f->ordinal_));
-    } else {
-      for (Field* f : fields) slot.rows.push_back(f->Value());
+  // Copies the current row of a recordset into the slot's store: the stored bytes of its raw
+  // columns, the values of the others. table is the recordset as the table recordset it is, or
+  // null; the values of a table recordset are moved out of it (the recordset moves on to another
+  // row next).
+  static void CopyRow(Slot& slot, TableRecordset* table, const std::vector<Field*>& fields) {
+    ResultSet::Store& store = slot.store;
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      Field* f = fields[c];
+      if (store.raw[c]) {
+        ResultSet::Store::RawCell raw;
+        const jet::Cell cell = table->CurrentCell(f->ordinal_, raw.page);
+        raw.offset = static_cast<std::uint32_t>(store.bytes.size());
+        raw.length = static_cast<std::uint32_t>(cell.bytes.size());
+        raw.present = cell.present;
+        store.bytes.insert(store.bytes.end(), cell.bytes.begin(), cell.bytes.end());
+        store.cells.push_back(raw);
+      } else if (table != nullptr) {
+        store.values.push_back(table->TakeFieldValue(f->ordinal_));
+      } else {
+        store.values.push_back(f->Value());
+      }
     }
     ++slot.rowCount;
   }
 
-  std::vector<Field*> FieldsOf(Slot& slot, Recordset& rs) {
+  // The fields of the slot's columns on rs, and the slot's store made ready for rows of rs: a
+  // column is kept raw when rs is a table recordset and the column's values lie in the row.
+  std::vector<Field*> FieldsOf(Slot& slot, Recordset& rs, std::size_t expectedRows) {
     std::vector<Field*> fields;
     for (const std::string& c : slot.columns) fields.push_back(&rs.Fields(c));
+    ResultSet::Store& store = slot.store;
+    if (slot.rowCount == 0) {
+      auto* table = dynamic_cast<TableRecordset*>(&rs);
+      store = ResultSet::Store{};
+      store.width = fields.size();
+      for (Field* f : fields) {
+        jet::ColumnDef c;
+        if (table != nullptr) c = table->ColumnDefinition(f->ordinal_);
+        const bool raw = table != nullptr && !c.IsLong() && jet::CanDecode(c.type);
+        store.raw.push_back(raw);
+        store.place.push_back(raw ? store.rawWidth++ : store.valueWidth++);
+        store.columns.push_back(std::move(c));
+      }
+    }
+    store.cells.reserve(store.cells.size() + expectedRows * store.rawWidth);
+    store.values.reserve(store.values.size() + expectedRows * store.valueWidth);
     return fields;
   }
 
@@ -406,10 +441,10 @@ class Executor {
   void LoadAll(int slotIndex) {
     Slot& slot = slots_[slotIndex];
     std::unique_ptr<Recordset> rs = db_.OpenRecordset(slot.table->Name(), dbOpenTable);
-    std::vector<Field*> fields = FieldsOf(slot, *rs);
-    slot.rows.reserve(slot.rows.size() + static_cast<std::size_t>(rs->RecordCount()) * slot.columns.size());
+    std::vector<Field*> fields = FieldsOf(slot, *rs, static_cast<std::size_t>(rs->RecordCount()));
+    auto* table = dynamic_cast<TableRecordset*>(rs.get());
     while (!rs->Eof()) {
-      CopyRow(slot, *rs, fields);
+      CopyRow(slot, table, fields);
       rs->MoveNext();
     }
     rs->Close();
@@ -491,21 +526,19 @@ class Executor {
       rs_ = ex.db_.OpenRecordset(slot.table->Name(), dbOpenTable);
       rs_->SetIndex(indexName);
       table_ = dynamic_cast<TableRecordset*>(rs_.get());
-      fields_ = ex.FieldsOf(slot, *rs_);
       // Room for every row of the table once (only the pages used are ever touched).
-      slot.rows.reserve(slot.rows.size() + static_cast<std::size_t>(rs_->RecordCount()) * slot.columns.size());
+      fields_ = ex.FieldsOf(slot, *rs_, static_cast<std::size_t>(rs_->RecordCount()));
     }
     ~IndexPartners() override {
       if (rs_) rs_->Close();
     }
     const std::vector<std::int32_t>& Find(const dao::Value& key) override {
-      // Identical values need no key: the common case of a run of one registration.
+      // Identical values need no key: the common case of a run of one registration. Keys equal
+      // only when compared (letter case, trailing spaces) seek again, to the same partners.
       if (haveLast_ && key == lastValue_) return last_;
-      ComparisonKey(key, probe_);
-      if (haveLast_ && probe_ == lastKey_) return last_;
-      lastKey_.swap(probe_);
       lastValue_ = key;
       haveLast_ = true;
+      haveLastKey_ = false;
       last_.clear();
       Slot& slot = ex_.slots_[slotIndex_];
       std::optional<dao::Value> seekKey = SeekKey(key, slot.types[column_], slot.sizes[column_]);
@@ -517,11 +550,16 @@ class Executor {
         const dao::Value& v = fields_[static_cast<std::size_t>(column_)]->Value();
         if (v.IsNull()) break;
         if (!(v == key)) {
+          // The key's comparison form, made only when a partner differs from it at all.
+          if (!haveLastKey_) {
+            ComparisonKey(key, lastKey_);
+            haveLastKey_ = true;
+          }
           ComparisonKey(v, probe_);
           if (probe_ != lastKey_) break;
         }
         std::size_t row = slot.rowCount;
-        CopyRow(slot, *rs_, fields_);
+        CopyRow(slot, table_, fields_);
         std::size_t base = last_.size();
         last_.resize(base + n, -1);
         last_[base + static_cast<std::size_t>(slotIndex_)] = static_cast<std::int32_t>(row);
@@ -538,11 +576,12 @@ class Executor {
     int slotIndex_;
     int column_;
     std::unique_ptr<Recordset> rs_;
-    const TableRecordset* table_ = nullptr;  // rs_ as the table recordset it is
+    TableRecordset* table_ = nullptr;  // rs_ as the table recordset it is
     std::vector<Field*> fields_;
     std::string probe_, lastKey_;
     dao::Value lastValue_;
     bool haveLast_ = false;
+    bool haveLastKey_ = false;  // lastKey_ is the comparison key of lastValue_
     std::vector<std::int32_t> last_;
   };
 
@@ -551,8 +590,9 @@ class Executor {
    public:
     HashPartners(Executor& ex, const Tuples& tuples, ColumnRef column) {
       const std::size_t n = ex.SlotCount();
+      dao::Value scratch;
       for (std::size_t i = 0; i + n <= tuples.size(); i += n) {
-        const dao::Value& v = ex.ValueOf(column, &tuples[i]);
+        const dao::Value& v = ex.ValueOf(column, &tuples[i], scratch);
         if (v.IsNull()) continue;
         auto& list = map_[ComparisonKey(v)];
         list.insert(list.end(), tuples.begin() + static_cast<std::ptrdiff_t>(i),
@@ -620,9 +660,10 @@ class Executor {
       Tuples next;
       next.reserve(tuples.size());
       std::vector<std::int32_t> tuple(n);
+      dao::Value keyScratch;
       for (std::size_t i = 0; i + n <= tuples.size(); i += n) {
         const std::int32_t* outer = &tuples[i];
-        const dao::Value& key = ValueOf(step.outer, outer);
+        const dao::Value& key = ValueOf(step.outer, outer, keyScratch);
         bool matched = false;
         if (!key.IsNull()) {
           const std::vector<std::int32_t>& found = partners->Find(key);
@@ -657,9 +698,10 @@ class Executor {
       // Keys once per row: "" for Null (first when ascending), else a marker and the key.
       const std::size_t m = order_.size();
       std::vector<std::string> keys(count * m);
+      dao::Value scratch;
       for (std::size_t i = 0; i < count; ++i)
         for (std::size_t k = 0; k < m; ++k) {
-          const dao::Value& v = ValueOf(order_[k].first, &tuples[i * n]);
+          const dao::Value& v = ValueOf(order_[k].first, &tuples[i * n], scratch);
           if (!v.IsNull()) keys[i * m + k] = "\x01" + ComparisonKey(v);
         }
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -680,8 +722,8 @@ class Executor {
     for (std::size_t i : order) result.tuples.insert(result.tuples.end(), &tuples[i * n], &tuples[i * n] + n);
     result.stores.resize(n);
     for (std::size_t s = 0; s < n; ++s) {
+      result.stores[s] = std::move(slots_[s].store);
       result.stores[s].width = slots_[s].columns.size();
-      result.stores[s].values = std::move(slots_[s].rows);
     }
     return result;
   }
@@ -694,9 +736,20 @@ class Executor {
   std::vector<ResultColumn> columns_;
   std::vector<std::pair<ColumnRef, bool>> order_;
   mutable std::string leftKey_, rightKey_;  // key buffers of Test
+  mutable dao::Value leftValue_, rightValue_;  // values Test decodes
 };
 
 }  // namespace
+
+const dao::Value& ResultSet::Store::At(std::size_t row, std::size_t column, dao::Value& scratch) const {
+  if (!this->raw[column]) return values[row * valueWidth + place[column]];
+  const RawCell& raw = cells[row * rawWidth + place[column]];
+  jet::Cell cell;
+  cell.present = raw.present;
+  cell.bytes = std::span<const std::uint8_t>(bytes.data() + raw.offset, raw.length);
+  jet::DecodeInRowCell(columns[column], cell, raw.page, scratch);
+  return scratch;
+}
 
 ResultSet Execute(dao::Database& db, const Query& query) { return Executor(db, query).Run(); }
 

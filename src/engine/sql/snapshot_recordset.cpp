@@ -13,7 +13,7 @@ namespace {
 
 }  // namespace
 
-SnapshotRecordset::SnapshotRecordset(ResultSet result) : result_(std::move(result)) {
+SnapshotRecordset::SnapshotRecordset(ResultSet result) : result_(std::move(result)), decoded_(result_.columns.size()) {
   for (std::size_t i = 0; i < result_.columns.size(); ++i) {
     const ResultColumn& c = result_.columns[i];
     auto field = std::make_unique<Field>(c.name, c.type, c.size);
@@ -76,7 +76,7 @@ const Value& SnapshotRecordset::GetFieldValue(int ordinal) const {
   if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= result_.columns.size()) {
     throw EngineError(kErrItemNotFound, "Item not found in this collection.");
   }
-  return result_.At(current_, static_cast<std::size_t>(ordinal));
+  return result_.At(current_, static_cast<std::size_t>(ordinal), decoded_[static_cast<std::size_t>(ordinal)]);
 }
 
 }  // namespace dao::sql

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "engine/dao.h"
 #include "engine/sql/executor.h"
@@ -36,6 +37,9 @@ class SnapshotRecordset : public dao::Recordset {
   void RequireOpen() const;
 
   ResultSet result_;
+  // Per column, the value last decoded from a raw store (what GetFieldValue then answers: good
+  // until that field is read again).
+  mutable std::vector<Value> decoded_;
   std::size_t current_ = 0;
   bool open_ = true;
 };
