@@ -2,12 +2,15 @@
 // record on one line. A line starts a record when it begins with the record type code and "|";
 // any other non-blank line continues the record before it, joined by the marker " {/n} ".
 // Bytes pass through unchanged (the output keeps the input's code page); output is gathered
-// in a large buffer and written in blocks, so a file without broken records is in effect a
-// block copy.
+// in large buffers and written in blocks on a second thread, so a file without broken records
+// is in effect a block copy that overlaps the scan.
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "common/formats.h"
 #include "common/run_error.h"
@@ -24,8 +27,10 @@ constexpr std::string_view kHeading = "Error in FixNewLineChar";
 constexpr std::string_view kMarker = " {/n} ";
 constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 
-// The repaired output file: a buffer written out in blocks. Closes (and on failure removes)
-// the file.
+// The repaired output file: lines gather in a buffer, and full buffers are written by a thread
+// of its own while the next one fills, so scanning the input and writing the output overlap.
+// Close writes the rest and reports a failed write; destruction (without Close) stops the
+// writer, closes and removes the incomplete file.
 class RepairedFile {
  public:
   explicit RepairedFile(std::string path) : path_(std::move(path)) {
@@ -39,8 +44,11 @@ class RepairedFile {
     if (file_ == nullptr) Fail(kErrPathFileAccess, "Path/File access error");
     std::setvbuf(file_, nullptr, _IONBF, 0);
     buffer_.reserve(kFlushSize + 4096);
+    writing_.reserve(kFlushSize + 4096);
+    writer_ = std::thread([this] { WriteLoop(); });
   }
   ~RepairedFile() {
+    StopWriter();
     if (file_ != nullptr) {
       std::fclose(file_);
       std::error_code ignored;
@@ -57,22 +65,57 @@ class RepairedFile {
   }
   void Close() {
     Flush();
+    StopWriter();
+    const bool failed = failed_;
     const int result = std::fclose(file_);
     file_ = nullptr;
-    if (result != 0) {
+    if (failed || result != 0) {
       std::error_code ignored;
       std::filesystem::remove(path_, ignored);
+      if (failed) Fail(kErrDiskFull, "Disk full");
       Fail(kErrDeviceIo, "Device I/O error");
     }
   }
   const std::string& Path() const { return path_; }
 
  private:
+  // Hands the filled buffer to the writer once it has finished the one before.
   void Flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+    if (buffer_.empty()) return;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    if (failed_) {
+      lock.unlock();
       Fail(kErrDiskFull, "Disk full");
     }
+    writing_.swap(buffer_);
+    pending_ = true;
+    lock.unlock();
+    changed_.notify_all();
     buffer_.clear();
+  }
+  void WriteLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return pending_ || stopping_; });
+      if (!pending_) return;
+      lock.unlock();
+      const bool ok = std::fwrite(writing_.data(), 1, writing_.size(), file_) == writing_.size();
+      lock.lock();
+      if (!ok) failed_ = true;
+      pending_ = false;
+      changed_.notify_all();
+    }
+  }
+  // Waits for the buffer being written, then ends the writer thread.
+  void StopWriter() noexcept {
+    if (!writer_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
   }
   [[noreturn]] void Fail(int number, const char* description) {
     throw RunError(std::string(kHeading), path_, 0, "", "", number, description);
@@ -80,7 +123,14 @@ class RepairedFile {
 
   std::string path_;
   std::FILE* file_ = nullptr;
-  std::string buffer_;
+  std::string buffer_;   // being filled (this thread)
+  std::string writing_;  // being written (the writer, while pending_)
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool pending_ = false;   // writing_ holds bytes for the writer
+  bool stopping_ = false;  // no more buffers come: the writer ends once pending_ is done
+  bool failed_ = false;    // a write failed: the file is incomplete
+  std::thread writer_;
 };
 
 }  // namespace

@@ -43,7 +43,8 @@ void ImportStep::Run() {
 
     g_.InputFileNumber = 1;
     reader_ = std::make_unique<LinePipeline>(readPath, std::string(params_.errorHeading),
-                                             params_.fieldLimit);
+                                             params_.fieldLimit, LineReader::kBlockSize,
+                                             &converter_);
     status_.SetCaption(kStatusForm, "lblStatus",
                        "Processing '" + code + "' data !  Please wait . . . .");
     g_.CurrentFileSize = Checked(reader_->FileSize());
@@ -83,10 +84,11 @@ void ImportStep::OpenDatabase() {
 }
 
 void ImportStep::ReadLines() {
+  // While reading, the line being handled is line_.text and PreviousLine keeps a copy of it for
+  // the repeat test; CurrentLine is set from them when the step ends or fails.
   while (reader_->Next(line_)) {
     // The bytes counted are the trimmed line in the file's own characters and a CR LF.
-    g_.CurrentLine.assign(line_.text);
-    if (!g_.CurrentLine.empty()) {
+    if (!line_.text.empty()) {
       g_.RecordsRead = Checked(std::int64_t{g_.RecordsRead} + 1);
       g_.BytesRead = Checked(std::int64_t{g_.BytesRead} +
                              static_cast<std::int64_t>(line_.trimmedBytes) + 2);
@@ -94,14 +96,15 @@ void ImportStep::ReadLines() {
         UpdateFileProgress(g_, status_);
         pump_.DoEvents();
       }
-      if (g_.CurrentLine != g_.PreviousLine) StoreLine();
+      if (line_.text != g_.PreviousLine) StoreLine();
     }
-    g_.PreviousLine = g_.CurrentLine;
+    g_.PreviousLine.assign(line_.text);
   }
+  g_.CurrentLine = g_.PreviousLine;
 }
 
 void ImportStep::StoreLine() {
-  const Pieces& pieces = line_.pieces;
+  const PieceView& pieces = line_.pieces;
   const int routePiece = params_.routePiece;
   if (routePiece > pieces.count) {
     Fail(kErrSubscriptOutOfRange, "Subscript out of range",
@@ -127,7 +130,7 @@ void ImportStep::StoreLine() {
 
   g_.DBEngine.BeginTrans();
   try {
-    writer_.Store(table, pieces);
+    writer_.Store(table, pieces, line_.fields);
   } catch (const NumberOverflow&) {
     const int rule = writer_.FailedRule();
     Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule),
@@ -198,6 +201,7 @@ std::int64_t ImportStep::SourceLineNumber() const {
 
 void ImportStep::Fail(int number, const std::string& description, const std::string& field,
                       std::string_view value) {
+  g_.CurrentLine.assign(line_.text);
   g_.CurrentLineNumber = SourceLineNumber();
   throw RunError(std::string(params_.errorHeading), sourcePath_, g_.CurrentLineNumber, field,
                  std::string(value), number, description);

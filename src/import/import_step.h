@@ -29,7 +29,7 @@ class ImportStep {
   ImportStep(Code& code, Global& g, StatusWindow& status, Prompt& prompt, Pump& pump,
              const ImportStepParams& params)
       : code_(code), g_(g), status_(status), prompt_(prompt), pump_(pump), params_(params),
-        writer_(g, params) {}
+        writer_(g, params), converter_(params) {}
 
   void Run();
 
@@ -52,6 +52,7 @@ class ImportStep {
   Pump& pump_;
   const ImportStepParams& params_;
   StepRowWriter writer_;
+  StepLineConverter converter_;  // used by reader_'s thread
   std::unique_ptr<LinePipeline> reader_;  // reads and splits the lines ahead of storing them
   std::string sourcePath_;  // the step's own input file, as found
   bool repaired_ = false;   // the file being read is the repaired temporary file

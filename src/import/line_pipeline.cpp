@@ -1,14 +1,40 @@
 #include "import/line_pipeline.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "common/cp1252.h"
 
 namespace pylorak {
 
+std::string_view TextArena::Copy(std::string_view text) {
+  if (text.empty()) return {};
+  while (current_ < chunks_.size() && chunks_[current_].capacity - at_ < text.size()) {
+    ++current_;
+    at_ = 0;
+  }
+  if (current_ == chunks_.size()) {
+    const std::size_t capacity = std::max(kChunkSize, text.size());
+    chunks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity});
+  }
+  char* to = chunks_[current_].bytes.get() + at_;
+  std::memcpy(to, text.data(), text.size());
+  at_ += text.size();
+  used_ += text.size();
+  return {to, text.size()};
+}
+
+void TextArena::Clear() {
+  current_ = 0;
+  at_ = 0;
+  used_ = 0;
+}
+
 LinePipeline::LinePipeline(const std::string& path, const std::string& heading, int pieceLimit,
-                           std::size_t blockSize)
-    : reader_(path, heading, blockSize), pieceLimit_(pieceLimit), fileSize_(reader_.FileSize()) {
+                           std::size_t blockSize, LineConverter* converter)
+    : reader_(path, heading, blockSize), pieceLimit_(pieceLimit), converter_(converter),
+      fileSize_(reader_.FileSize()) {
   // Every batch exists from the start: the reading thread never allocates one, so it can always
   // hand over what it read before a failure.
   for (std::size_t i = 0; i < kQueueDepth; ++i) free_.push_back(std::make_unique<Batch>());
@@ -51,15 +77,16 @@ void LinePipeline::Read() {
   std::exception_ptr error;
   try {
     Pieces scratch;
+    std::string utf8;
     std::string_view raw;
     bool more = true;
     while (more) {
       batch = TakeFree();
       if (!batch) break;
-      while (batch->lines.size() < kBatchLines && batch->text.size() < kBatchBytes) {
+      while (batch->lines.size() < kBatchLines && batch->text.Size() < kBatchBytes) {
         more = reader_.Next(raw);
         if (!more) break;
-        Prepare(raw, *batch, scratch);
+        Prepare(raw, *batch, scratch, utf8);
       }
       Publish(std::move(batch));
     }
@@ -74,21 +101,22 @@ void LinePipeline::Read() {
   changed_.notify_all();
 }
 
-void LinePipeline::Prepare(std::string_view raw, Batch& batch, Pieces& scratch) {
+void LinePipeline::Prepare(std::string_view raw, Batch& batch, Pieces& scratch, std::string& utf8) {
   // Trimming works on the code page bytes (a space is one byte there and in UTF-8).
   const std::string_view trimmed = StripSpaces(raw);
-  Batch::Line line{reader_.LineNumber(), trimmed.size(), batch.text.size(), 0,
-                   batch.pieces.size(), 0};
-  AppendCp1252AsUtf8(trimmed, batch.text);
-  line.textSize = batch.text.size() - line.textBegin;
-  if (line.textSize > 0) {
-    const std::string_view text(batch.text.data() + line.textBegin, line.textSize);
-    SplitPieces(text, pieceLimit_, scratch);
-    for (int i = 0; i < scratch.count; ++i) {
-      const std::string_view piece = scratch.piece[static_cast<std::size_t>(i)];
-      batch.pieces.emplace_back(static_cast<std::size_t>(piece.data() - text.data()), piece.size());
-    }
+  utf8.clear();
+  AppendCp1252AsUtf8(trimmed, utf8);
+  Batch::Line line{reader_.LineNumber(), trimmed.size(), batch.text.Copy(utf8),
+                   batch.pieces.size(), 0, batch.fields.size(), 0};
+  if (!line.text.empty()) {
+    SplitPieces(line.text, pieceLimit_, scratch);
+    batch.pieces.insert(batch.pieces.end(), scratch.piece.begin(), scratch.piece.begin() + scratch.count);
     line.pieceCount = scratch.count;
+    if (converter_ != nullptr) {
+      converter_->Convert(PieceView(batch.pieces.data() + line.firstPiece, line.pieceCount), batch.text,
+                          batch.fields);
+      line.fieldCount = batch.fields.size() - line.firstField;
+    }
   }
   batch.lines.push_back(line);
 }
@@ -113,15 +141,11 @@ bool LinePipeline::Next(PreparedLine& out) {
     next_ = 0;
   }
   const Batch::Line& line = current_->lines[next_++];
-  const char* base = current_->text.data() + line.textBegin;
   out.number = line.number;
   out.trimmedBytes = line.trimmedBytes;
-  out.text = std::string_view(base, line.textSize);
-  out.pieces.count = line.pieceCount;
-  for (int i = 0; i < line.pieceCount; ++i) {
-    const auto& [offset, size] = current_->pieces[line.firstPiece + static_cast<std::size_t>(i)];
-    out.pieces.piece[static_cast<std::size_t>(i)] = std::string_view(base + offset, size);
-  }
+  out.text = line.text;
+  out.pieces = PieceView(current_->pieces.data() + line.firstPiece, line.pieceCount);
+  out.fields = line.fieldCount > 0 ? current_->fields.data() + line.firstField : nullptr;
   lineNumber_ = line.number;
   return true;
 }

@@ -1,8 +1,9 @@
 // Reads the lines of an import step's file on a thread of its own, ahead of the thread that
 // stores them: the reading thread trims each line (space characters), converts it from the
-// Western code page to UTF-8 and splits it into pieces, and hands the prepared lines over in
-// batches through a small bounded queue. The storing thread gets every line, blank ones
-// included, in file order, exactly as LineReader would have returned it.
+// Western code page to UTF-8, splits it into pieces and, given a LineConverter, converts the
+// pieces for storing; it hands the prepared lines over in batches through a small bounded
+// queue. The storing thread gets every line, blank ones included, in file order, exactly as
+// LineReader would have returned it.
 //
 // A failure of the reading thread (a read error, an exception of any kind) reaches the storing
 // thread from Next, after every line read before it. Close, or destruction, stops the reading
@@ -26,19 +27,57 @@
 
 namespace pylorak {
 
+// Text kept in chunks that never move: a view of stored text stays valid until Clear.
+class TextArena {
+ public:
+  std::string_view Copy(std::string_view text);
+  std::size_t Size() const { return used_; }  // bytes stored since Clear
+  void Clear();  // keeps the chunks for reuse
+
+ private:
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity;
+  };
+  static constexpr std::size_t kChunkSize = std::size_t{1} << 16;
+  std::vector<Chunk> chunks_;
+  std::size_t current_ = 0;  // the chunk being filled
+  std::size_t at_ = 0;       // bytes used in it
+  std::size_t used_ = 0;
+};
+
+// One piece of a line converted for storing; what each member means is the converter's.
+struct ConvertedField {
+  std::string_view text;  // a view of the line or of text the converter stored
+  double number = 0;
+  bool failed = false;
+  bool null = false;
+};
+
+// Converts the pieces of each line that has text, on the reading thread: it must not touch
+// anything the storing thread uses. Texts it makes go into arena; it appends its fields to out
+// (none at all when the line cannot be stored).
+class LineConverter {
+ public:
+  virtual ~LineConverter() = default;
+  virtual void Convert(const PieceView& pieces, TextArena& arena,
+                       std::vector<ConvertedField>& out) = 0;
+};
+
 struct PreparedLine {
   std::int64_t number = 0;        // in the file read, from 1
   std::size_t trimmedBytes = 0;   // length of the trimmed line in the file's own bytes
   std::string_view text;          // the trimmed line in UTF-8; empty for a blank line
-  Pieces pieces;                  // text split on "|" (nothing for a blank line)
+  PieceView pieces;               // text split on "|" (nothing for a blank line)
+  const ConvertedField* fields = nullptr;  // the converter's fields; null when it made none
 };
 
 class LinePipeline {
  public:
   // Opens path at once (throwing as LineReader does) and starts reading; pieceLimit is the
-  // limit for SplitPieces.
+  // limit for SplitPieces. converter, when given, must outlive the pipeline.
   LinePipeline(const std::string& path, const std::string& heading, int pieceLimit,
-               std::size_t blockSize = LineReader::kBlockSize);
+               std::size_t blockSize = LineReader::kBlockSize, LineConverter* converter = nullptr);
   ~LinePipeline();
   LinePipeline(const LinePipeline&) = delete;
   LinePipeline& operator=(const LinePipeline&) = delete;
@@ -55,23 +94,26 @@ class LinePipeline {
     struct Line {
       std::int64_t number;
       std::size_t trimmedBytes;
-      std::size_t textBegin;
-      std::size_t textSize;
+      std::string_view text;
       std::size_t firstPiece;  // into pieces
       int pieceCount;
+      std::size_t firstField;  // into fields
+      std::size_t fieldCount;
     };
-    std::string text;                                         // the lines' UTF-8 texts
-    std::vector<std::pair<std::size_t, std::size_t>> pieces;  // offset and size in the line
+    TextArena text;                       // the lines' UTF-8 texts and converted texts
+    std::vector<std::string_view> pieces;  // views of text
+    std::vector<ConvertedField> fields;
     std::vector<Line> lines;
     void Clear() {
-      text.clear();
+      text.Clear();
       pieces.clear();
+      fields.clear();
       lines.clear();
     }
   };
 
   void Read();  // body of the reading thread
-  void Prepare(std::string_view raw, Batch& batch, Pieces& scratch);
+  void Prepare(std::string_view raw, Batch& batch, Pieces& scratch, std::string& utf8);
   std::unique_ptr<Batch> TakeFree();  // waits for a free batch; null when stopping
   void Publish(std::unique_ptr<Batch> batch);
 
@@ -81,6 +123,7 @@ class LinePipeline {
 
   LineReader reader_;
   int pieceLimit_;
+  LineConverter* converter_;
   std::int64_t fileSize_ = 0;
   std::int64_t lineNumber_ = 0;
 

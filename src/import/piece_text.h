@@ -24,6 +24,19 @@ struct Pieces {
   }
 };
 
+// The pieces of one line held elsewhere (a Pieces, or the reading thread's batch). A number
+// beyond count reads as an empty piece.
+struct PieceView {
+  const std::string_view* piece = nullptr;
+  int count = 0;
+  PieceView() = default;
+  PieceView(const std::string_view* first, int n) : piece(first), count(n) {}
+  PieceView(const Pieces& pieces) : piece(pieces.piece.data()), count(pieces.count) {}  // NOLINT
+  std::string_view operator[](int number) const {  // numbered from 1
+    return number >= 1 && number <= count ? piece[number - 1] : std::string_view();
+  }
+};
+
 // Splits line on "|" into at most limit pieces (1 <= limit <= Pieces::kMax): splitting stops
 // after limit - 1 separators, and the last piece keeps the rest of the line, separators and all.
 void SplitPieces(std::string_view line, int limit, Pieces& out);

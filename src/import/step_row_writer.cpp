@@ -34,7 +34,7 @@ void StepRowWriter::Close() noexcept {
   fields_.clear();
 }
 
-int StepRowWriter::Route(const Pieces& pieces) const {
+int StepRowWriter::Route(const PieceView& pieces) const {
   if (params_.routePiece == 0) return 0;
   const std::string_view value = StripSpaces(pieces[params_.routePiece]);
   int other = -1;
@@ -49,62 +49,94 @@ int StepRowWriter::Route(const Pieces& pieces) const {
   return other;
 }
 
-void StepRowWriter::Store(int table, const Pieces& pieces) {
+void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena,
+                                std::vector<ConvertedField>& out) {
+  if (pieces.count < params_.fieldLimit) return;
+  for (const FieldRule& rule : params_.fields) {
+    const std::string_view piece = pieces[rule.piece];
+    ConvertedField& f = out.emplace_back();
+    switch (rule.conversion) {
+      case Conversion::Text:
+        f.text = StripSpaces(piece);
+        if (rule.lowerCase) {
+          LowerCaseInto(f.text, scratch_);
+          f.text = arena.Copy(scratch_);
+        }
+        if (rule.cutTo > 0) f.text = FirstChars(f.text, rule.cutTo);
+        break;
+      case Conversion::Number: {
+        double value = 0;
+        if (!LeadingNumber(piece, value)) {
+          f.failed = true;
+          break;
+        }
+        if (rule.sign != SignRule::None) {
+          const bool isLetter = StripSpaces(pieces[rule.signPiece]) == rule.signLetter;
+          const bool negate = rule.sign == SignRule::NegateOnLetter ? isLetter : !isLetter;
+          if (negate && value != 0) value = -value;
+        }
+        f.number = value;
+        break;
+      }
+      case Conversion::Date:
+        ConvertDate(piece, scratch_);
+        f.text = arena.Copy(scratch_);
+        break;
+      case Conversion::Memo:
+        f.text = StripSpaces(piece);
+        break;
+      case Conversion::EngineText:
+        // The engine converts the text for its numeric field; an empty piece stores Null (no
+        // number was given, and the field is not required).
+        f.text = StripSpaces(piece);
+        f.null = f.text.empty();
+        break;
+    }
+  }
+}
+
+void StepRowWriter::Store(int table, const PieceView& pieces, const ConvertedField* fields) {
+  if (fields == nullptr) {
+    arena_.Clear();
+    converted_.clear();
+    converter_.Convert(pieces, arena_, converted_);
+    // Lines too short for the map are refused before Store; the missing pieces read as empty.
+    converted_.resize(params_.fields.size());
+    fields = converted_.data();
+  }
   auto& recordset = g_.*params_.tables[static_cast<std::size_t>(table)].recordset;
-  const auto& fields = fields_[static_cast<std::size_t>(table)];
+  const auto& targets = fields_[static_cast<std::size_t>(table)];
   currentRule_ = -1;
   recordset->AddNew();
   for (std::size_t i = 0; i < params_.fields.size(); ++i) {
     currentRule_ = static_cast<int>(i);
-    Assign(*fields[i], params_.fields[i], pieces);
+    Assign(*targets[i], params_.fields[i], fields[i]);
   }
   currentRule_ = -1;
   recordset->Update();
 }
 
-void StepRowWriter::Assign(dao::Field& field, const FieldRule& rule, const Pieces& pieces) {
-  const std::string_view piece = pieces[rule.piece];
+void StepRowWriter::Assign(dao::Field& field, const FieldRule& rule, const ConvertedField& value) {
   switch (rule.conversion) {
-    case Conversion::Text: {
-      std::string_view text = StripSpaces(piece);
-      if (rule.lowerCase) {
-        LowerCaseInto(text, scratch_);
-        text = scratch_;
-      }
-      if (rule.cutTo > 0) text = FirstChars(text, rule.cutTo);
-      field.SetText(text);
-      break;
-    }
-    case Conversion::Number: {
-      double value = 0;
-      if (!LeadingNumber(piece, value)) throw NumberOverflow{};
-      if (rule.sign != SignRule::None) {
-        const bool isLetter = StripSpaces(pieces[rule.signPiece]) == rule.signLetter;
-        const bool negate = rule.sign == SignRule::NegateOnLetter ? isLetter : !isLetter;
-        if (negate && value != 0) value = -value;
-      }
-      field = dao::Value(value);
-      break;
-    }
+    case Conversion::Text:
     case Conversion::Date:
-      ConvertDate(piece, scratch_);
-      field.SetText(scratch_);
+      field.SetText(value.text);
+      break;
+    case Conversion::Number:
+      if (value.failed) throw NumberOverflow{};
+      field = dao::Value(value.number);
       break;
     case Conversion::Memo:
       field.SetText({});
-      field.AppendChunk(StripSpaces(piece));
+      field.AppendChunk(value.text);
       break;
-    case Conversion::EngineText: {
-      // The engine converts the text for its numeric field; an empty piece stores Null (no
-      // number was given, and the field is not required).
-      const std::string_view text = StripSpaces(piece);
-      if (text.empty()) {
+    case Conversion::EngineText:
+      if (value.null) {
         field = dao::Value::Null();
       } else {
-        field.SetText(text);
+        field.SetText(value.text);
       }
       break;
-    }
   }
 }
 

@@ -2,6 +2,7 @@
 // behind one empty first line, with the counters and status texts of the repair.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/global.h"
@@ -106,6 +107,35 @@ TEST(FixNewLineChar, AnUnwritableTemporaryFileIsAReportedFailure) {
   } catch (const RunError& error) {
     EXPECT_EQ(error.Heading(), "Error in FixNewLineChar");
     EXPECT_NE(std::string(error.what()).find("datafile.tmp"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace pylorak
+
+namespace pylorak {
+namespace {
+
+// The repaired file is written on a second thread: a write that fails, in the middle of a
+// large file or in the last block, is still the repair's reported failure.
+TEST(FixNewLineChar, AFailedWriteIsReportedWhereverItHappens) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const struct {
+    const char* name;
+    std::size_t records;
+  } cases[] = {{"a few records", 3}, {"several blocks of records", 80000}};
+  for (const auto& c : cases) {
+    Repair repair;
+    std::string bytes;
+    for (std::size_t i = 0; i < c.records; ++i) bytes += "CO|" + std::to_string(i) + "|some text\r\n";
+    std::filesystem::create_symlink("/dev/full", repair.dir / "datafile.tmp");
+    try {
+      repair.Run(bytes);
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.Heading(), "Error in FixNewLineChar") << c.name;
+      EXPECT_EQ(error.Number(), kErrDiskFull) << c.name;
+    }
   }
 }
 

@@ -81,6 +81,7 @@ struct PagePlan {
   std::uint32_t last;
   std::uint32_t greatest;   // index of the greatest leaf entry under this page
   bool tailStored = false;  // node with a single child: its entry is stored, tail is 0
+  PageFill fill = {};       // leaves: how the entries fill the page (the writer needs no rerun)
 };
 
 template <typename Entry>
@@ -97,7 +98,7 @@ std::vector<PagePlan> PlanLeaves(std::span<const Entry> entries) {
     }
     if (j == i) ThrowTooLong(entries[i].key.size() + kRowPointerSize);
     const auto last = static_cast<std::uint32_t>(j - 1);
-    pages.push_back({static_cast<std::uint32_t>(i), last, last});
+    pages.push_back({static_cast<std::uint32_t>(i), last, last, false, fill});
     i = j;
   }
   return pages;
@@ -158,17 +159,22 @@ class PageWriter {
 
   // items are the entries of the page in order: for a leaf, entry indices; for a node, the
   // greatest entry of each stored child and its page.
+  // planned, when given, is how items fill the page (as PlanLeaves found it).
   template <typename Item>
   void Write(PageNumber n, bool leaf, std::span<const Item> items, PageNumber prev, PageNumber next,
-             PageNumber tail) {
+             PageNumber tail, const PageFill* planned = nullptr) {
     page_.fill(0);
     std::uint8_t* p = page_.data();
     PageFill fill;
     const std::size_t pointers = kRowPointerSize + (leaf ? 0 : kChildPointerSize);
-    for (const Item& item : items) {
-      const Entry& e = entries_[EntryOf(item)];
-      if (!fill.TryAdd(entries_[EntryOf(items.front())].key, e.key, e.key.size() + pointers)) {
-        ThrowTooLong(e.key.size() + pointers);
+    if (planned != nullptr) {
+      fill = *planned;
+    } else {
+      for (const Item& item : items) {
+        const Entry& e = entries_[EntryOf(item)];
+        if (!fill.TryAdd(entries_[EntryOf(items.front())].key, e.key, e.key.size() + pointers)) {
+          ThrowTooLong(e.key.size() + pointers);
+        }
       }
     }
     const std::size_t prefix = fill.Prefix();
@@ -287,7 +293,7 @@ PageNumber WriteTree(std::span<const Entry> entries, PageNumber tdefPage, IndexP
     for (std::uint32_t e = leaves[k].first; e <= leaves[k].last; ++e) leafItems.push_back(e);
     const PageNumber prev = k == 0 ? 0 : numbers[0][k - 1];
     const PageNumber next = k + 1 == leaves.size() ? 0 : numbers[0][k + 1];
-    writer.template Write<std::uint32_t>(numbers[0][k], true, leafItems, prev, next, 0);
+    writer.template Write<std::uint32_t>(numbers[0][k], true, leafItems, prev, next, 0, &leaves[k].fill);
   }
 
   // Node pages are linked only to the other children of their own parent.

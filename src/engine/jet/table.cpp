@@ -34,7 +34,7 @@ std::uint64_t Prefix(std::string_view key, std::size_t from) {
 
 void IndexData::Add(std::string_view key, RowPointer row) {
   Entry e{Prefix(key, 0), Prefix(key, 8), static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), row};
-  keys_.insert(keys_.end(), key.begin(), key.end());
+  keys_.Append(key.data(), key.size());
   if (sorted_ == entries_.size() && !entries_.empty()) {
     // Still in order? The prefixes settle most comparisons, as in Sort.
     const Entry& last = entries_.back();

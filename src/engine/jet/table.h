@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/jet/grow_buffer.h"
 #include "engine/jet/index_tree.h"
 #include "engine/jet/table_definition.h"
 #include "engine/jet/usage_map.h"
@@ -67,8 +68,8 @@ class IndexData {
   std::uint32_t treeDistinct = 0;
 
  private:
-  std::vector<char> keys_;
-  std::vector<Entry> entries_;
+  GrowBuffer<char> keys_;
+  GrowBuffer<Entry> entries_;
   std::size_t sorted_ = 0;
 };
 
