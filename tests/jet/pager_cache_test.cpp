@@ -141,6 +141,7 @@ TEST(PagerCache, NewPagesSpillInRunsAndReadBackFromTheFile) {
     Stamp(pager.Write(pager.Allocate()), n, 0);
     if (n % 50 == 49) pager.Trim();
   }
+  pager.File();  // waits for the spill being written
   // Spilled as one call per 256 pages or less, never page by page.
   ASSERT_FALSE(runs.empty());
   std::size_t written = 0;
@@ -150,9 +151,41 @@ TEST(PagerCache, NewPagesSpillInRunsAndReadBackFromTheFile) {
     EXPECT_LE(count, 256u);
     written += count;
   }
-  EXPECT_GE(written, 800u);
+  // While one spill is written, new pages may pile up to twice the bound.
+  EXPECT_GE(written, 1000u - 2 * 100u);
   for (PageNumber n = 0; n < 1000; ++n) ASSERT_TRUE(Holds(pager.Read(n), n, 0)) << n;
   EXPECT_THROW(pager.Read(1000), dao::EngineError);
+}
+
+// A spill that fails part-way (a full disk) is reported by a later call as the disk error, and
+// loses nothing: its pages are dirty again and still read back; pages written while it ran too.
+TEST(PagerCache, AFailedSpillIsReportedLaterAndKeepsEveryPage) {
+  for (long failAfter : {0L, 40L, 150L}) {
+    SCOPED_TRACE(failAfter);
+    jet::Pager pager(jet::MakeMemoryPageFile(failAfter), "", false);
+    pager.SetLimits(4, 100);
+    int reported = 0;
+    for (PageNumber n = 0; n < 1000; ++n) {
+      Stamp(pager.Write(pager.Allocate()), n, 0);
+      if (n % 50 == 49) {
+        try {
+          pager.Trim();
+        } catch (const dao::EngineError& e) {
+          EXPECT_EQ(e.Number(), 3043);
+          ++reported;
+        }
+      }
+    }
+    try {
+      pager.File();
+    } catch (const dao::EngineError& e) {
+      EXPECT_EQ(e.Number(), 3043);
+      ++reported;
+    }
+    EXPECT_GE(reported, 1);
+    EXPECT_TRUE(pager.HasDirtyPages());
+    for (PageNumber n = 0; n < 1000; ++n) ASSERT_TRUE(Holds(pager.Read(n), n, 0)) << n;
+  }
 }
 
 TEST(PagerCache, AFullDiskCountsPagesWrittenNotCalls) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/jet/errors.h"
 #include "engine/jet/journal.h"
@@ -10,6 +11,7 @@ namespace jet {
 namespace {
 constexpr PageNumber kMaxPages = 524288;         // 2 GiB, the format's limit
 constexpr std::size_t kPagesPerWrite = 256;      // 1 MiB
+constexpr std::size_t kKeptBack = 16;            // newest pages a spill leaves dirty
 }  // namespace
 
 Pager::Pager(std::unique_ptr<PageFile> file, std::string path, bool useJournal)
@@ -19,7 +21,35 @@ Pager::Pager(std::unique_ptr<PageFile> file, std::string path, bool useJournal)
   slots_.resize(pageCount_);
 }
 
-Pager::~Pager() = default;
+Pager::~Pager() {
+  try {
+    FinishSpill();
+  } catch (...) {
+    // Pages never checkpointed: nothing the file's last checkpoint needs.
+  }
+}
+
+PageFile& Pager::File() {
+  FinishSpill();
+  return *file_;
+}
+
+void Pager::FinishSpill() {
+  if (!spill_.writer.joinable()) return;
+  spill_.writer.join();
+  const bool failed = spill_.failure != nullptr;
+  for (PageNumber n : spill_.pages) {
+    Slot& slot = slots_[n];
+    slot.spilling = false;
+    if (failed && !slot.dirty) {
+      slot.dirty = true;
+      ++dirtyCount_;
+    }
+  }
+  spillingCount_ = 0;
+  spill_.pages.clear();
+  if (failed) std::rethrow_exception(std::exchange(spill_.failure, nullptr));
+}
 
 std::uint8_t* Pager::Bind(Slot& slot) {
   if (freeFrames_.empty()) {
@@ -65,6 +95,7 @@ Pager::Slot& Pager::Load(PageNumber n) {
   if (n >= pageCount_) ThrowCorrupt(n, "page beyond the end of the file");
   Slot& slot = slots_[n];
   if (slot.bytes == nullptr) {
+    FinishSpill();  // the file is the spill thread's while it writes
     Bind(slot);  // filled by the read, so not zeroed first
     try {
       file_->ReadPage(n, std::span<std::uint8_t>(slot.bytes, kPageSize));
@@ -77,6 +108,7 @@ Pager::Slot& Pager::Load(PageNumber n) {
 }
 
 std::uint8_t* Pager::WriteSlow(PageNumber n) {
+  if (n < slots_.size() && slots_[n].spilling) FinishSpill();
   Slot& slot = Load(n);
   if (!slot.dirty) {
     slot.dirty = true;
@@ -123,6 +155,7 @@ void Pager::WriteRuns(const std::vector<PageNumber>& pages) {
 }
 
 void Pager::Checkpoint() {
+  FinishSpill();
   if (failed_) {
     ThrowDiskIo(path_, "an earlier write of this database failed; it holds what its last complete "
                        "checkpoint wrote");
@@ -174,19 +207,48 @@ void Pager::Checkpoint() {
 }
 
 void Pager::SpillNewPages() {
-  // Only the run of never-written pages at the end may go out early.
+  FinishSpill();
+  // Only the run of never-written pages at the end may go out early; its last pages are kept
+  // back, as the pages rows are being added to lie there.
   PageNumber n = std::max(file_->PageCount(), checkpointedCount_);
   if (n != file_->PageCount()) return;
   std::vector<PageNumber> run;
   for (; n < pageCount_ && slots_[n].dirty; ++n) run.push_back(n);
-  WriteRuns(run);
+  if (run.size() <= kKeptBack) return;
+  run.resize(run.size() - kKeptBack);
+  std::vector<const std::uint8_t*> buffers;
+  buffers.reserve(run.size());
+  for (PageNumber p : run) {
+    Slot& slot = slots_[p];
+    buffers.push_back(slot.bytes);
+    slot.dirty = false;
+    slot.spilling = true;
+    --dirtyCount_;
+  }
+  spillingCount_ = run.size();
+  spill_.pages = std::move(run);
+  spill_.done.store(false);
+  spill_.writer = std::thread([this, first = spill_.pages.front(), buffers = std::move(buffers)] {
+    try {
+      for (std::size_t i = 0; i < buffers.size(); i += kPagesPerWrite) {
+        const std::size_t count = std::min(kPagesPerWrite, buffers.size() - i);
+        file_->WritePages(first + static_cast<PageNumber>(i), std::span<const std::uint8_t* const>(buffers.data() + i, count));
+      }
+    } catch (...) {
+      spill_.failure = std::current_exception();
+    }
+    spill_.done.store(true, std::memory_order_release);
+  });
 }
 
 void Pager::Trim() {
-  if (dirtyCount_ > maxDirty_ && !failed_) SpillNewPages();
-  if (cachedCount_ - dirtyCount_ <= maxClean_) return;
+  if (spill_.writer.joinable() && spill_.done.load(std::memory_order_acquire)) FinishSpill();
+  // While a spill is written, new pages pile up to twice the bound before the next one waits.
+  const bool spilling = spill_.writer.joinable();
+  if (!failed_ && (spilling ? dirtyCount_ > 2 * maxDirty_ : dirtyCount_ > maxDirty_)) SpillNewPages();
+  if (cachedCount_ - dirtyCount_ - spillingCount_ <= maxClean_) return;
   for (Slot& slot : slots_)
-    if (slot.bytes != nullptr && !slot.dirty) Drop(slot);
+    if (slot.bytes != nullptr && !slot.dirty && !slot.spilling) Drop(slot);
   ReleaseEmptySlabs();
 }
 

@@ -5,14 +5,21 @@
 // cuts the file back), which bounds memory during long imports. Pages go to the file in runs of
 // consecutive pages, up to 1 MiB per write.
 //
+// A spill is written by a thread of its own while the caller goes on: its pages stay cached
+// and read-only until it is done (writing one of them, or reading the file, waits for it), and
+// a failed spill is reported by the next call that waits or trims, its pages dirty again.
+//
 // Pointers returned by Read/Write stay valid until Trim() or Checkpoint() (the only calls that
 // drop pages). The Pager owns the PageFile.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/jet/page_file.h"
@@ -34,7 +41,8 @@ class Pager {
   }
   PageNumber Allocate();              // a zeroed dirty page at the end
   PageNumber PageCount() const { return pageCount_; }
-  PageFile& File() { return *file_; }
+  // The file, once no spill is being written (reads of it may then run on several threads).
+  PageFile& File();
   const std::string& Path() const { return path_; }
 
   // Writes every dirty page atomically (journal, write, sync, delete journal). When it fails
@@ -43,7 +51,7 @@ class Pager {
   void Checkpoint();
   // Drops clean pages when the cache is large, and spills new pages when too many are dirty.
   void Trim();
-  bool HasDirtyPages() const { return dirtyCount_ > 0; }
+  bool HasDirtyPages() const { return dirtyCount_ > 0 || spillingCount_ > 0; }
   // Cache bounds in pages (defaults: 16,384 clean, 32,768 dirty); tests make them small.
   void SetLimits(std::size_t maxCleanPages, std::size_t maxDirtyPages) {
     maxClean_ = maxCleanPages;
@@ -59,6 +67,7 @@ class Pager {
     std::uint8_t* bytes = nullptr;  // null when the page is not cached
     std::uint32_t frame = kNoFrame;
     bool dirty = false;
+    bool spilling = false;  // clean, being written by the spill thread: neither changed nor dropped
   };
   struct Slab {
     std::unique_ptr<std::uint8_t[]> bytes;
@@ -72,6 +81,17 @@ class Pager {
   // Writes the given dirty pages (ascending) in runs of consecutive pages, marking them clean.
   void WriteRuns(const std::vector<PageNumber>& pages);
   void SpillNewPages();
+  // Waits for the spill being written, if any; rethrows its failure (its pages dirty again).
+  void FinishSpill();
+
+  // The spill being written: its pages (ascending, consecutive), their buffers, and how it went.
+  struct Spill {
+    std::vector<PageNumber> pages;
+    std::thread writer;
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+  };
+  Spill spill_;
 
   std::unique_ptr<PageFile> file_;
   std::string path_;
@@ -83,6 +103,7 @@ class Pager {
   PageNumber pageCount_ = 0;
   PageNumber checkpointedCount_ = 0;  // pages of the file at the last completed checkpoint
   std::size_t dirtyCount_ = 0;
+  std::size_t spillingCount_ = 0;
   bool failed_ = false;  // a checkpoint failed part-way
   std::size_t maxClean_ = 16384;  // 64 MiB
   std::size_t maxDirty_ = 32768;  // 128 MiB before new pages are spilled
