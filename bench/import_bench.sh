@@ -205,7 +205,8 @@ pylorak_setup() {  # pylorak_setup EXPORT_DIR
     --set "InputFileRaReg=$pyl_out/ra.dat" --set "OutputFile=$pyl_out/qeldb.mdb" \
     --set "TwrLocMdbFileA=$pyl_out/AntSite_A.mdb" --set "TwrLocMdbFileB=$pyl_out/AntSite_B.mdb" \
     --set "TwrLocMdbFileC=$pyl_out/AntSite_C.mdb" --set "TwrLocMdbFileD=$pyl_out/AntSite_D.mdb" \
-    --set "TwrLocMdbFileE=$pyl_out/AntSite_E.mdb" >/dev/null
+    --set "TwrLocMdbFileE=$pyl_out/AntSite_E.mdb" >"$work/settings.log" 2>&1 \
+    || { echo "pylorak-cli settings failed:" >&2; cat "$work/settings.log" >&2; return 1; }
 }
 pylorak_fresh() { rm -f "$pyl_out"/*.mdb "$pyl_out"/*.tmp; }
 

@@ -14,7 +14,9 @@ namespace {
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-constexpr int kRepaintMs = 40;
+// How often the worker's queued changes reach the windows: ten times a second is smooth for a
+// progress bar and leaves the cores to the work.
+constexpr int kRepaintMs = 100;
 
 }  // namespace
 
