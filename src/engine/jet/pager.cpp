@@ -228,17 +228,31 @@ void Pager::SpillNewPages() {
   spillingCount_ = run.size();
   spill_.pages = std::move(run);
   spill_.done.store(false);
-  spill_.writer = std::thread([this, first = spill_.pages.front(), buffers = std::move(buffers)] {
-    try {
-      for (std::size_t i = 0; i < buffers.size(); i += kPagesPerWrite) {
-        const std::size_t count = std::min(kPagesPerWrite, buffers.size() - i);
-        file_->WritePages(first + static_cast<PageNumber>(i), std::span<const std::uint8_t* const>(buffers.data() + i, count));
+  const PageNumber first = spill_.pages.front();
+  try {
+    spill_.writer = std::thread([this, first, buffers = std::move(buffers)] {
+      try {
+        for (std::size_t i = 0; i < buffers.size(); i += kPagesPerWrite) {
+          const std::size_t count = std::min(kPagesPerWrite, buffers.size() - i);
+          file_->WritePages(first + static_cast<PageNumber>(i), std::span<const std::uint8_t* const>(buffers.data() + i, count));
+        }
+      } catch (...) {
+        spill_.failure = std::current_exception();
       }
-    } catch (...) {
-      spill_.failure = std::current_exception();
+      spill_.done.store(true, std::memory_order_release);
+    });
+  } catch (...) {
+    // No thread to be had: the pages are dirty again, and written here.
+    std::vector<PageNumber> pages = std::move(spill_.pages);
+    spill_.pages.clear();
+    spillingCount_ = 0;
+    for (PageNumber p : pages) {
+      slots_[p].spilling = false;
+      slots_[p].dirty = true;
+      ++dirtyCount_;
     }
-    spill_.done.store(true, std::memory_order_release);
-  });
+    WriteRuns(pages);
+  }
 }
 
 void Pager::Trim() {
