@@ -2,11 +2,24 @@
 // calls.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace platform {
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, kNoHandle);
+  }
+  return *this;
+}
 
 Outcome File::CopyThroughBuffer(File& to, std::uint64_t size) const {
   std::vector<std::uint8_t> buffer(std::size_t{1} << 20);

@@ -39,18 +39,6 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 // ------------------------------------------------------------------------------------ files
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
 Outcome File::Open(const std::string& path, OpenFor mode, File& out) {
   int flags = O_CLOEXEC;
   switch (mode) {

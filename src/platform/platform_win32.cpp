@@ -52,18 +52,6 @@ OVERLAPPED At(std::uint64_t offset) {
 
 // ------------------------------------------------------------------------------------ files
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
 Outcome File::Open(const std::string& path, OpenFor mode, File& out) {
   DWORD access = GENERIC_READ | GENERIC_WRITE, disposition = OPEN_EXISTING;
   switch (mode) {
