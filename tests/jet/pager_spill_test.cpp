@@ -41,7 +41,9 @@ void Verify(const std::string& path, int rows) {
 TEST(PagerSpill, EarlyPagesNeverShowBeforeTheirCheckpoint) {
   pylorak::TempDir dir("jetcore-spill");
   std::string path = (dir / "s.mdb").string(), image = (dir / "image.mdb").string();
-  constexpr int kCheckpointed = 5000, kImageAt = 15000, kTotal = 25000;
+  // Up to about 280 new pages may still be cached when the image is taken (a spill in flight,
+  // twice the dirty bound, the pages kept back), so the image is taken some 500 pages on.
+  constexpr int kCheckpointed = 5000, kImageAt = 20000, kTotal = 30000;
   {
     auto db = jet::Database::Create(path);
     db->SetCacheLimits(32, 64);
