@@ -10,10 +10,13 @@
 # figures compare with the goals. --scaling repeats the import and the SQLite load at 1/4, 1/2 and
 # full size.
 #
-# Usage: bench/import_bench.sh [--registrations N] [--seed S] [--runs K] [--scaling] [--sqlite-only]
+# Usage: bench/import_bench.sh [--registrations N] [--seed S] [--runs K] [--cores C] [--scaling]
+#                               [--sqlite-only]
 #   --registrations N  size of the full export (default 150000)
 #   --seed S           generator seed (default 20261221)
 #   --runs K           time each command K times and keep the fastest (default 1)
+#   --cores C          run every timed command on the first C processors only (taskset), as on
+#                      a C-core machine (default: all of them)
 #   --scaling          also run at 1/4 and 1/2 of the size
 #   --sqlite-only      skip the Pylorak side (for checking the yardstick alone)
 # Environment: PYLORAK_BENCH_BUILD (build folder, default build-bench), PYLORAK_BENCH_CACHE
@@ -25,6 +28,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 registrations=150000
 seed=20261221
 runs=1
+cores=0
 scaling=0
 pylorak=1
 while [ $# -gt 0 ]; do
@@ -32,16 +36,23 @@ while [ $# -gt 0 ]; do
     --registrations) registrations="$2"; shift 2 ;;
     --seed) seed="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
+    --cores) cores="$2"; shift 2 ;;
     --scaling) scaling=1; shift ;;
     --sqlite-only) pylorak=0; shift ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "import_bench.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
-for n in "$registrations" "$seed" "$runs"; do
+for n in "$registrations" "$seed" "$runs" "$cores"; do
   [[ "$n" =~ ^[0-9]+$ ]] || { echo "import_bench.sh: $n is not a whole number" >&2; exit 2; }
 done
 [ "$runs" -ge 1 ] || runs=1
+pin=()
+if [ "$cores" -gt 0 ]; then
+  command -v taskset >/dev/null 2>&1 || { echo "import_bench.sh: taskset is missing (run scripts/setup.sh)" >&2; exit 1; }
+  [ "$cores" -le "$(nproc)" ] || { echo "import_bench.sh: only $(nproc) processors here" >&2; exit 2; }
+  pin=(taskset -c "0-$((cores - 1))")
+fi
 
 for tool in sqlite3 /usr/bin/time cmake ninja; do
   command -v "$tool" >/dev/null 2>&1 || { echo "import_bench.sh: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
@@ -93,7 +104,7 @@ measure() {
   local timefile="$work/time.txt" start end
   start="$(date +%s%N)"
   set +e
-  /usr/bin/time -v -o "$timefile" "$@" >"$log" 2>&1
+  /usr/bin/time -v -o "$timefile" "${pin[@]}" "$@" >"$log" 2>&1
   status=$?
   set -e
   end="$(date +%s%N)"
@@ -258,7 +269,7 @@ fi
 
 echo
 echo "Import benchmark: $registrations registrations (seed $seed), $lines lines, $((bytes / 1000000)) MB;" \
-  "$(nproc) cores; best of $runs run(s)"
+  "$([ "$cores" -gt 0 ] && echo "$cores of $(nproc) processors" || echo "$(nproc) processors"); best of $runs run(s)"
 row "" "wall s" "CPU s" "peak MB"
 row "SQLite bulk load (.import)" "$sq_wall" "$sq_cpu" "$sq_peak"
 if [ "$pylorak_ok" = 1 ]; then

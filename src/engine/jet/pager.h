@@ -52,7 +52,7 @@ class Pager {
   // Drops clean pages when the cache is large, and spills new pages when too many are dirty.
   void Trim();
   bool HasDirtyPages() const { return dirtyCount_ > 0 || spillingCount_ > 0; }
-  // Cache bounds in pages (defaults: 16,384 clean, 32,768 dirty); tests make them small.
+  // Cache bounds in pages (defaults: 16,384 clean, 4,096 dirty); tests make them small.
   void SetLimits(std::size_t maxCleanPages, std::size_t maxDirtyPages) {
     maxClean_ = maxCleanPages;
     maxDirty_ = maxDirtyPages;
@@ -106,7 +106,7 @@ class Pager {
   std::size_t spillingCount_ = 0;
   bool failed_ = false;  // a checkpoint failed part-way
   std::size_t maxClean_ = 16384;  // 64 MiB
-  std::size_t maxDirty_ = 32768;  // 128 MiB before new pages are spilled
+  std::size_t maxDirty_ = 4096;  // 16 MiB before new pages are spilled
 };
 
 }  // namespace jet
