@@ -179,7 +179,9 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
         }
       });
       try {
-        for (TableDef* td : tables) jet::CheckTableRows(from, *from.FindTable(td->Name()));
+        std::vector<jet::Table*> checked;
+        for (TableDef* td : tables) checked.push_back(from.FindTable(td->Name()));
+        jet::CheckTableRows(from, checked);
       } catch (...) {
         copier.join();
         throw;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -202,11 +203,33 @@ class TableCopier {
  public:
   TableCopier(Database& src, Table& from, Database& dst, Table& to) : src_(src), from_(from), dst_(dst), to_(to) {}
 
-  static void CheckRows(Database& db, Table& table) {
-    db.LoadTable(table);
-    std::vector<Cell> cells;
-    RowWalker walker(db.pager_->File(), table);
-    walker.Run([&](std::span<const std::uint8_t> bytes, PageNumber page) { DecodeRow(table.def, bytes, page, cells); });
+  static void CheckRows(Database& db, std::span<Table* const> tables) {
+    for (Table* t : tables) db.LoadTable(*t);
+    PageFile& file = db.pager_->File();  // read by both threads from here on
+    std::vector<std::exception_ptr> failures(tables.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      std::vector<Cell> cells;
+      for (std::size_t i; (i = next.fetch_add(1)) < tables.size();) {
+        const Table& table = *tables[i];
+        try {
+          RowWalker walker(file, table);
+          walker.Run([&](std::span<const std::uint8_t> bytes, PageNumber page) { DecodeRow(table.def, bytes, page, cells); });
+        } catch (...) {
+          failures[i] = std::current_exception();
+        }
+      }
+    };
+    std::thread second;
+    try {
+      if (tables.size() > 1) second = std::thread(work);
+    } catch (const std::system_error&) {
+      // No second thread: this one checks every table.
+    }
+    work();
+    if (second.joinable()) second.join();
+    for (const std::exception_ptr& failure : failures)
+      if (failure) std::rethrow_exception(failure);
   }
 
   std::uint64_t Run() {
@@ -499,7 +522,7 @@ std::uint64_t CopyTableRows(Database& src, Table& from, Database& dst, Table& to
   return TableCopier(src, from, dst, to).Run();
 }
 
-void CheckTableRows(Database& db, Table& table) { TableCopier::CheckRows(db, table); }
+void CheckTableRows(Database& db, std::span<Table* const> tables) { TableCopier::CheckRows(db, tables); }
 
 }  // namespace jet
 

@@ -28,8 +28,9 @@ bool SameRowLayout(const TableDefinition& a, const TableDefinition& b);
 // a Null in a primary key); dst is then unfit to keep.
 std::uint64_t CopyTableRows(Database& src, Table& from, Database& dst, Table& to);
 
-// Reads every live row of the table straight from the file and splits it into its columns, as
-// CopyTableRows checks the rows it copies: throws EngineError (corrupt) for a damaged row.
-void CheckTableRows(Database& db, Table& table);
+// Reads every live row of the tables straight from the file and splits it into its columns, as
+// CopyTableRows checks the rows it copies, two tables at a time: throws EngineError (corrupt)
+// for a damaged row, the first table's in the order given when several have one.
+void CheckTableRows(Database& db, std::span<Table* const> tables);
 
 }  // namespace jet
