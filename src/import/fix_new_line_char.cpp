@@ -19,6 +19,7 @@
 #include "import/repaired_file.h"
 #include "import/line_reader.h"
 #include "import/piece_text.h"
+#include "platform/platform.h"
 
 namespace pylorak {
 namespace {
@@ -35,10 +36,11 @@ class RepairedFile {
  public:
   explicit RepairedFile(std::string path) : path_(std::move(path)) {
     // An earlier step's file is removed rather than truncated: truncating a large file and
-    // writing it again makes the file system flush it on close.
+    // writing it again makes the file system flush it on close. Its storage is freed on a
+    // thread of its own.
     std::error_code ignored;
     if (std::filesystem::symlink_status(path_, ignored).type() == std::filesystem::file_type::regular) {
-      std::filesystem::remove(path_, ignored);
+      platform::RemoveFileInBackground(path_);
     }
     file_ = std::fopen(path_.c_str(), "wb");
     if (file_ == nullptr) Fail(kErrPathFileAccess, "Path/File access error");

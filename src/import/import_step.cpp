@@ -10,6 +10,7 @@
 #include "engine/engine_error.h"
 #include "import/file_progress.h"
 #include "import/repaired_file.h"
+#include "platform/platform.h"
 
 namespace pylorak {
 
@@ -189,7 +190,7 @@ void ImportStep::CleanUp() noexcept {
   // Only a file: a folder of that name is the user's, not ours.
   const std::string repaired = g_.DataFolder + std::string(kRepairedFileName);
   if (g_.RepairLines == 1 && std::filesystem::is_regular_file(repaired, ignored)) {
-    std::filesystem::remove(repaired, ignored);
+    platform::RemoveFileInBackground(repaired);
   }
 }
 

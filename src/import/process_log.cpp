@@ -85,8 +85,13 @@ std::string CopyBeside(const std::string& database) { return database + ".compac
 // so the copy is first copied beside the database (and synced), and that file is renamed.
 void ReplaceWithCopy(const std::string& copy, const std::string& database) {
   std::error_code ec;
+  // The database replaced is as large as the copy: its storage is freed on a thread of its own.
+  platform::StorageHold replaced = platform::StorageHold::Of(database);
   std::filesystem::rename(copy, database, ec);
-  if (!ec) return;
+  if (!ec) {
+    replaced.ReleaseInBackground();
+    return;
+  }
   if (ec != std::errc::cross_device_link) throw std::filesystem::filesystem_error("rename", copy, database, ec);
   const std::string beside = CopyBeside(database);
   std::filesystem::copy_file(copy, beside, std::filesystem::copy_options::overwrite_existing);

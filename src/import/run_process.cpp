@@ -8,6 +8,7 @@
 #include "common/formats.h"
 #include "core/code.h"
 #include "import/file_progress.h"
+#include "platform/platform.h"
 
 namespace pylorak {
 namespace {
@@ -16,7 +17,7 @@ constexpr std::string_view kRepairedFile = "datafile.tmp";
 
 void RemoveFileIfPresent(const std::string& path) {
   std::error_code ignored;
-  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+  if (std::filesystem::is_regular_file(path, ignored)) platform::RemoveFileInBackground(path);
 }
 
 // After a failed full import: every handle the driver or a step may still hold is released, an

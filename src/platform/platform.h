@@ -109,6 +109,28 @@ bool PathExists(const std::string& path);
 bool CanWrite(const std::string& path);
 // Removes the file `path` (NotFound when it was not there).
 Outcome RemoveFile(const std::string& path);
+
+// The storage of a file whose last name is about to go (removed, or replaced by a rename): while
+// held, that removal leaves the storage in place. Freeing a large file can take long (some file
+// systems discard its blocks on the disk as they free them); ReleaseInBackground hands it to a
+// thread of its own, which frees it at once (at the latest when the process ends). A hold that
+// is simply dropped frees the storage there and then. Holding what is not a regular file (or
+// not there) holds nothing; where the system cannot hold a file apart from its name, nothing is
+// held either and the removal frees the storage itself.
+class StorageHold {
+ public:
+  static StorageHold Of(const std::string& path);
+  StorageHold() = default;
+  StorageHold(StorageHold&& other) noexcept;
+  StorageHold& operator=(StorageHold&& other) noexcept;
+  ~StorageHold();
+  void ReleaseInBackground();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+// RemoveFile, leaving the freeing of the file's storage to a thread of its own (see StorageHold).
+Outcome RemoveFileInBackground(const std::string& path);
 // Gives the file `from` the second name `to`, in one step. Never replaces: Exists when `to`
 // exists. Other when the file system has no hard links (the message says so).
 Outcome LinkNew(const std::string& from, const std::string& to);

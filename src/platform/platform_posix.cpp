@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -180,6 +183,98 @@ bool CanWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 
 
 Outcome RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? Outcome{} : Failure(errno);
+}
+
+namespace {
+
+// Closes held descriptors, one after the other, on a thread of its own; the last close of a
+// removed file frees its storage. Whatever is queued when the process ends is closed then.
+class StorageReleaser {
+ public:
+  static StorageReleaser& Instance() {
+    static StorageReleaser releaser;
+    return releaser;
+  }
+  void Release(int fd) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!worker_.joinable()) {
+        try {
+          worker_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+          ::close(fd);  // no thread to be had: freed here
+          return;
+        }
+      }
+      queue_.push_back(fd);
+    }
+    wake_.notify_one();
+  }
+  ~StorageReleaser() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (worker_.joinable()) worker_.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      const int fd = queue_.front();
+      queue_.erase(queue_.begin());
+      lock.unlock();
+      ::close(fd);
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<int> queue_;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace
+
+StorageHold StorageHold::Of(const std::string& path) {
+  StorageHold hold;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return hold;
+  // Opening for reading changes nothing, and an flock held elsewhere is not disturbed.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) hold.handle_ = fd;
+  return hold;
+}
+
+StorageHold::StorageHold(StorageHold&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+StorageHold& StorageHold::operator=(StorageHold&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+StorageHold::~StorageHold() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+void StorageHold::ReleaseInBackground() {
+  if (handle_ < 0) return;
+  StorageReleaser::Instance().Release(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+Outcome RemoveFileInBackground(const std::string& path) {
+  StorageHold hold = StorageHold::Of(path);
+  Outcome removed = RemoveFile(path);
+  hold.ReleaseInBackground();
+  return removed;
 }
 
 Outcome LinkNew(const std::string& from, const std::string& to) {

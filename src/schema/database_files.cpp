@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/run_error.h"
+#include "platform/platform.h"
 
 namespace pylorak {
 
@@ -24,9 +25,11 @@ void DeleteExistingFile(const std::string& path, const std::string& heading) {
   std::error_code error;
   const auto status = std::filesystem::symlink_status(path, error);
   if (error || !(std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))) return;
-  if (!std::filesystem::remove(path, error) && error) {
+  // An earlier run's database can be large: its storage is freed on a thread of its own.
+  const platform::Outcome removed = platform::RemoveFileInBackground(path);
+  if (!removed.Ok() && removed.fault != platform::Fault::NotFound) {
     throw RunError(heading, path, 0, "", "", kErrPathFileAccess,
-                   "Path/File access error (the file cannot be deleted: " + error.message() + ")");
+                   "Path/File access error (the file cannot be deleted: " + removed.message + ")");
   }
 }
 

@@ -1,6 +1,6 @@
 // The operating-system file calls: opening by mode with the fault kinds the engine decides on,
 // reads and writes at an offset, size, truncation, links that never replace, exclusive locks,
-// and the local time offset.
+// storage freed in the background, and the local time offset.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -222,6 +222,50 @@ TEST(PlatformFile, LinkNewNeverReplacesAndRemoveReportsAbsence) {
   }
   platform::SyncFolderOf((dir / "final").string());   // best effort: must simply not fail
   platform::SyncFolderOf("relative-name-in-no-folder");
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
+TEST(PlatformFile, StorageFreedInTheBackgroundLeavesNamesAsARemovalOrRenameDoes) {
+  TempDir dir;
+  const std::string path = (dir / "old.mdb").string();
+  dir.Write("old.mdb", "old");
+  dir.Write("target", "kept");
+  std::filesystem::create_symlink(dir / "target", dir / "link");
+  const std::size_t before = OpenDescriptors();
+
+  // The name goes at once: a new file of that name is a file of its own.
+  ASSERT_TRUE(platform::RemoveFileInBackground(path).Ok());
+  EXPECT_FALSE(platform::PathExists(path));
+  dir.Write("old.mdb", "new");
+  EXPECT_EQ(Read(path), "new");
+  EXPECT_EQ(platform::RemoveFileInBackground((dir / "none").string()).fault, Fault::NotFound);
+  // A symbolic link is removed, not what it points at.
+  ASSERT_TRUE(platform::RemoveFileInBackground((dir / "link").string()).Ok());
+  EXPECT_EQ(Read(dir / "target"), "kept");
+
+  // A file replaced by a rename while held.
+  dir.Write("copy", "compacted");
+  platform::StorageHold replaced = platform::StorageHold::Of(path);
+  std::filesystem::rename(dir / "copy", path);
+  replaced.ReleaseInBackground();
+  EXPECT_EQ(Read(path), "compacted");
+  { platform::StorageHold dropped = platform::StorageHold::Of((dir / "target").string()); }
+  EXPECT_EQ(Read(dir / "target"), "kept");
+  platform::StorageHold nothing = platform::StorageHold::Of((dir / "none").string());
+  nothing.ReleaseInBackground();
+
+  // Every file held is let go: many removals leave no descriptor open for long.
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    dir.Write(name, "x");
+    ASSERT_TRUE(platform::RemoveFileInBackground((dir / name).string()).Ok());
+  }
+  for (int wait = 0; wait < 500 && OpenDescriptors() > before + 1; ++wait) ::usleep(10000);
+  EXPECT_LE(OpenDescriptors(), before + 1);  // the releasing thread's own, at most
 }
 
 TEST(PlatformTime, LocalOffsetFollowsTheZoneAndSummerTime) {
