@@ -1,11 +1,15 @@
 // The page cache: dirty pages go to the file in runs of consecutive pages, each page once and
 // with its own bytes; pages dropped and read again come back whole, and a dirty page never shares
-// its buffer with another page however the cache is trimmed; a full disk counts pages, not calls.
+// its buffer with another page however the cache is trimmed; a page changed while it is spilled
+// changes in a copy; a full disk counts pages, not calls.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -185,6 +189,68 @@ TEST(PagerCache, AFailedSpillIsReportedLaterAndKeepsEveryPage) {
     EXPECT_GE(reported, 1);
     EXPECT_TRUE(pager.HasDirtyPages());
     for (PageNumber n = 0; n < 1000; ++n) ASSERT_TRUE(Holds(pager.Read(n), n, 0)) << n;
+  }
+}
+
+// A memory page file whose runs of pages are written only once the test opens the gate (or,
+// should it never, after a few seconds).
+class GatedFile final : public jet::PageFile {
+ public:
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false, open = false, timedOut = false;
+  };
+  explicit GatedFile(Gate& gate) : inner_(jet::MakeMemoryPageFile()), gate_(gate) {}
+  void ReadPage(PageNumber n, std::span<std::uint8_t> out) override { inner_->ReadPage(n, out); }
+  void WritePage(PageNumber n, std::span<const std::uint8_t> data) override { inner_->WritePage(n, data); }
+  void WritePages(PageNumber first, std::span<const std::uint8_t* const> pages) override {
+    {
+      std::unique_lock lock(gate_.mutex);
+      gate_.writing = true;
+      gate_.changed.notify_all();
+      if (!gate_.changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate_.open; })) gate_.timedOut = true;
+    }
+    inner_->WritePages(first, pages);
+  }
+  PageNumber PageCount() const override { return inner_->PageCount(); }
+  void Truncate(PageNumber pageCount) override { inner_->Truncate(pageCount); }
+  void Sync() override {}
+  const std::string& Path() const override { return inner_->Path(); }
+
+ private:
+  std::unique_ptr<jet::PageFile> inner_;
+  Gate& gate_;
+};
+
+// A page changed while the spill writes it is changed in a copy at once: the spill writes the
+// old bytes, and the new ones reach the file at the next checkpoint.
+TEST(PagerCache, APageChangedWhileItIsSpilledIsChangedInACopyWithoutWaiting) {
+  GatedFile::Gate gate;
+  jet::Pager pager(std::make_unique<GatedFile>(gate), "", false);
+  pager.SetLimits(4, 100);
+  for (PageNumber n = 0; n < 300; ++n) Stamp(pager.Write(pager.Allocate()), n, 0);
+  pager.Trim();  // spills the new pages but the last few, on the spill thread
+  {
+    std::unique_lock lock(gate.mutex);
+    ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate.writing; }));
+  }
+  Stamp(pager.Write(5), 5, 1);
+  Stamp(pager.Write(6), 6, 1);
+  {
+    std::lock_guard lock(gate.mutex);
+    EXPECT_FALSE(gate.timedOut);  // the writes did not wait for the spill
+    gate.open = true;
+  }
+  gate.changed.notify_all();
+  EXPECT_TRUE(Holds(pager.Read(5), 5, 1));
+  pager.File();  // the spill is done
+  EXPECT_TRUE(pager.HasDirtyPages());
+  pager.Checkpoint();
+  std::vector<std::uint8_t> page(kPageSize);
+  for (PageNumber n = 0; n < 300; ++n) {
+    pager.File().ReadPage(n, page);
+    ASSERT_TRUE(Holds(page.data(), n, n == 5 || n == 6 ? 1 : 0)) << n;
   }
 }
 

@@ -46,6 +46,12 @@ void Pager::FinishSpill() {
       ++dirtyCount_;
     }
   }
+  for (std::uint32_t f : spill_.retired) {
+    --slabs_[f / kSlabPages].used;
+    freeFrames_.push_back(f);
+    --cachedCount_;
+  }
+  spill_.retired.clear();
   spillingCount_ = 0;
   spill_.pages.clear();
   if (failed) std::rethrow_exception(std::exchange(spill_.failure, nullptr));
@@ -108,7 +114,29 @@ Pager::Slot& Pager::Load(PageNumber n) {
 }
 
 std::uint8_t* Pager::WriteSlow(PageNumber n) {
-  if (n < slots_.size() && slots_[n].spilling) FinishSpill();
+  if (n < slots_.size() && slots_[n].spilling) {
+    // The spill goes on writing the old buffer; the page changes in a copy, dirty again (it is
+    // written again at the next checkpoint). Counted among the spilling until the spill is done.
+    Slot& slot = slots_[n];
+    std::uint8_t* const written = slot.bytes;
+    const std::uint32_t frame = slot.frame;
+    slot.bytes = nullptr;
+    slot.frame = kNoFrame;
+    try {
+      Bind(slot);
+    } catch (...) {
+      slot.bytes = written;  // as it was: the spill is waited for
+      slot.frame = frame;
+      FinishSpill();
+      return WriteSlow(n);
+    }
+    std::memcpy(slot.bytes, written, kPageSize);
+    spill_.retired.push_back(frame);
+    slot.spilling = false;
+    slot.dirty = true;
+    ++dirtyCount_;
+    return slot.bytes;
+  }
   Slot& slot = Load(n);
   if (!slot.dirty) {
     slot.dirty = true;

@@ -67,7 +67,7 @@ class Pager {
     std::uint8_t* bytes = nullptr;  // null when the page is not cached
     std::uint32_t frame = kNoFrame;
     bool dirty = false;
-    bool spilling = false;  // clean, being written by the spill thread: neither changed nor dropped
+    bool spilling = false;  // clean, being written by the spill thread: not dropped, copied to change
   };
   struct Slab {
     std::unique_ptr<std::uint8_t[]> bytes;
@@ -85,8 +85,11 @@ class Pager {
   void FinishSpill();
 
   // The spill being written: its pages (ascending, consecutive), their buffers, and how it went.
+  // A page changed while it is written gets a buffer of its own (a copy, dirty again); the one
+  // being written is kept among the retired frames until the spill is done.
   struct Spill {
     std::vector<PageNumber> pages;
+    std::vector<std::uint32_t> retired;
     std::thread writer;
     std::atomic<bool> done{false};
     std::exception_ptr failure;
