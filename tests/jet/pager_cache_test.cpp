@@ -34,6 +34,10 @@ class RecordingFile final : public jet::PageFile {
     ++reads;
     inner_->ReadPage(n, out);
   }
+  void ReadPages(PageNumber first, std::size_t count, std::span<std::uint8_t> out) override {
+    ++reads;
+    inner_->ReadPages(first, count, out);
+  }
   void WritePage(PageNumber n, std::span<const std::uint8_t> data) override {
     runs_.emplace_back(n, 1);
     inner_->WritePage(n, data);
@@ -46,7 +50,7 @@ class RecordingFile final : public jet::PageFile {
   void Truncate(PageNumber pageCount) override { inner_->Truncate(pageCount); }
   void Sync() override {}
   const std::string& Path() const override { return inner_->Path(); }
-  int reads = 0;
+  int reads = 0;  // calls, of one page or of a run
 
  private:
   std::unique_ptr<jet::PageFile> inner_;
@@ -159,6 +163,27 @@ TEST(PagerCache, NewPagesSpillInRunsAndReadBackFromTheFile) {
   EXPECT_GE(written, 1000u - 2 * 100u);
   for (PageNumber n = 0; n < 1000; ++n) ASSERT_TRUE(Holds(pager.Read(n), n, 0)) << n;
   EXPECT_THROW(pager.Read(1000), dao::EngineError);
+}
+
+// Pages read back in order come in runs; pages read out of order one by one, each with its
+// own bytes; a run never reads a page the cache holds (a changed page keeps its change).
+TEST(PagerCache, AWalkThroughThePagesReadsThemInRuns) {
+  std::vector<std::pair<PageNumber, std::size_t>> runs;
+  auto file = std::make_unique<RecordingFile>(runs);
+  RecordingFile& recording = *file;
+  jet::Pager pager(std::move(file), "", false);
+  for (PageNumber n = 0; n < 400; ++n) Stamp(pager.Write(pager.Allocate()), n, 0);
+  pager.Checkpoint();
+  pager.SetLimits(0, 100);
+  pager.Trim();  // drops every page
+  Stamp(pager.Write(21), 21, 1);  // cached and dirty: a run stops before it
+  recording.reads = 0;
+  for (PageNumber n = 0; n < 400; ++n) ASSERT_TRUE(Holds(pager.Read(n), n, n == 21 ? 1 : 0)) << n;
+  EXPECT_LE(recording.reads, 400 / 16 + 4);
+  pager.Trim();
+  recording.reads = 0;
+  for (PageNumber n : {300u, 7u, 150u, 42u, 399u}) ASSERT_TRUE(Holds(pager.Read(n), n, 0)) << n;
+  EXPECT_EQ(recording.reads, 5);
 }
 
 // A spill that fails part-way (a full disk) is reported by a later call as the disk error, and

@@ -12,6 +12,7 @@ namespace {
 constexpr PageNumber kMaxPages = 524288;         // 2 GiB, the format's limit
 constexpr std::size_t kPagesPerWrite = 256;      // 1 MiB
 constexpr std::size_t kKeptBack = 16;            // newest pages a spill leaves dirty
+constexpr std::size_t kReadAheadPages = 16;      // pages read at once on a walk through the file
 }  // namespace
 
 Pager::Pager(std::unique_ptr<PageFile> file, std::string path, bool useJournal)
@@ -102,6 +103,15 @@ Pager::Slot& Pager::Load(PageNumber n) {
   Slot& slot = slots_[n];
   if (slot.bytes == nullptr) {
     FinishSpill();  // the file is the spill thread's while it writes
+    // A miss on the page after the last pages read is a walk through consecutive pages: the
+    // following pages that are not cached are read with it, in one call.
+    std::size_t run = 1;
+    if (n == nextInWalk_) {
+      const PageNumber end = std::min(pageCount_, file_->PageCount());
+      while (run < kReadAheadPages && n + run < end && slots_[n + run].bytes == nullptr) ++run;
+    }
+    nextInWalk_ = n + static_cast<PageNumber>(run);
+    if (run > 1 && ReadRun(n, run)) return slot;
     Bind(slot);  // filled by the read, so not zeroed first
     try {
       file_->ReadPage(n, std::span<std::uint8_t>(slot.bytes, kPageSize));
@@ -111,6 +121,18 @@ Pager::Slot& Pager::Load(PageNumber n) {
     }
   }
   return slot;
+}
+
+bool Pager::ReadRun(PageNumber first, std::size_t count) {
+  runBuffer_.resize(count * kPageSize);
+  try {
+    file_->ReadPages(first, count, runBuffer_);
+  } catch (...) {
+    return false;  // read page by page instead: a page that cannot be read fails only when asked for
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    std::memcpy(Bind(slots_[first + k]), runBuffer_.data() + k * kPageSize, kPageSize);
+  return true;
 }
 
 std::uint8_t* Pager::WriteSlow(PageNumber n) {

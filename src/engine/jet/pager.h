@@ -74,6 +74,8 @@ class Pager {
     std::uint32_t used = 0;
   };
   Slot& Load(PageNumber n);
+  // Caches pages first .. first + count - 1 (none cached) from one read; false when it fails.
+  bool ReadRun(PageNumber first, std::size_t count);
   std::uint8_t* WriteSlow(PageNumber n);
   std::uint8_t* Bind(Slot& slot);  // gives the slot a buffer
   void Drop(Slot& slot);           // returns its buffer
@@ -110,6 +112,8 @@ class Pager {
   bool failed_ = false;  // a checkpoint failed part-way
   std::size_t maxClean_ = 16384;  // 64 MiB
   std::size_t maxDirty_ = 4096;  // 16 MiB before new pages are spilled
+  PageNumber nextInWalk_ = 0xFFFFFFFF;  // the page a walk through the file would read next
+  std::vector<std::uint8_t> runBuffer_;
 };
 
 }  // namespace jet
