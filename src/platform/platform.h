@@ -91,6 +91,10 @@ class File {
   // the file's metadata.
   Outcome SyncData();
   Outcome SyncAll();
+  // Asks the system to start writing the given bytes to the disk without waiting for them, so
+  // that a later SyncData has less to wait for. A hint: it never fails, and does nothing where
+  // the system has no such call.
+  void StartWriteBack(std::uint64_t offset, std::uint64_t length);
   // Takes an exclusive lock on the whole file without waiting: InUse when another open of the
   // file (in this or another process) holds it. The lock belongs to this open and ends with it.
   Outcome LockExclusive();

@@ -166,6 +166,15 @@ Outcome File::SyncData() { return ::fdatasync(Fd(handle_)) == 0 ? Outcome{} : Fa
 
 Outcome File::SyncAll() { return ::fsync(Fd(handle_)) == 0 ? Outcome{} : Failure(errno); }
 
+void File::StartWriteBack(std::uint64_t offset, std::uint64_t length) {
+#ifdef __linux__
+  ::sync_file_range(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)length;
+#endif
+}
+
 Outcome File::LockExclusive() {
   // flock, not fcntl locks: an flock belongs to this open, so closing another descriptor of the
   // same file does not drop it, and a second open in the same process is refused like another

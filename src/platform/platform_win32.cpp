@@ -136,6 +136,8 @@ Outcome File::Truncate(std::uint64_t size) {
 Outcome File::CopyTo(File& to, std::uint64_t size) const { return CopyThroughBuffer(to, size); }
 }
 
+void File::StartWriteBack(std::uint64_t, std::uint64_t) {}  // no such call: the sync does it all
+
 Outcome File::SyncData() { return ::FlushFileBuffers(H(handle_)) ? Outcome{} : Failure(::GetLastError()); }
 
 Outcome File::SyncAll() { return SyncData(); }

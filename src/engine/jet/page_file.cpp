@@ -59,6 +59,9 @@ class DiskPageFile final : public PageFile {
     const platform::Outcome r = file_.SyncData();
     if (!r.Ok()) ThrowDiskIo(path_, "sync failed: " + r.message);
   }
+  void StartWriteBack(PageNumber first, std::size_t count) override {
+    file_.StartWriteBack(std::uint64_t{first} * kPageSize, std::uint64_t{count} * kPageSize);
+  }
   const std::string& Path() const override { return path_; }
 
  private:

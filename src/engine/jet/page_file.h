@@ -38,6 +38,8 @@ class PageFile {
   virtual void Truncate(PageNumber pageCount) = 0;
   // Makes every write so far durable.
   virtual void Sync() = 0;
+  // Starts writing pages already written to the disk, without waiting (a hint for a later Sync).
+  virtual void StartWriteBack(PageNumber /*first*/, std::size_t /*count*/) {}
   // The path for messages ("" for memory files).
   virtual const std::string& Path() const = 0;
 };

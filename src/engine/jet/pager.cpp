@@ -197,6 +197,7 @@ void Pager::WriteRuns(const std::vector<PageNumber>& pages) {
       ++j;
     } while (j < pages.size() && run.size() < kPagesPerWrite && pages[j] == pages[j - 1] + 1);
     file_->WritePages(first, run);
+    file_->StartWriteBack(first, run.size());  // the sync that ends the checkpoint waits less
     for (; i < j; ++i) {
       slots_[pages[i]].dirty = false;
       --dirtyCount_;
@@ -285,6 +286,7 @@ void Pager::SpillNewPages() {
         for (std::size_t i = 0; i < buffers.size(); i += kPagesPerWrite) {
           const std::size_t count = std::min(kPagesPerWrite, buffers.size() - i);
           file_->WritePages(first + static_cast<PageNumber>(i), std::span<const std::uint8_t* const>(buffers.data() + i, count));
+          file_->StartWriteBack(first + static_cast<PageNumber>(i), count);
         }
       } catch (...) {
         spill_.failure = std::current_exception();
