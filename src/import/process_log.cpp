@@ -103,6 +103,7 @@ void ReplaceWithCopy(const std::string& copy, const std::string& database) {
     throw std::filesystem::filesystem_error(synced.message, beside, std::make_error_code(std::errc::io_error));
   }
   std::filesystem::rename(beside, database);
+  replaced.ReleaseInBackground();
   platform::SyncFolderOf(database);
   std::filesystem::remove(copy, ec);
 }
