@@ -2,6 +2,7 @@
 // rows of the engine's open transaction that are waiting for CommitTrans. Internal to the engine.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace dao {
 struct PendingRow {
   jet::Table* table = nullptr;
   std::vector<Value> values;
-  std::vector<bool> assigned;
+  std::vector<std::uint8_t> assigned;
 };
 
 struct Database::Impl {

@@ -5,6 +5,7 @@
 // Owned by the caller; it refers to its Database, which must stay open while it is used.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,7 @@ class TableRecordset final : public Recordset {
   // The new row between AddNew and Update.
   bool editing_ = false;
   std::vector<Value> newRow_;
-  std::vector<bool> assigned_;
+  std::vector<std::uint8_t> assigned_;
 };
 
 }  // namespace dao

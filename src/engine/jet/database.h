@@ -75,9 +75,9 @@ class Database {
                      const std::vector<NewIndex>& indexes);
 
   // Appends one row; values has one entry per column (in definition order), each already in the
-  // column's kind (see value_codec.h); with assigned, columns marked false are Null whatever
-  // values holds. Either the whole row is stored or nothing is.
-  void AppendRow(Table& table, std::span<const dao::Value> values, const std::vector<bool>* assigned = nullptr);
+  // column's kind (see value_codec.h); with assigned (a flag per column), columns flagged 0 are
+  // Null whatever values holds. Either the whole row is stored or nothing is.
+  void AppendRow(Table& table, std::span<const dao::Value> values, const std::vector<std::uint8_t>* assigned = nullptr);
 
   // Pointers of every row in storage order. A row that was moved (its slot holds a forwarding
   // pointer) is listed under its original slot, which is where index entries point; reading
@@ -180,7 +180,7 @@ class Database {
   std::string keyBytes_;
   std::vector<std::size_t> keyEnds_;
   std::vector<Cell> cells_;
-  std::vector<bool> goesInline_;
+  std::vector<std::uint8_t> goesInline_;  // flags, per column
 };
 
 // Days since 1899-12-30 for the current local time.

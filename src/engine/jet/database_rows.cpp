@@ -447,7 +447,7 @@ void Database::StoreLongValue(Table&, LongValueColumn& lc, std::span<const std::
   Put32(header + 4, next);
 }
 
-void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std::vector<bool>* assigned) {
+void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std::vector<std::uint8_t>* assigned) {
   RequireWritable();
   LoadTable(t);
   if (t.fixedAreaSize == Table::kUnknownSize) t.fixedAreaSize = t.def.FixedAreaSize();
@@ -521,7 +521,7 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
   // 2. Long values: inline when short and the row has room, else on long-value pages.
   // (t.longColumns lists every memo and OLE column, in column order.)
   std::size_t inlineBytes = 0;
-  std::vector<bool>& goesInline = goesInline_;
+  std::vector<std::uint8_t>& goesInline = goesInline_;
   goesInline.assign(n, false);
   for (const LongValueColumn& lc : t.longColumns) {
     const std::size_t i = lc.position;
