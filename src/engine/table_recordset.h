@@ -69,7 +69,7 @@ class TableRecordset final : public Recordset {
   Database* db_;
   jet::Table* table_;
   std::vector<ColumnTarget> targets_;
-  std::vector<bool> inRow_;  // per column: its values lie in the row and can be decoded
+  std::vector<std::uint8_t> inRow_;  // per column: 1 when its values lie in the row and can be decoded
   bool closed_ = false;
   // Position: in storage order (rows_) or in index order (entries of the index).
   mutable bool positioned_ = false;

@@ -38,7 +38,7 @@ struct ResultSet {
       bool present = false;
     };
     std::size_t width = 0;  // columns per stored row
-    std::vector<bool> raw;  // per column
+    std::vector<std::uint8_t> raw;  // per column: 1 when its cells are kept as stored
     std::vector<std::size_t> place;  // per column: its place among the raw or the value columns
     std::size_t rawWidth = 0, valueWidth = 0;
     std::vector<jet::ColumnDef> columns;  // per column: how a raw column's cells decode
