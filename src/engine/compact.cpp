@@ -157,11 +157,15 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
     for (TableDef* td : tables) CopyDefinition(*dst, *td);
     jet::Database& from = *src->impl_->jet;
     jet::Database& to = *dst->impl_->jet;
+    // Per table: the source's and the copy's, and whether its rows can go as stored bytes.
+    std::vector<jet::Table*> ins, outs;
+    std::vector<bool> asStored;
     bool sameLayouts = from.DefaultSortOrder() == to.DefaultSortOrder();
     for (TableDef* td : tables) {
-      jet::Table* in = from.FindTable(td->Name());
-      jet::Table* out = to.FindTable(td->Name());
-      sameLayouts = sameLayouts && in && out && jet::SameRowLayout(in->def, out->def);
+      ins.push_back(from.FindTable(td->Name()));
+      outs.push_back(to.FindTable(td->Name()));
+      asStored.push_back(ins.back() && outs.back() && jet::SameRowLayout(ins.back()->def, outs.back()->def));
+      sameLayouts = sameLayouts && asStored.back();
     }
     if (sameLayouts && from.HasNothingToReclaim()) {
       // Rebuilding would write the same tables, rows and keys again: the copy is the source's
@@ -179,9 +183,7 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
         }
       });
       try {
-        std::vector<jet::Table*> checked;
-        for (TableDef* td : tables) checked.push_back(from.FindTable(td->Name()));
-        jet::CheckTableRows(from, checked);
+        jet::CheckTableRows(from, ins);
       } catch (...) {
         copier.join();
         throw;
@@ -191,11 +193,9 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
     } else {
       from.SetCacheLimits(kSourceCleanPages, kSourceCleanPages);
       to.SetCacheLimits(kCopyCleanPages, kCopyDirtyPages);
-      for (TableDef* td : tables) {
-        jet::Table* in = from.FindTable(td->Name());
-        jet::Table* out = to.FindTable(td->Name());
-        if (in && out && jet::SameRowLayout(in->def, out->def)) jet::CopyTableRows(from, *in, to, *out);
-        else CopyRows(*src, *dst, td->Name());
+      for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (asStored[i]) jet::CopyTableRows(from, *ins[i], to, *outs[i]);
+        else CopyRows(*src, *dst, tables[i]->Name());
       }
       dst->Close();
     }

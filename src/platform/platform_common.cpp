@@ -21,6 +21,21 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+StorageHold::StorageHold(StorageHold&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+StorageHold& StorageHold::operator=(StorageHold&& other) noexcept {
+  StorageHold old(std::move(other));  // what this held goes with old
+  std::swap(handle_, old.handle_);
+  return *this;
+}
+
+Outcome RemoveFileInBackground(const std::string& path) {
+  StorageHold hold = StorageHold::Of(path);
+  Outcome removed = RemoveFile(path);
+  hold.ReleaseInBackground();
+  return removed;
+}
+
 Outcome File::CopyThroughBuffer(File& to, std::uint64_t size) const {
   std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
   for (std::uint64_t at = 0; at < size;) {

@@ -260,16 +260,6 @@ StorageHold StorageHold::Of(const std::string& path) {
   return hold;
 }
 
-StorageHold::StorageHold(StorageHold&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-StorageHold& StorageHold::operator=(StorageHold&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
 StorageHold::~StorageHold() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
@@ -277,13 +267,6 @@ StorageHold::~StorageHold() {
 void StorageHold::ReleaseInBackground() {
   if (handle_ < 0) return;
   StorageReleaser::Instance().Release(static_cast<int>(std::exchange(handle_, -1)));
-}
-
-Outcome RemoveFileInBackground(const std::string& path) {
-  StorageHold hold = StorageHold::Of(path);
-  Outcome removed = RemoveFile(path);
-  hold.ReleaseInBackground();
-  return removed;
 }
 
 Outcome LinkNew(const std::string& from, const std::string& to) {

@@ -166,15 +166,8 @@ Outcome RemoveFile(const std::string& path) {
 
 // An open handle would make the removal fail (or wait) here: nothing is held.
 StorageHold StorageHold::Of(const std::string&) { return StorageHold(); }
-StorageHold::StorageHold(StorageHold&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-StorageHold& StorageHold::operator=(StorageHold&& other) noexcept {
-  handle_ = std::exchange(other.handle_, -1);
-  return *this;
-}
 StorageHold::~StorageHold() = default;
 void StorageHold::ReleaseInBackground() {}
-
-Outcome RemoveFileInBackground(const std::string& path) { return RemoveFile(path); }
 
 Outcome LinkNew(const std::string& from, const std::string& to) {
   return ::CreateHardLinkW(Wide(to).c_str(), Wide(from).c_str(), nullptr) ? Outcome{}

@@ -47,11 +47,9 @@ void Pager::FinishSpill() {
       ++dirtyCount_;
     }
   }
-  for (std::uint32_t f : spill_.retired) {
-    --slabs_[f / kSlabPages].used;
-    freeFrames_.push_back(f);
-    --cachedCount_;
-  }
+  // The old buffers of pages changed meanwhile are no longer written; they go back at the next
+  // trim or checkpoint, as pointers read before the change may be used until then.
+  written_.insert(written_.end(), spill_.retired.begin(), spill_.retired.end());
   spill_.retired.clear();
   spillingCount_ = 0;
   spill_.pages.clear();
@@ -78,11 +76,20 @@ std::uint8_t* Pager::Bind(Slot& slot) {
   return slot.bytes;
 }
 
-void Pager::Drop(Slot& slot) {
-  --slabs_[slot.frame / kSlabPages].used;
-  freeFrames_.push_back(slot.frame);
-  slot = Slot{};
+void Pager::ReleaseFrame(std::uint32_t frame) {
+  --slabs_[frame / kSlabPages].used;
+  freeFrames_.push_back(frame);
   --cachedCount_;
+}
+
+void Pager::Drop(Slot& slot) {
+  ReleaseFrame(slot.frame);
+  slot = Slot{};
+}
+
+void Pager::ReleaseWrittenFrames() {
+  for (std::uint32_t f : written_) ReleaseFrame(f);
+  written_.clear();
 }
 
 void Pager::ReleaseEmptySlabs() {
@@ -207,6 +214,7 @@ void Pager::WriteRuns(const std::vector<PageNumber>& pages) {
 
 void Pager::Checkpoint() {
   FinishSpill();
+  ReleaseWrittenFrames();
   if (failed_) {
     ThrowDiskIo(path_, "an earlier write of this database failed; it holds what its last complete "
                        "checkpoint wrote");
@@ -309,10 +317,11 @@ void Pager::SpillNewPages() {
 
 void Pager::Trim() {
   if (spill_.writer.joinable() && spill_.done.load(std::memory_order_acquire)) FinishSpill();
+  ReleaseWrittenFrames();
   // While a spill is written, new pages pile up to twice the bound before the next one waits.
   const bool spilling = spill_.writer.joinable();
   if (!failed_ && (spilling ? dirtyCount_ > 2 * maxDirty_ : dirtyCount_ > maxDirty_)) SpillNewPages();
-  if (cachedCount_ - dirtyCount_ - spillingCount_ <= maxClean_) return;
+  if (cachedCount_ - dirtyCount_ - spillingCount_ - written_.size() <= maxClean_) return;
   for (Slot& slot : slots_)
     if (slot.bytes != nullptr && !slot.dirty && !slot.spilling) Drop(slot);
   ReleaseEmptySlabs();

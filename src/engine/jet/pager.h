@@ -6,11 +6,13 @@
 // consecutive pages, up to 1 MiB per write.
 //
 // A spill is written by a thread of its own while the caller goes on: its pages stay cached
-// and read-only until it is done (writing one of them, or reading the file, waits for it), and
-// a failed spill is reported by the next call that waits or trims, its pages dirty again.
+// until it is done (reading the file waits for it; writing one of its pages changes a copy of
+// it, dirty again), and a failed spill is reported by the next call that waits or trims, its
+// pages dirty again.
 //
 // Pointers returned by Read/Write stay valid until Trim() or Checkpoint() (the only calls that
-// drop pages). The Pager owns the PageFile.
+// drop pages); one read before its page was changed in a copy shows the bytes from before. The
+// Pager owns the PageFile.
 #pragma once
 
 #include <array>
@@ -79,6 +81,8 @@ class Pager {
   std::uint8_t* WriteSlow(PageNumber n);
   std::uint8_t* Bind(Slot& slot);  // gives the slot a buffer
   void Drop(Slot& slot);           // returns its buffer
+  void ReleaseFrame(std::uint32_t frame);
+  void ReleaseWrittenFrames();     // the buffers written_ holds
   void ReleaseEmptySlabs();
   // Writes the given dirty pages (ascending) in runs of consecutive pages, marking them clean.
   void WriteRuns(const std::vector<PageNumber>& pages);
@@ -88,7 +92,7 @@ class Pager {
 
   // The spill being written: its pages (ascending, consecutive), their buffers, and how it went.
   // A page changed while it is written gets a buffer of its own (a copy, dirty again); the one
-  // being written is kept among the retired frames until the spill is done.
+  // being written is kept among the retired frames until the spill is done, then in written_.
   struct Spill {
     std::vector<PageNumber> pages;
     std::vector<std::uint32_t> retired;
@@ -114,6 +118,7 @@ class Pager {
   std::size_t maxDirty_ = 4096;  // 16 MiB before new pages are spilled
   PageNumber nextInWalk_ = 0xFFFFFFFF;  // the page a walk through the file would read next
   std::vector<std::uint8_t> runBuffer_;
+  std::vector<std::uint32_t> written_;  // old buffers of changed pages, spilled, not yet returned
 };
 
 }  // namespace jet
