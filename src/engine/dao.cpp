@@ -7,6 +7,7 @@
 #include "engine/jet/errors.h"
 #include "engine/jet/text_codec.h"
 #include "engine/sql/snapshot.h"
+#include "engine/row_preparer.h"
 #include "engine/table_recordset.h"
 
 namespace dao {
@@ -200,12 +201,21 @@ bool Database::Impl::InTransaction() const {
   return workspace && workspace->engine_ && workspace->engine_->InTransaction();
 }
 
+PendingRow& Database::Impl::NextPending(jet::Table& table) {
+  if (pendingCount == pending.size()) pending.emplace_back();
+  PendingRow& row = pending[pendingCount++];
+  row.table = &table;
+  row.isPrepared = false;
+  return row;
+}
+
 void Database::Impl::Commit() {
   std::size_t n = pendingCount;
   pendingCount = 0;
   for (std::size_t i = 0; i < n; ++i) {
     PendingRow& row = pending[i];
-    jet->AppendRow(*row.table, row.values, &row.assigned);
+    if (row.isPrepared) jet->AppendPreparedRow(*row.table, row.prepared);
+    else jet->AppendRow(*row.table, row.values, &row.assigned);
   }
 }
 
@@ -332,6 +342,8 @@ void Recordset::Close() {}
 void Recordset::SetFieldValue(int, const Value&) { NotSupported(); }
 void Recordset::SetFieldText(int ordinal, std::string_view text) { SetFieldValue(ordinal, Value(text)); }
 void Recordset::AppendFieldChunk(int, std::string_view) { NotSupported(); }
+std::unique_ptr<RowPreparer> Recordset::MakeRowPreparer() { NotSupported(); }
+void Recordset::AddPreparedRow(const PreparedRow&) { NotSupported(); }
 
 // ------------------------------------------------------------------------------ Workspace, DBEngine
 

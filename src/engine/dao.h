@@ -21,7 +21,14 @@
 #include "engine/engine_error.h"
 #include "engine/value.h"
 
+namespace jet {
+struct PreparedRow;
+}
+
 namespace dao {
+
+class RowPreparer;                  // row_preparer.h
+using PreparedRow = jet::PreparedRow;
 
 enum DataType : int {
   dbBoolean = 1, dbByte = 2, dbInteger = 3, dbLong = 4, dbCurrency = 5, dbSingle = 6, dbDouble = 7,
@@ -48,6 +55,7 @@ class Field {
   const std::string& Name() const { return name_; }
   DataType Type() const { return type_; }
   int Size() const { return size_; }  // characters for dbText, bytes of storage otherwise
+  int OrdinalPosition() const { return ordinal_; }  // the column number, for recordset fields
   bool AllowZeroLength = false;
 
   // Recordset fields only (EngineError 3251 otherwise).
@@ -192,6 +200,11 @@ class Recordset {
   virtual bool NoMatch() const;
 
   virtual void Close();
+
+  // Table type only: new rows assembled and encoded elsewhere (row_preparer.h), and a row so
+  // prepared added as AddNew, its assignments and Update add it.
+  virtual std::unique_ptr<RowPreparer> MakeRowPreparer();
+  virtual void AddPreparedRow(const PreparedRow& row);
 
   // Engine internals, used by Field.
   virtual const Value& GetFieldValue(int ordinal) const = 0;

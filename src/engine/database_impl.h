@@ -8,6 +8,7 @@
 
 #include "engine/dao.h"
 #include "engine/jet/database.h"
+#include "engine/jet/row_encoder.h"
 #include "engine/value_conversion.h"
 
 namespace dao {
@@ -16,8 +17,10 @@ namespace dao {
 // one-row transactions allocates nothing per row).
 struct PendingRow {
   jet::Table* table = nullptr;
+  bool isPrepared = false;  // the row is `prepared` (else values and assigned)
   std::vector<Value> values;
   std::vector<std::uint8_t> assigned;
+  jet::PreparedRow prepared;
 };
 
 struct Database::Impl {
@@ -29,6 +32,8 @@ struct Database::Impl {
   std::size_t pendingCount = 0;
 
   bool InTransaction() const;
+  // The next slot for a row of table in the open transaction (its old buffers kept).
+  PendingRow& NextPending(jet::Table& table);
   void Commit();    // stores the pending rows
   void Discard();   // drops them
   // The TableDef objects of the file's tables (after open or Refresh).

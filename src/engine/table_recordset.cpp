@@ -1,5 +1,7 @@
 #include "engine/table_recordset.h"
 
+#include "engine/row_preparer.h"
+
 #include "engine/jet/errors.h"
 #include "engine/jet/text_codec.h"
 #include "engine/jet/value_codec.h"
@@ -17,12 +19,15 @@ constexpr std::size_t kUnsortedScanMax = 64;
 TableRecordset::TableRecordset(Database& db, jet::Table& table) : db_(&db), table_(&table) {
   TableDef* td = db.TableDefs.Find(table.name);
   const auto& cols = table.def.columns;
+  std::vector<ColumnTarget> targets;
+  std::vector<std::string> names;
   for (std::size_t i = 0; i < cols.size(); ++i) {
     bool azl = false;
     if (td) {
       if (Field* f = td->Fields.Find(cols[i].name)) azl = f->AllowZeroLength;
     }
-    targets_.push_back(TargetOf(cols[i], azl));
+    targets.push_back(TargetOf(cols[i], azl));
+    names.push_back(cols[i].name);
     inRow_.push_back(!cols[i].IsLong() && jet::CanDecode(cols[i].type));
     int size = cols[i].type == jet::ColumnType::Text ? cols[i].length / 2 : cols[i].length;
     auto f = std::make_unique<Field>(cols[i].name, ToDataType(cols[i].type), size);
@@ -31,8 +36,7 @@ TableRecordset::TableRecordset(Database& db, jet::Table& table) : db_(&db), tabl
     f->owner_ = this;
     fields_.push_back(std::move(f));
   }
-  newRow_.resize(cols.size());
-  assigned_.assign(cols.size(), false);
+  newRow_ = NewRow(std::move(targets), std::move(names));
 }
 
 void TableRecordset::Require() const {
@@ -42,49 +46,44 @@ void TableRecordset::Require() const {
 void TableRecordset::AddNew() {
   Require();
   editing_ = true;
-  assigned_.assign(assigned_.size(), false);
+  newRow_.Clear();
+}
+
+void TableRecordset::NameInRefusal(EngineError& e) const {
+  if (e.table.empty()) e.table = table_->name;
+  if (e.file.empty()) e.file = db_->Name();
 }
 
 template <class Convert>
 void TableRecordset::Assign(int ordinal, Convert convert) {
   Require();
   if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
-  auto i = static_cast<std::size_t>(ordinal);
   try {
-    convert(targets_[i], table_->def.columns[i].name, newRow_[i]);
+    convert(newRow_, static_cast<std::size_t>(ordinal));
   } catch (EngineError& e) {
     e.table = table_->name;
     if (e.file.empty()) e.file = db_->Name();
     throw;
   }
-  assigned_[i] = true;
 }
 
 void TableRecordset::SetFieldValue(int ordinal, const Value& v) {
-  Assign(ordinal, [&](const auto& target, const std::string& name, auto& out) { ConvertForColumn(v, target, name, out); });
+  Assign(ordinal, [&](NewRow& row, std::size_t i) { row.Set(i, v); });
 }
 
 void TableRecordset::SetFieldText(int ordinal, std::string_view text) {
-  Assign(ordinal, [&](const auto& target, const std::string& name, auto& out) {
-    ConvertTextForColumn(text, target, name, out);
-  });
+  Assign(ordinal, [&](NewRow& row, std::size_t i) { row.SetText(i, text); });
 }
 
 void TableRecordset::AppendFieldChunk(int ordinal, std::string_view text) {
   Require();
   if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
-  auto i = static_cast<std::size_t>(ordinal);
-  const auto& c = table_->def.columns[i];
-  if (c.type != jet::ColumnType::Memo && c.type != jet::ColumnType::Ole) {
-    EngineError e(3259, "Invalid field data type.");
+  try {
+    newRow_.AppendChunk(static_cast<std::size_t>(ordinal), text);
+  } catch (EngineError& e) {
     e.table = table_->name;
-    e.field = c.name;
-    throw e;
+    throw;
   }
-  // In place: the slot keeps its storage from row to row.
-  if (!assigned_[i] || !newRow_[i].IsText()) newRow_[i].SetText(text);
-  else newRow_[i].AppendText(text);
-  assigned_[i] = true;
 }
 
 void TableRecordset::Update() {
@@ -94,23 +93,49 @@ void TableRecordset::Update() {
   Database::Impl& impl = *db_->impl_;
   try {
     if (impl.InTransaction()) {
-      if (impl.pendingCount == impl.pending.size()) impl.pending.emplace_back();
       // Hand the new row's buffers to the transaction and take the slot's old ones (their
       // values are stale but unassigned): no copy and no allocation per row.
-      PendingRow& row = impl.pending[impl.pendingCount];
-      row.table = table_;
-      const std::size_t n = newRow_.size();
-      row.values.swap(newRow_);
-      row.assigned.swap(assigned_);
-      newRow_.resize(n);
-      assigned_.assign(n, false);
-      ++impl.pendingCount;
+      PendingRow& row = impl.NextPending(*table_);
+      const std::size_t n = newRow_.Size();
+      row.values.swap(newRow_.Values());
+      row.assigned.swap(newRow_.Assigned());
+      newRow_.Values().resize(n);
+      newRow_.Assigned().assign(n, 0);
     } else {
-      impl.jet->AppendRow(*table_, newRow_, &assigned_);
+      impl.jet->AppendRow(*table_, newRow_.Values(), &newRow_.Assigned());
     }
   } catch (EngineError& e) {
-    if (e.table.empty()) e.table = table_->name;
-    if (e.file.empty()) e.file = db_->Name();
+    NameInRefusal(e);
+    throw;
+  }
+}
+
+std::unique_ptr<RowPreparer> TableRecordset::MakeRowPreparer() {
+  Require();
+  try {
+    NewRow row = newRow_;
+    row.Clear();
+    return std::make_unique<RowPreparer>(std::move(row), db_->impl_->jet->RowShapeOf(*table_));
+  } catch (EngineError& e) {
+    NameInRefusal(e);
+    throw;
+  }
+}
+
+void TableRecordset::AddPreparedRow(const PreparedRow& prepared) {
+  Require();
+  editing_ = false;
+  Database::Impl& impl = *db_->impl_;
+  try {
+    if (impl.InTransaction()) {
+      PendingRow& row = impl.NextPending(*table_);
+      row.prepared = prepared;  // into the slot's buffers
+      row.isPrepared = true;
+    } else {
+      impl.jet->AppendPreparedRow(*table_, prepared);
+    }
+  } catch (EngineError& e) {
+    NameInRefusal(e);
     throw;
   }
 }
@@ -194,7 +219,7 @@ void TableRecordset::Seek(std::string_view comparison, const Value& key) {
   jet::IndexData& ix = db_->impl_->jet->UnsortedIndex(*table_, static_cast<std::size_t>(realIndex_));
   std::size_t col = ix.columnPositions.empty() ? 0 : ix.columnPositions[0];
   // The converted key and its index key go into buffers kept from seek to seek.
-  ConvertForColumn(key, targets_[col], table_->def.columns[col].name, seekValue_);
+  ConvertForColumn(key, newRow_.Target(col), table_->def.columns[col].name, seekValue_);
   db_->impl_->jet->KeyFor(*table_, ix, std::span<const Value>(&seekValue_, 1), seekKey_);
   const std::string& k = seekKey_;
   positioned_ = true;
@@ -330,7 +355,7 @@ jet::Cell TableRecordset::CurrentCell(int ordinal, jet::PageNumber& page) const 
 const Value& TableRecordset::GetFieldValue(int ordinal) const {
   static const Value kNull;
   auto i = static_cast<std::size_t>(ordinal);
-  if (editing_) return assigned_[i] ? newRow_[i] : kNull;
+  if (editing_) return newRow_.Assigned()[i] ? newRow_.Values()[i] : kNull;
   if (closed_) throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
   LoadCurrent();
   if (decoded_[i] == 1) return row_[i];

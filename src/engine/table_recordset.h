@@ -11,6 +11,7 @@
 
 #include "engine/dao.h"
 #include "engine/database_impl.h"
+#include "engine/new_row.h"
 
 namespace dao {
 
@@ -34,6 +35,8 @@ class TableRecordset final : public Recordset {
   void SetFieldValue(int ordinal, const Value& v) override;
   void SetFieldText(int ordinal, std::string_view text) override;
   void AppendFieldChunk(int ordinal, std::string_view text) override;
+  std::unique_ptr<RowPreparer> MakeRowPreparer() override;
+  void AddPreparedRow(const PreparedRow& row) override;
 
   // Engine internals (the query executor): after a Seek "=" that found its key, how many rows
   // from the current one on still have that key in the index (0 once MoveNext has passed them,
@@ -52,10 +55,12 @@ class TableRecordset final : public Recordset {
 
  private:
   void Require() const;
-  // Stores field `ordinal` of the new row through convert(out), naming the table and file in a
-  // refusal.
+  // Stores field `ordinal` of the new row through convert(newRow_, column), naming the table and
+  // file in a refusal.
   template <class Convert>
   void Assign(int ordinal, Convert convert);
+  // Names the table and file in a refusal of a new row.
+  void NameInRefusal(EngineError& e) const;
   void EnsurePositioned() const;
   jet::RowPointer Current() const;
   void LoadCurrent() const {
@@ -68,7 +73,6 @@ class TableRecordset final : public Recordset {
 
   Database* db_;
   jet::Table* table_;
-  std::vector<ColumnTarget> targets_;
   std::vector<std::uint8_t> inRow_;  // per column: 1 when its values lie in the row and can be decoded
   bool closed_ = false;
   // Position: in storage order (rows_) or in index order (entries of the index).
@@ -108,8 +112,7 @@ class TableRecordset final : public Recordset {
   mutable std::vector<std::uint8_t> decoded_;
   // The new row between AddNew and Update.
   bool editing_ = false;
-  std::vector<Value> newRow_;
-  std::vector<std::uint8_t> assigned_;
+  NewRow newRow_;
 };
 
 }  // namespace dao

@@ -43,9 +43,9 @@ void ImportStep::Run() {
     }
 
     g_.InputFileNumber = 1;
-    reader_ = std::make_unique<LinePipeline>(readPath, std::string(params_.errorHeading),
-                                             params_.fieldLimit, LineReader::kBlockSize,
-                                             &converter_);
+    reader_ = std::make_unique<LinePipeline>(
+        readPath, std::string(params_.errorHeading), params_.fieldLimit, LineReader::kBlockSize,
+        std::vector<LineConverter*>{converters_[0].get(), converters_[1].get()});
     status_.SetCaption(kStatusForm, "lblStatus",
                        "Processing '" + code + "' data !  Please wait . . . .");
     g_.CurrentFileSize = Checked(reader_->FileSize());
@@ -77,6 +77,8 @@ void ImportStep::OpenDatabase() {
   g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
   g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
   writer_.Open();
+  // The preparing threads encode rows from here on.
+  for (auto& converter : converters_) converter->UsePreparers(writer_.MakePreparers());
   g_.ActionText = g_.RunTitle + std::string(params_.logText);
   g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
   g_.RecordsRead = 0;
@@ -131,7 +133,7 @@ void ImportStep::StoreLine() {
 
   g_.DBEngine.BeginTrans();
   try {
-    writer_.Store(table, pieces, line_.fields);
+    writer_.Store(table, pieces, line_.fields, line_.row);
   } catch (const NumberOverflow&) {
     const int rule = writer_.FailedRule();
     Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule),

@@ -1,8 +1,9 @@
 // One import step: finds its input file, has line repair rewrite it, reads the result line by
-// line (blank lines and immediate repeats skipped, lines split on "|": the reading and splitting
-// run on a thread of their own, ahead of storing, see line_pipeline.h), stores each line through
-// the step's StepRowWriter in a transaction of its own, shows progress on "frmStatus" and logs the
-// step. Everything that differs between the six steps comes from its ImportStepParams.
+// line (blank lines and immediate repeats skipped, lines split on "|": the reading, splitting and
+// encoding of rows run on threads of their own, ahead of storing, see line_pipeline.h), stores
+// each line through the step's StepRowWriter in a transaction of its own, shows progress on
+// "frmStatus" and logs the step. Everything that differs between the six steps comes from its
+// ImportStepParams.
 //
 // A failing line ends the step with a RunError naming the step's heading, the input file, the
 // line, the field and the value; before throwing, the step rolls back the open transaction,
@@ -10,6 +11,7 @@
 // the repaired temporary file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,7 +31,9 @@ class ImportStep {
   ImportStep(Code& code, Global& g, StatusWindow& status, Prompt& prompt, Pump& pump,
              const ImportStepParams& params)
       : code_(code), g_(g), status_(status), prompt_(prompt), pump_(pump), params_(params),
-        writer_(g, params), converter_(params) {}
+        writer_(g, params) {
+    for (auto& converter : converters_) converter = std::make_unique<StepLineConverter>(params);
+  }
 
   void Run();
 
@@ -52,7 +56,8 @@ class ImportStep {
   Pump& pump_;
   const ImportStepParams& params_;
   StepRowWriter writer_;
-  StepLineConverter converter_;  // used by reader_'s thread
+  // Lines are converted (and their rows prepared) on two threads, one converter each.
+  std::array<std::unique_ptr<StepLineConverter>, 2> converters_;
   std::unique_ptr<LinePipeline> reader_;  // reads and splits the lines ahead of storing them
   std::string sourcePath_;  // the step's own input file, as found
   bool repaired_ = false;   // the file being read is the repaired temporary file

@@ -32,25 +32,37 @@ void TextArena::Clear() {
 }
 
 LinePipeline::LinePipeline(const std::string& path, const std::string& heading, int pieceLimit,
-                           std::size_t blockSize, LineConverter* converter)
-    : reader_(path, heading, blockSize), pieceLimit_(pieceLimit), converter_(converter),
+                           std::size_t blockSize, std::vector<LineConverter*> converters)
+    : reader_(path, heading, blockSize), pieceLimit_(pieceLimit), converters_(std::move(converters)),
       fileSize_(reader_.FileSize()) {
-  // Every batch exists from the start: the reading thread never allocates one, so it can always
-  // hand over what it read before a failure.
-  for (std::size_t i = 0; i < kQueueDepth; ++i) free_.push_back(std::make_unique<Batch>());
-  thread_ = std::thread([this] { Read(); });
+  if (converters_.empty()) converters_.push_back(nullptr);
+  // One batch being read, two per preparing thread, one being handed out.
+  const std::size_t batches = 2 + 2 * converters_.size();
+  for (std::size_t i = 0; i < batches; ++i) free_.push_back(std::make_unique<Batch>());
+  read_.reserve(batches);
+  prepared_.resize(batches);
+  try {
+    reading_ = std::thread([this] { Read(); });
+    for (LineConverter* converter : converters_) {
+      preparing_.emplace_back([this, converter] { PrepareBatches(converter); });
+    }
+  } catch (...) {
+    Close();
+    throw;
+  }
 }
 
 LinePipeline::~LinePipeline() { Close(); }
 
 void LinePipeline::Close() noexcept {
-  if (thread_.joinable()) {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (reading_.joinable()) reading_.join();
+  for (std::thread& t : preparing_) {
+    if (t.joinable()) t.join();
   }
   reader_.Close();
 }
@@ -64,58 +76,84 @@ std::unique_ptr<LinePipeline::Batch> LinePipeline::TakeFree() {
   return batch;
 }
 
-void LinePipeline::Publish(std::unique_ptr<Batch> batch) {
-  {
-    std::lock_guard lock(mutex_);
-    full_.push_back(std::move(batch));
-  }
-  changed_.notify_all();
-}
-
 void LinePipeline::Read() {
   std::unique_ptr<Batch> batch;
   std::exception_ptr error;
   try {
-    Pieces scratch;
-    std::string utf8;
     std::string_view raw;
     bool more = true;
     while (more) {
       batch = TakeFree();
       if (!batch) break;
-      while (batch->lines.size() < kBatchLines && batch->text.Size() < kBatchBytes) {
+      while (batch->rawLines.size() < kBatchLines && batch->raw.Size() < kBatchBytes) {
         more = reader_.Next(raw);
         if (!more) break;
-        Prepare(raw, *batch, scratch, utf8);
+        batch->rawLines.push_back({reader_.LineNumber(), batch->raw.Copy(raw)});
       }
-      Publish(std::move(batch));
+      std::lock_guard lock(mutex_);
+      batch->sequence = batchesRead_++;
+      read_.push_back(std::move(batch));
+      changed_.notify_all();
     }
   } catch (...) {
     error = std::current_exception();
   }
   std::lock_guard lock(mutex_);
   // The lines read before a failure come first.
-  if (batch) full_.push_back(std::move(batch));
-  error_ = error;
+  if (batch) {
+    batch->sequence = batchesRead_++;
+    read_.push_back(std::move(batch));
+  }
+  readError_ = error;
   readDone_ = true;
   changed_.notify_all();
 }
 
-void LinePipeline::Prepare(std::string_view raw, Batch& batch, Pieces& scratch, std::string& utf8) {
+void LinePipeline::PrepareBatches(LineConverter* converter) {
+  Pieces scratch;
+  std::string utf8;
+  for (;;) {
+    std::unique_ptr<Batch> batch;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stopping_ || !read_.empty() || readDone_; });
+      if (stopping_ || read_.empty()) return;
+      batch = std::move(read_.front());
+      read_.erase(read_.begin());
+    }
+    try {
+      for (const Batch::RawLine& raw : batch->rawLines) Prepare(raw, *batch, converter, scratch, utf8);
+    } catch (...) {
+      batch->error = std::current_exception();
+    }
+    std::lock_guard lock(mutex_);
+    prepared_[batch->sequence % prepared_.size()] = std::move(batch);
+    changed_.notify_all();
+  }
+}
+
+void LinePipeline::Prepare(const Batch::RawLine& raw, Batch& batch, LineConverter* converter, Pieces& scratch,
+                           std::string& utf8) {
   // Trimming works on the code page bytes (a space is one byte there and in UTF-8).
-  const std::string_view trimmed = StripSpaces(raw);
+  const std::string_view trimmed = StripSpaces(raw.bytes);
   utf8.clear();
   AppendCp1252AsUtf8(trimmed, utf8);
-  Batch::Line line{reader_.LineNumber(), trimmed.size(), batch.text.Copy(utf8),
-                   batch.pieces.size(), 0, batch.fields.size(), 0};
+  Batch::Line line{raw.number, trimmed.size(), batch.text.Copy(utf8), batch.pieces.size(), 0,
+                   batch.fields.size(), 0, Batch::kNoRow};
   if (!line.text.empty()) {
     SplitPieces(line.text, pieceLimit_, scratch);
     batch.pieces.insert(batch.pieces.end(), scratch.piece.begin(), scratch.piece.begin() + scratch.count);
     line.pieceCount = scratch.count;
-    if (converter_ != nullptr) {
-      converter_->Convert(PieceView(batch.pieces.data() + line.firstPiece, line.pieceCount), batch.text,
-                          batch.fields);
+    if (converter != nullptr) {
+      const PieceView pieces(batch.pieces.data() + line.firstPiece, line.pieceCount);
+      converter->Convert(pieces, batch.text, batch.fields);
       line.fieldCount = batch.fields.size() - line.firstField;
+      if (line.fieldCount > 0) {
+        if (batch.rowCount == batch.rows.size()) batch.rows.emplace_back();
+        if (converter->PrepareRow(pieces, batch.fields.data() + line.firstField, batch.rows[batch.rowCount])) {
+          line.row = batch.rowCount++;
+        }
+      }
     }
   }
   batch.lines.push_back(line);
@@ -124,20 +162,27 @@ void LinePipeline::Prepare(std::string_view raw, Batch& batch, Pieces& scratch, 
 bool LinePipeline::Next(PreparedLine& out) {
   while (!current_ || next_ == current_->lines.size()) {
     if (finished_) return false;
-    if (current_) current_->Clear();
-    std::unique_lock lock(mutex_);
     if (current_) {
+      if (current_->error) {
+        // The batch's preparing stopped here: what stopped it comes after its lines.
+        finished_ = true;
+        std::rethrow_exception(std::exchange(current_->error, nullptr));
+      }
+      current_->Clear();
+      std::lock_guard lock(mutex_);
       free_.push_back(std::move(current_));
       changed_.notify_all();
     }
-    changed_.wait(lock, [this] { return !full_.empty() || readDone_; });
-    if (full_.empty()) {
+    std::unique_lock lock(mutex_);
+    std::unique_ptr<Batch>& slot = prepared_[nextSequence_ % prepared_.size()];
+    changed_.wait(lock, [&] { return slot != nullptr || (readDone_ && nextSequence_ == batchesRead_); });
+    if (slot == nullptr) {
       finished_ = true;
-      if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+      if (readError_) std::rethrow_exception(std::exchange(readError_, nullptr));
       return false;
     }
-    current_ = std::move(full_.front());
-    full_.pop_front();
+    current_ = std::move(slot);
+    ++nextSequence_;
     next_ = 0;
   }
   const Batch::Line& line = current_->lines[next_++];
@@ -146,6 +191,7 @@ bool LinePipeline::Next(PreparedLine& out) {
   out.text = line.text;
   out.pieces = PieceView(current_->pieces.data() + line.firstPiece, line.pieceCount);
   out.fields = line.fieldCount > 0 ? current_->fields.data() + line.firstField : nullptr;
+  out.row = line.row != Batch::kNoRow ? &current_->rows[line.row] : nullptr;
   lineNumber_ = line.number;
   return true;
 }

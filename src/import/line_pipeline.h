@@ -1,18 +1,17 @@
-// Reads the lines of an import step's file on a thread of its own, ahead of the thread that
-// stores them: the reading thread trims each line (space characters), converts it from the
-// Western code page to UTF-8, splits it into pieces and, given a LineConverter, converts the
-// pieces for storing; it hands the prepared lines over in batches through a small bounded
-// queue. The storing thread gets every line, blank ones included, in file order, exactly as
-// LineReader would have returned it.
+// Reads the lines of an import step's file ahead of the thread that stores them. A reading
+// thread cuts the file into batches of raw lines; preparing threads (one per LineConverter
+// given, or one) each take a batch in turn, trim each line (space characters), convert it from
+// the Western code page to UTF-8, split it into pieces and, given a LineConverter, convert the
+// pieces for storing. The storing thread gets the batches back in file order: every line,
+// blank ones included, exactly as LineReader would have returned it.
 //
-// A failure of the reading thread (a read error, an exception of any kind) reaches the storing
-// thread from Next, after every line read before it. Close, or destruction, stops the reading
-// thread and waits for it; no line is read ahead of the queue's few batches.
+// A failure of the reading or a preparing thread (a read error, an exception of any kind)
+// reaches the storing thread from Next, after every line before it. Close, or destruction,
+// stops the threads and waits for them; no line is read ahead of the queue's few batches.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -22,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/row_preparer.h"
 #include "import/line_reader.h"
 #include "import/piece_text.h"
 
@@ -56,12 +56,15 @@ struct ConvertedField {
 
 // Converts the pieces of each line that has text, on the reading thread: it must not touch
 // anything the storing thread uses. Texts it makes go into arena; it appends its fields to out
-// (none at all when the line cannot be stored).
+// (none at all when the line cannot be stored). Given the line's fields, PrepareRow may also
+// encode the row the line becomes, ready to be placed (false: the storing thread assigns the
+// fields itself).
 class LineConverter {
  public:
   virtual ~LineConverter() = default;
   virtual void Convert(const PieceView& pieces, TextArena& arena,
                        std::vector<ConvertedField>& out) = 0;
+  virtual bool PrepareRow(const PieceView&, const ConvertedField*, dao::PreparedRow&) { return false; }
 };
 
 struct PreparedLine {
@@ -70,27 +73,34 @@ struct PreparedLine {
   std::string_view text;          // the trimmed line in UTF-8; empty for a blank line
   PieceView pieces;               // text split on "|" (nothing for a blank line)
   const ConvertedField* fields = nullptr;  // the converter's fields; null when it made none
+  const dao::PreparedRow* row = nullptr;   // the converter's prepared row, or null
 };
 
 class LinePipeline {
  public:
   // Opens path at once (throwing as LineReader does) and starts reading; pieceLimit is the
-  // limit for SplitPieces. converter, when given, must outlive the pipeline.
+  // limit for SplitPieces. converters: one per preparing thread, each used by its thread only;
+  // they must outlive the pipeline. With none, one thread prepares without converting.
   LinePipeline(const std::string& path, const std::string& heading, int pieceLimit,
-               std::size_t blockSize = LineReader::kBlockSize, LineConverter* converter = nullptr);
+               std::size_t blockSize = LineReader::kBlockSize, std::vector<LineConverter*> converters = {});
   ~LinePipeline();
   LinePipeline(const LinePipeline&) = delete;
   LinePipeline& operator=(const LinePipeline&) = delete;
 
   // The next line, or false at the end of the file. The line's views stay valid until the next
-  // call. Rethrows what stopped the reading thread once the lines before it are handed out.
+  // call. Rethrows what stopped the reading or a preparing thread once the lines before it are
+  // handed out.
   bool Next(PreparedLine& line);
   std::int64_t LineNumber() const { return lineNumber_; }  // of the line last handed out
   std::int64_t FileSize() const { return fileSize_; }
-  void Close() noexcept;  // stops the reading thread and closes the file
+  void Close() noexcept;  // stops the threads and closes the file
 
  private:
   struct Batch {
+    struct RawLine {
+      std::int64_t number;
+      std::string_view bytes;  // in raw
+    };
     struct Line {
       std::int64_t number;
       std::size_t trimmedBytes;
@@ -99,46 +109,65 @@ class LinePipeline {
       int pieceCount;
       std::size_t firstField;  // into fields
       std::size_t fieldCount;
+      std::size_t row;         // into rows, or kNoRow
     };
+    static constexpr std::size_t kNoRow = ~std::size_t{0};
+    std::uint64_t sequence = 0;  // batches are numbered from 0 in file order
+    TextArena raw;               // the raw lines as read
+    std::vector<RawLine> rawLines;
     TextArena text;                       // the lines' UTF-8 texts and converted texts
     std::vector<std::string_view> pieces;  // views of text
     std::vector<ConvertedField> fields;
     std::vector<Line> lines;
+    // Prepared rows; the first rowCount are the batch's, the others keep their buffers for reuse.
+    std::vector<dao::PreparedRow> rows;
+    std::size_t rowCount = 0;
+    std::exception_ptr error;  // what stopped preparing the batch after these lines
     void Clear() {
+      raw.Clear();
+      rawLines.clear();
       text.Clear();
       pieces.clear();
       fields.clear();
       lines.clear();
+      rowCount = 0;
+      error = nullptr;
     }
   };
 
-  void Read();  // body of the reading thread
-  void Prepare(std::string_view raw, Batch& batch, Pieces& scratch, std::string& utf8);
+  void Read();                       // body of the reading thread
+  void PrepareBatches(LineConverter* converter);  // body of a preparing thread
+  void Prepare(const Batch::RawLine& raw, Batch& batch, LineConverter* converter, Pieces& scratch,
+               std::string& utf8);
   std::unique_ptr<Batch> TakeFree();  // waits for a free batch; null when stopping
-  void Publish(std::unique_ptr<Batch> batch);
 
-  static constexpr std::size_t kQueueDepth = 4;
   static constexpr std::size_t kBatchLines = 2048;
   static constexpr std::size_t kBatchBytes = std::size_t{1} << 19;
 
   LineReader reader_;
   int pieceLimit_;
-  LineConverter* converter_;
+  std::vector<LineConverter*> converters_;
   std::int64_t fileSize_ = 0;
   std::int64_t lineNumber_ = 0;
 
+  // Every batch exists from the start (none is allocated later): free, read, being prepared,
+  // prepared, or being handed out.
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::unique_ptr<Batch>> full_;  // ready for the storing thread, in file order
   std::vector<std::unique_ptr<Batch>> free_;
-  bool stopping_ = false;     // the storing side is closing: read no more
-  bool readDone_ = false;     // the reading thread has published its last batch
-  std::exception_ptr error_;  // what ended reading early, after the batches in full_
+  std::vector<std::unique_ptr<Batch>> read_;      // waiting for a preparing thread, in order
+  std::vector<std::unique_ptr<Batch>> prepared_;  // by sequence modulo their number
+  bool stopping_ = false;          // the storing side is closing: read and prepare no more
+  bool readDone_ = false;          // the reading thread has queued its last batch
+  std::uint64_t batchesRead_ = 0;  // batches the reading thread has queued
+  std::exception_ptr readError_;   // what ended reading, after the batches queued
 
   std::unique_ptr<Batch> current_;  // the batch being handed out (storing thread only)
   std::size_t next_ = 0;            // its next line
-  bool finished_ = false;           // the last batch has been handed out
-  std::thread thread_;
+  std::uint64_t nextSequence_ = 0;  // the batch to hand out after current_
+  bool finished_ = false;           // the last line (or the failure) has been handed out
+  std::thread reading_;
+  std::vector<std::thread> preparing_;
 };
 
 }  // namespace pylorak

@@ -4,6 +4,51 @@
 #include "import/leading_number.h"
 
 namespace pylorak {
+namespace {
+
+// A column of a row being prepared, assigned as a recordset field is.
+class PreparerField {
+ public:
+  PreparerField(dao::RowPreparer& preparer, int column) : preparer_(preparer), column_(column) {}
+  void SetText(std::string_view text) { preparer_.SetText(column_, text); }
+  void AppendChunk(std::string_view text) { preparer_.AppendChunk(column_, text); }
+  PreparerField& operator=(const dao::Value& v) {
+    preparer_.SetValue(column_, v);
+    return *this;
+  }
+
+ private:
+  dao::RowPreparer& preparer_;
+  int column_;
+};
+
+// Assigns one converted piece to its field (a dao::Field or a PreparerField) by its rule.
+template <class Field>
+void AssignConverted(Field& field, const FieldRule& rule, const ConvertedField& value) {
+  switch (rule.conversion) {
+    case Conversion::Text:
+    case Conversion::Date:
+      field.SetText(value.text);
+      break;
+    case Conversion::Number:
+      if (value.failed) throw NumberOverflow{};
+      field = dao::Value(value.number);
+      break;
+    case Conversion::Memo:
+      field.SetText({});
+      field.AppendChunk(value.text);
+      break;
+    case Conversion::EngineText:
+      if (value.null) {
+        field = dao::Value::Null();
+      } else {
+        field.SetText(value.text);
+      }
+      break;
+  }
+}
+
+}  // namespace
 
 void StepRowWriter::Open() {
   fields_.clear();
@@ -34,12 +79,12 @@ void StepRowWriter::Close() noexcept {
   fields_.clear();
 }
 
-int StepRowWriter::Route(const PieceView& pieces) const {
-  if (params_.routePiece == 0) return 0;
-  const std::string_view value = StripSpaces(pieces[params_.routePiece]);
+int RouteOf(const ImportStepParams& params, const PieceView& pieces) {
+  if (params.routePiece == 0) return 0;
+  const std::string_view value = StripSpaces(pieces[params.routePiece]);
   int other = -1;
-  for (std::size_t i = 0; i < params_.tables.size(); ++i) {
-    const TargetTable& table = params_.tables[i];
+  for (std::size_t i = 0; i < params.tables.size(); ++i) {
+    const TargetTable& table = params.tables[i];
     if (table.takesOtherValues) {
       other = static_cast<int>(i);
     } else if (value == table.routeValue) {
@@ -47,6 +92,45 @@ int StepRowWriter::Route(const PieceView& pieces) const {
     }
   }
   return other;
+}
+
+std::vector<StepTablePreparer> StepRowWriter::MakePreparers() const {
+  std::vector<StepTablePreparer> preparers;
+  try {
+    for (std::size_t t = 0; t < params_.tables.size(); ++t) {
+      StepTablePreparer& p = preparers.emplace_back();
+      p.preparer = (g_.*params_.tables[t].recordset)->MakeRowPreparer();
+      for (const dao::Field* field : fields_[t]) p.columns.push_back(field->OrdinalPosition());
+    }
+  } catch (const dao::EngineError&) {
+    return {};
+  }
+  return preparers;
+}
+
+void StepLineConverter::UsePreparers(std::vector<StepTablePreparer> preparers) {
+  if (havePreparers_.load(std::memory_order_relaxed) || preparers.empty()) return;
+  preparers_ = std::move(preparers);
+  havePreparers_.store(true, std::memory_order_release);
+}
+
+bool StepLineConverter::PrepareRow(const PieceView& pieces, const ConvertedField* fields,
+                                   dao::PreparedRow& row) {
+  if (!havePreparers_.load(std::memory_order_acquire) || params_.routePiece > pieces.count) return false;
+  const int table = RouteOf(params_, pieces);
+  if (table < 0) return false;
+  StepTablePreparer& p = preparers_[static_cast<std::size_t>(table)];
+  try {
+    p.preparer->AddNew();
+    for (std::size_t i = 0; i < params_.fields.size(); ++i) {
+      PreparerField field(*p.preparer, p.columns[i]);
+      AssignConverted(field, params_.fields[i], fields[i]);
+    }
+    p.preparer->Finish(row);
+    return true;
+  } catch (...) {
+    return false;  // refused: stored the usual way, which reports why
+  }
 }
 
 void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena,
@@ -95,7 +179,14 @@ void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena,
   }
 }
 
-void StepRowWriter::Store(int table, const PieceView& pieces, const ConvertedField* fields) {
+void StepRowWriter::Store(int table, const PieceView& pieces, const ConvertedField* fields,
+                          const dao::PreparedRow* prepared) {
+  auto& recordset = g_.*params_.tables[static_cast<std::size_t>(table)].recordset;
+  currentRule_ = -1;
+  if (prepared != nullptr) {
+    recordset->AddPreparedRow(*prepared);
+    return;
+  }
   if (fields == nullptr) {
     arena_.Clear();
     converted_.clear();
@@ -104,40 +195,14 @@ void StepRowWriter::Store(int table, const PieceView& pieces, const ConvertedFie
     converted_.resize(params_.fields.size());
     fields = converted_.data();
   }
-  auto& recordset = g_.*params_.tables[static_cast<std::size_t>(table)].recordset;
   const auto& targets = fields_[static_cast<std::size_t>(table)];
-  currentRule_ = -1;
   recordset->AddNew();
   for (std::size_t i = 0; i < params_.fields.size(); ++i) {
     currentRule_ = static_cast<int>(i);
-    Assign(*targets[i], params_.fields[i], fields[i]);
+    AssignConverted(*targets[i], params_.fields[i], fields[i]);
   }
   currentRule_ = -1;
   recordset->Update();
-}
-
-void StepRowWriter::Assign(dao::Field& field, const FieldRule& rule, const ConvertedField& value) {
-  switch (rule.conversion) {
-    case Conversion::Text:
-    case Conversion::Date:
-      field.SetText(value.text);
-      break;
-    case Conversion::Number:
-      if (value.failed) throw NumberOverflow{};
-      field = dao::Value(value.number);
-      break;
-    case Conversion::Memo:
-      field.SetText({});
-      field.AppendChunk(value.text);
-      break;
-    case Conversion::EngineText:
-      if (value.null) {
-        field = dao::Value::Null();
-      } else {
-        field.SetText(value.text);
-      }
-      break;
-  }
 }
 
 std::string StepRowWriter::FieldName(int table, int rule) const {

@@ -8,6 +8,8 @@
 // Field references stay valid while the recordsets are open.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,18 +23,39 @@ namespace pylorak {
 // A number piece beyond the range of a double.
 struct NumberOverflow {};
 
+// The table a line goes to, or -1 when no table takes its routing piece's value. The routing
+// piece must be present.
+int RouteOf(const ImportStepParams& params, const PieceView& pieces);
+
+// How new rows of one of the step's tables are prepared away from its recordset: the table's
+// preparer, and the column number of each map entry's field.
+struct StepTablePreparer {
+  std::unique_ptr<dao::RowPreparer> preparer;
+  std::vector<int> columns;
+};
+
 // The pieces of a line converted by the step's map, one field per map entry: Text, Date, Memo
 // and EngineText give text (EngineText: null for an empty piece), Number gives number, or
 // failed when it lies beyond the range of a double. A line with fewer pieces than the step
 // takes gets no fields (it is not stored).
+//
+// Once it has the step's table preparers (UsePreparers), PrepareRow also assigns the fields as
+// StepRowWriter would and encodes the row for the line's table. A line whose fields a table
+// refuses is left unprepared: storing it the usual way reports the refusal.
 class StepLineConverter final : public LineConverter {
  public:
   explicit StepLineConverter(const ImportStepParams& params) : params_(params) {}
   void Convert(const PieceView& pieces, TextArena& arena, std::vector<ConvertedField>& out) override;
+  bool PrepareRow(const PieceView& pieces, const ConvertedField* fields, dao::PreparedRow& row) override;
+  // One per table of the step, in order. Called at most once, from any thread; lines converted
+  // before it are not prepared.
+  void UsePreparers(std::vector<StepTablePreparer> preparers);
 
  private:
   const ImportStepParams& params_;
   std::string scratch_;
+  std::vector<StepTablePreparer> preparers_;  // written once, before havePreparers_ is set
+  std::atomic<bool> havePreparers_{false};
 };
 
 class StepRowWriter {
@@ -45,13 +68,15 @@ class StepRowWriter {
   // Closes and releases every recordset this writer opened; never throws.
   void Close() noexcept;
 
-  // The table a line goes to, or -1 when no table takes its routing piece's value. The routing
-  // piece must be present.
-  int Route(const PieceView& pieces) const;
+  int Route(const PieceView& pieces) const { return RouteOf(params_, pieces); }
+  // Preparers of the step's tables for the reading thread (after Open); none when a table
+  // cannot give one (its rows are then stored the usual way, which reports why).
+  std::vector<StepTablePreparer> MakePreparers() const;
   // AddNew on the table's recordset, the fields in map order, Update. fields are the line's
-  // StepLineConverter fields (converted here when null). Throws what the engine throws, or
-  // NumberOverflow.
-  void Store(int table, const PieceView& pieces, const ConvertedField* fields = nullptr);
+  // StepLineConverter fields (converted here when null); with the line's prepared row, that
+  // row is added instead. Throws what the engine throws, or NumberOverflow.
+  void Store(int table, const PieceView& pieces, const ConvertedField* fields = nullptr,
+             const dao::PreparedRow* prepared = nullptr);
 
   // The map entry being assigned when Store failed (or -1), and field names for reports.
   int FailedRule() const { return currentRule_; }
@@ -60,7 +85,6 @@ class StepRowWriter {
   int RuleOfPiece(int piece) const;                // -1 when none
 
  private:
-  void Assign(dao::Field& field, const FieldRule& rule, const ConvertedField& value);
 
   Global& g_;
   const ImportStepParams& params_;

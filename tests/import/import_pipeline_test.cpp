@@ -18,12 +18,15 @@ std::string HsLine(int file, const std::string& description = "d") {
 }
 
 TEST(ImportPipeline, AFailingLineDeepInTheFileKeepsEveryRowBeforeItAndNoneAfter) {
+  // Far more lines than the pipeline holds ahead of the storing thread: the lines after the
+  // first few batches come with their rows prepared, and the refused one is stored the usual
+  // way, which reports it.
   for (const int repair : {1, 0}) {
     ImportFixture f;
     f.g.RepairLines = static_cast<std::int16_t>(repair);
     std::string input;
-    for (int i = 1; i <= 9000; ++i) {
-      if (i == 6001) {
+    for (int i = 1; i <= 40000; ++i) {
+      if (i == 30001) {
         input += HsLine(i, std::string(51, 'x')) + "\r\n";  // over the field size
       } else if (i == 10 && repair == 1) {
         input += HsLine(i, "broken") + "\r\nrecord\r\n";  // one source line more than records
@@ -39,14 +42,14 @@ TEST(ImportPipeline, AFailingLineDeepInTheFileKeepsEveryRowBeforeItAndNoneAfter)
     } catch (const RunError& error) {
       EXPECT_EQ(error.Heading(), "Error in polulating Qel Hs table");
       EXPECT_EQ(error.File(), f.g.DataFolder + "hs.dat");
-      EXPECT_EQ(error.Line(), 6001 + repair) << "repair " << repair;
+      EXPECT_EQ(error.Line(), 30001 + repair) << "repair " << repair;
       EXPECT_EQ(error.Field(), "Description");
       EXPECT_EQ(error.OffendingValue(), std::string(51, 'x'));
     }
     EXPECT_FALSE(f.g.TheDatabase);
     EXPECT_FALSE(f.Exists("datafile.tmp"));
     const auto rows = f.Rows("RegHs");
-    ASSERT_EQ(rows.size(), 6000u);
+    ASSERT_EQ(rows.size(), 30000u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       ASSERT_EQ(rows[i].at("FileNumber").ToText(), "F" + std::to_string(i + 1));
     }

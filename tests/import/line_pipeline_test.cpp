@@ -4,6 +4,7 @@
 // or a read failure.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,41 @@ TEST(LinePipeline, AMissingFileFailsAtOnceAndAReadFailureReachesTheReader) {
     EXPECT_EQ(error.Line(), 1);
     EXPECT_EQ(error.Number(), kErrDeviceIo);
   }
+  EXPECT_FALSE(pipeline.Next(line));
+}
+
+// Fails on one line of the file, wherever the batch it lies in is prepared.
+class FailingConverter final : public LineConverter {
+ public:
+  explicit FailingConverter(std::string_view failOn) : failOn_(failOn) {}
+  void Convert(const PieceView& pieces, TextArena&, std::vector<ConvertedField>& out) override {
+    if (pieces[1] == failOn_) throw std::runtime_error("cannot convert " + std::string(failOn_));
+    out.emplace_back();
+  }
+
+ private:
+  std::string_view failOn_;
+};
+
+TEST(LinePipeline, APreparingFailureComesAfterEveryLineBeforeIt) {
+  TempDir dir("pylorak-pipeline");
+  std::string bytes;
+  for (int i = 1; i <= 20000; ++i) bytes += std::to_string(i) + "|x\r\n";
+  dir.Write("lines.dat", bytes);
+  FailingConverter first("15001"), second("15001");
+  LinePipeline pipeline((dir / "lines.dat").string(), "heading", 3, 4096, {&first, &second});
+  PreparedLine line;
+  int handedOut = 0;
+  try {
+    while (pipeline.Next(line)) {
+      ASSERT_EQ(line.number, ++handedOut);
+      ASSERT_NE(line.fields, nullptr);
+    }
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "cannot convert 15001");
+  }
+  EXPECT_EQ(handedOut, 15000);
   EXPECT_FALSE(pipeline.Next(line));
 }
 

@@ -96,24 +96,30 @@ TEST(StepLineConverter, ThePipelineHandsEachLineItsOwnFields) {
   }
   TempDir dir("pylorak-converter");
   dir.Write("sc.dat", bytes);
-  StepLineConverter converter(kScStep);
-  LinePipeline pipeline((dir / "sc.dat").string(), "heading", kScStep.fieldLimit, 4096, &converter);
-  PreparedLine line;
-  int count = 0;
-  while (pipeline.Next(line)) {
-    const int i = count++;
-    if (i % 11 == 0 || i % 13 == 0) {
-      EXPECT_EQ(line.fields, nullptr) << "line " << i;
-      continue;
+  // With one preparing thread, and with two taking batches in turn.
+  for (const std::size_t threads : {1u, 2u}) {
+    SCOPED_TRACE(threads);
+    StepLineConverter first(kScStep), second(kScStep);
+    std::vector<LineConverter*> converters{&first, &second};
+    converters.resize(threads);
+    LinePipeline pipeline((dir / "sc.dat").string(), "heading", kScStep.fieldLimit, 4096, converters);
+    PreparedLine line;
+    int count = 0;
+    while (pipeline.Next(line)) {
+      const int i = count++;
+      if (i % 11 == 0 || i % 13 == 0) {
+        EXPECT_EQ(line.fields, nullptr) << "line " << i;
+        continue;
+      }
+      ASSERT_NE(line.fields, nullptr) << "line " << i;
+      EXPECT_EQ(line.fields[RuleOf(kScStep, "FileNumber")].text, "F" + std::to_string(i));
+      EXPECT_EQ(line.fields[RuleOf(kScStep, "DateKeyed")].text, std::to_string(1000 + i) + "0102");
+      EXPECT_EQ(line.fields[RuleOf(kScStep, "SequenceNumber")].text, std::to_string(i));
+      EXPECT_EQ(line.fields[RuleOf(kScStep, "RemarkText")].text.size(),
+                1 + static_cast<std::size_t>(i % 300));
     }
-    ASSERT_NE(line.fields, nullptr) << "line " << i;
-    EXPECT_EQ(line.fields[RuleOf(kScStep, "FileNumber")].text, "F" + std::to_string(i));
-    EXPECT_EQ(line.fields[RuleOf(kScStep, "DateKeyed")].text, std::to_string(1000 + i) + "0102");
-    EXPECT_EQ(line.fields[RuleOf(kScStep, "SequenceNumber")].text, std::to_string(i));
-    EXPECT_EQ(line.fields[RuleOf(kScStep, "RemarkText")].text.size(),
-              1 + static_cast<std::size_t>(i % 300));
+    EXPECT_EQ(count, 9000);
   }
-  EXPECT_EQ(count, 9000);
 }
 
 TEST(TextArena, KeepsEveryViewUntilClearedWhateverItsSize) {

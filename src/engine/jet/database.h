@@ -19,6 +19,7 @@
 #include "engine/jet/page_file.h"
 #include "engine/jet/pager.h"
 #include "engine/jet/row_codec.h"
+#include "engine/jet/row_encoder.h"
 #include "engine/jet/table.h"
 #include "engine/engine_error.h"
 #include "engine/value.h"
@@ -78,6 +79,13 @@ class Database {
   // column's kind (see value_codec.h); with assigned (a flag per column), columns flagged 0 are
   // Null whatever values holds. Either the whole row is stored or nothing is.
   void AppendRow(Table& table, std::span<const dao::Value> values, const std::vector<std::uint8_t>* assigned = nullptr);
+  // What encoding the table's new rows takes (its indexes loaded), for encoding them elsewhere,
+  // possibly on another thread (row_encoder.h). Refuses as AppendRow does for a table that
+  // cannot take rows.
+  std::shared_ptr<const RowShape> RowShapeOf(Table& table);
+  // Appends a row encoded by RowEncoder::Finish for the table's current shape (an error
+  // otherwise), as AppendRow stores the values it was encoded from.
+  void AppendPreparedRow(Table& table, const PreparedRow& row);
 
   // Pointers of every row in storage order. A row that was moved (its slot holds a forwarding
   // pointer) is listed under its original slot, which is where index entries point; reading
@@ -155,6 +163,14 @@ class Database {
   RowPointer PlaceLongValueRow(LongValueColumn& column, std::span<const std::uint8_t> row, bool mayUseCurrent);
   void RequireWritable() const;
   void MaybeCheckpoint();
+  // The table's shape, its indexes loaded; refuses a table that cannot take rows.
+  const RowShape& ShapeOf(Table& table);
+  // Refuses a new row's keys that a unique or required index forbids.
+  void CheckNewKeys(const Table& table, std::string_view keys, std::span<const std::size_t> keyEnds,
+                    std::span<const std::uint8_t> keyHasNull) const;
+  // Stores an encoded row on the table's last data page (or a new one) and adds its keys.
+  void PlaceRow(Table& table, std::span<const std::uint8_t> rowBytes, std::string_view keys,
+                std::span<const std::size_t> keyEnds);
 
   std::string path_;
   std::unique_ptr<FileLock> lock_;
@@ -172,15 +188,8 @@ class Database {
   std::chrono::milliseconds lastCheckpointCost_{0};
 
   // Scratch buffers of the append path, kept to avoid allocating per row.
-  std::vector<std::uint8_t> cellBytes_;
-  std::vector<std::size_t> cellOffsets_;
-  std::vector<std::size_t> cellLengths_;
-  std::vector<std::vector<std::uint8_t>> longData_;
+  RowEncoder encoder_;
   std::vector<std::uint8_t> rowBytes_;
-  std::string keyBytes_;
-  std::vector<std::size_t> keyEnds_;
-  std::vector<Cell> cells_;
-  std::vector<std::uint8_t> goesInline_;  // flags, per column
 };
 
 // Days since 1899-12-30 for the current local time.

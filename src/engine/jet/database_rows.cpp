@@ -15,17 +15,15 @@
 #include "engine/jet/index_key.h"
 #include "engine/jet/index_tree.h"
 #include "engine/jet/row_codec.h"
+#include "engine/jet/row_encoder.h"
 #include "engine/jet/text_codec.h"
 #include "engine/jet/value_codec.h"
 
 namespace jet {
 namespace {
 
-constexpr std::size_t kInlineLongValueMax = 64;
 constexpr std::size_t kLongValueRowMax = 4076;   // bytes of one LVAL row
 constexpr std::size_t kChainChunkData = kLongValueRowMax - 4;
-constexpr std::size_t kCompressMemoMaxChars = 1024;
-constexpr std::uint8_t kLvInline = 0x80, kLvSingle = 0x40, kLvChain = 0x00;
 constexpr std::size_t kFreeMapThreshold = 64;  // pages with less room leave the free-space map
 constexpr std::size_t kShortUcs2Max = 8;  // characters of an uncompressed text decoded on the quick path
 
@@ -39,13 +37,6 @@ void RequireWritableIndexes(const Table& t) {
     e.table = t.name;
     throw e;
   }
-}
-
-dao::EngineError FieldError(int number, const std::string& text, const Table& t, const ColumnDef& c) {
-  dao::EngineError e(number, text);
-  e.table = t.name;
-  e.field = c.name;
-  return e;
 }
 
 }  // namespace
@@ -72,6 +63,7 @@ void Database::LoadTable(Table& t) {
   ReadMap(t.def.ownedMap, t.owned);
   ReadMap(t.def.freeMap, t.free);
   t.indexes.clear();
+  t.shape.reset();
   for (std::size_t i = 0; i < t.def.realIndexes.size(); ++i) {
     IndexData ix;
     ix.realIndex = i;
@@ -447,130 +439,82 @@ void Database::StoreLongValue(Table&, LongValueColumn& lc, std::span<const std::
   Put32(header + 4, next);
 }
 
-void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std::vector<std::uint8_t>* assigned) {
-  RequireWritable();
+const RowShape& Database::ShapeOf(Table& t) {
   LoadTable(t);
-  if (t.fixedAreaSize == Table::kUnknownSize) t.fixedAreaSize = t.def.FixedAreaSize();
   for (auto& ix : t.indexes) LoadIndex(t, ix);
   RequireWritableIndexes(t);
-  const auto& cols = t.def.columns;
-  const std::size_t n = cols.size();
-  if (values.size() != n) ThrowError(dao::kErrOperationNotSupported, "Wrong number of values for table '" + t.name + "'.");
-  cellBytes_.clear();
-  // Offsets and lengths are read only for present cells, which set them.
-  cellOffsets_.resize(n);
-  cellLengths_.resize(n);
-  if (longData_.size() < n) longData_.resize(n);
-  cells_.assign(n, Cell{});
-  static const dao::Value kNull;
-  auto valueAt = [&](std::size_t i) -> const dao::Value& {
-    return assigned && !(*assigned)[i] ? kNull : values[i];
-  };
-  // 1. Each column's stored bytes; long values aside.
-  std::size_t rowSize = 2 + t.fixedAreaSize + (t.def.maxColumns + 7u) / 8u +
-                        (t.def.variableColumns ? 4u + 2u * t.def.variableColumns : 0u);
-  for (std::size_t i = 0; i < n; ++i) {
-    const ColumnDef& c = cols[i];
-    const dao::Value& v = valueAt(i);
-    if (c.IsBoolean()) {
-      cells_[i].present = BooleanValue(v);
+  // Indexes only turn unusable while they load: the shape made after that stays right.
+  if (!t.shape) t.shape = MakeRowShape(t);
+  return *t.shape;
+}
+
+std::shared_ptr<const RowShape> Database::RowShapeOf(Table& t) {
+  RequireWritable();
+  ShapeOf(t);
+  return t.shape;
+}
+
+void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std::vector<std::uint8_t>* assigned) {
+  RequireWritable();
+  const RowShape& shape = ShapeOf(t);
+  RowEncoder& e = encoder_;
+  e.Encode(shape, values, assigned);
+  CheckNewKeys(t, e.keyBytes, e.keyEnds, e.keyHasNull);
+  // From here on nothing fails: store long values, then the row.
+  for (LongValueColumn& lc : t.longColumns) {
+    const std::size_t i = lc.position;
+    if (!e.cells[i].present) continue;
+    if (e.goesInline[i]) {
+      e.AppendInline(i);
       continue;
     }
-    if (v.IsNull()) continue;
-    cells_[i].present = true;
-    cellOffsets_[i] = cellBytes_.size();
-    if (c.IsFixed()) {
-      cellBytes_.resize(cellBytes_.size() + c.length);
-      EncodeFixedValue(c, v, cellBytes_.data() + cellOffsets_[i]);
-    } else if (c.type == ColumnType::Text) {
-      if (!v.IsText()) throw FieldError(dao::kErrDataTypeConversion, "Data type conversion error.", t, c);
-      const std::string& s = v.AsText();
-      // UTF-16 units never outnumber UTF-8 bytes: only a long text needs counting.
-      if (s.size() * 2 > c.length && Utf16Length(s) * 2 > c.length)
-        throw FieldError(dao::kErrFieldTooSmall,
-                         "The field is too small to accept the amount of data you attempted to add.", t, c);
-      EncodeText(s, c.Compressible(), cellBytes_);
-    } else if (c.IsLong()) {
-      auto& data = longData_[i];
-      data.clear();
-      if (v.IsText()) {
-        if (c.type == ColumnType::Memo) {
-          const std::string& s = v.AsText();
-          bool compress = c.Compressible() && (s.size() <= kCompressMemoMaxChars || Utf16Length(s) <= kCompressMemoMaxChars);
-          EncodeText(v.AsText(), compress, data);
-        } else {
-          const auto* bytes = reinterpret_cast<const std::uint8_t*>(v.AsText().data());
-          data.assign(bytes, bytes + v.AsText().size());
-        }
-      }
-      if (data.size() >= (1u << 24))
-        throw FieldError(dao::kErrFieldTooSmall,
-                         "The field is too small to accept the amount of data you attempted to add.", t, c);
-    } else {  // binary
-      if (!v.IsText()) throw FieldError(dao::kErrDataTypeConversion, "Data type conversion error.", t, c);
-      const std::string& s = v.AsText();
-      if (s.size() > c.length)
-        throw FieldError(dao::kErrFieldTooSmall,
-                         "The field is too small to accept the amount of data you attempted to add.", t, c);
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
-      cellBytes_.insert(cellBytes_.end(), bytes, bytes + s.size());
+    e.cellOffsets[i] = e.cellBytes.size();
+    e.cellBytes.resize(e.cellBytes.size() + kLongValueHeaderSize);
+    StoreLongValue(t, lc, e.longData[i], e.cellBytes.data() + e.cellOffsets[i]);
+    e.cellLengths[i] = kLongValueHeaderSize;
+  }
+  BindCells(t.def, e);
+  rowBytes_.clear();
+  EncodeRow(t.def, shape.fixedAreaSize, e.cells, rowBytes_);
+  PlaceRow(t, rowBytes_, e.keyBytes, e.keyEnds);
+}
+
+void Database::AppendPreparedRow(Table& t, const PreparedRow& row) {
+  RequireWritable();
+  if (ShapeOf(t).id != row.shape)
+    ThrowError(dao::kErrOperationNotSupported, "Row prepared for another form of table '" + t.name + "'.");
+  CheckNewKeys(t, row.keys, row.keyEnds, row.keyHasNull);
+  std::span<const std::uint8_t> bytes = row.bytes;
+  if (!row.asides.empty()) {
+    // Long values first, as AppendRow stores them; their headers go into a copy of the row.
+    rowBytes_.assign(row.bytes.begin(), row.bytes.end());
+    for (const PreparedRow::Aside& aside : row.asides) {
+      LongValueColumn* lc = t.LongColumn(aside.column);
+      if (lc == nullptr || aside.headerAt + kLongValueHeaderSize > rowBytes_.size() ||
+          aside.from + aside.size > row.longBytes.size())
+        ThrowError(dao::kErrOperationNotSupported, "Row prepared for another form of table '" + t.name + "'.");
+      StoreLongValue(t, *lc, std::span<const std::uint8_t>(row.longBytes).subspan(aside.from, aside.size),
+                     rowBytes_.data() + aside.headerAt);
     }
-    cellLengths_[i] = cellBytes_.size() - cellOffsets_[i];
-    if (!c.IsFixed() && !c.IsLong()) rowSize += cellLengths_[i];
+    bytes = rowBytes_;
   }
-  // 2. Long values: inline when short and the row has room, else on long-value pages.
-  // (t.longColumns lists every memo and OLE column, in column order.)
-  std::size_t inlineBytes = 0;
-  std::vector<std::uint8_t>& goesInline = goesInline_;
-  goesInline.assign(n, false);
-  for (const LongValueColumn& lc : t.longColumns) {
-    const std::size_t i = lc.position;
-    if (!cells_[i].present) continue;
-    rowSize += 12;
-    if (longData_[i].size() <= kInlineLongValueMax) {
-      inlineBytes += longData_[i].size();
-      goesInline[i] = true;
-    }
-  }
-  while (rowSize + inlineBytes > kMaxRowSize && inlineBytes > 0) {
-    std::size_t best = n;
-    for (const LongValueColumn& lc : t.longColumns) {
-      const std::size_t i = lc.position;
-      if (goesInline[i] && (best == n || longData_[i].size() > longData_[best].size())) best = i;
-    }
-    goesInline[best] = false;
-    inlineBytes -= longData_[best].size();
-  }
-  if (rowSize + inlineBytes > kMaxRowSize) {
-    dao::EngineError e(3047, "Record is too large.");
-    e.table = t.name;
-    throw e;
-  }
-  // 3. Index keys, before anything is stored, so that a key that cannot be encoded stores nothing.
-  keyBytes_.clear();
-  keyEnds_.clear();
-  for (auto& ix : t.indexes) {
-    if (ix.usable) {
-      for (std::size_t k = 0; k < ix.columnPositions.size(); ++k) {
-        std::size_t pos = ix.columnPositions[k];
-        AppendIndexKey(keyBytes_, cols[pos].type, valueAt(pos), ix.ascending[k]);
-      }
-    }
-    keyEnds_.push_back(keyBytes_.size());
-  }
+  PlaceRow(t, bytes, row.keys, row.keyEnds);
+}
+
+void Database::CheckNewKeys(const Table& t, std::string_view keys, std::span<const std::size_t> keyEnds,
+                            std::span<const std::uint8_t> keyHasNull) const {
   // Unique and required indexes (only tables made elsewhere have them) refuse what they forbid.
-  for (std::size_t k = 0, from = 0; k < t.indexes.size(); from = keyEnds_[k], ++k) {
+  for (std::size_t k = 0, from = 0; k < t.indexes.size(); from = keyEnds[k], ++k) {
     const IndexData& ix = t.indexes[k];
     std::uint8_t flags = t.def.realIndexes[k].flags;
     if (!ix.usable || !(flags & 0x09)) continue;
-    bool anyNull = false;
-    for (std::size_t pos : ix.columnPositions) anyNull = anyNull || valueAt(pos).IsNull();
+    const bool anyNull = keyHasNull[k] != 0;
     if ((flags & 0x08) && anyNull) {
       dao::EngineError e(3058, "Index or primary key cannot contain a Null value.");
       e.table = t.name;
       throw e;
     }
-    if ((flags & 0x01) && !anyNull && t.indexes[k].ContainsKey(std::string_view(keyBytes_).substr(from, keyEnds_[k] - from))) {
+    if ((flags & 0x01) && !anyNull && ix.ContainsKey(keys.substr(from, keyEnds[k] - from))) {
       dao::EngineError e(3022,
                          "The changes you requested to the table were not successful because they would create "
                          "duplicate values in the index, primary key, or relationship.");
@@ -578,30 +522,11 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
       throw e;
     }
   }
-  // 4. From here on nothing fails: store long values, then the row.
-  for (LongValueColumn& lc : t.longColumns) {
-    const std::size_t i = lc.position;
-    if (!cells_[i].present) continue;
-    cellOffsets_[i] = cellBytes_.size();
-    cellBytes_.resize(cellBytes_.size() + 12);
-    std::uint8_t* header = cellBytes_.data() + cellOffsets_[i];
-    const auto& data = longData_[i];
-    if (goesInline[i]) {
-      std::memset(header, 0, 12);
-      Put24(header, static_cast<std::uint32_t>(data.size()));
-      header[3] = kLvInline;
-      cellBytes_.insert(cellBytes_.end(), data.begin(), data.end());
-    } else {
-      StoreLongValue(t, lc, data, header);
-    }
-    cellLengths_[i] = cellBytes_.size() - cellOffsets_[i];
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    if (cells_[i].present && !cols[i].IsBoolean())
-      cells_[i].bytes = std::span<const std::uint8_t>(cellBytes_.data() + cellOffsets_[i], cellLengths_[i]);
-  rowBytes_.clear();
-  EncodeRow(t.def, t.fixedAreaSize, cells_, rowBytes_);
-  if (t.lastDataPage == 0 || !RowFits(pager_->Read(t.lastDataPage), rowBytes_.size())) {
+}
+
+void Database::PlaceRow(Table& t, std::span<const std::uint8_t> rowBytes, std::string_view keys,
+                        std::span<const std::size_t> keyEnds) {
+  if (t.lastDataPage == 0 || !RowFits(pager_->Read(t.lastDataPage), rowBytes.size())) {
     if (t.lastDataPage != 0) t.free.Remove(t.lastDataPage);
     t.lastDataPage = pager_->Allocate();
     InitDataPage(pager_->Write(t.lastDataPage), t.tdefPage);
@@ -609,13 +534,13 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std
     t.free.Add(t.lastDataPage);
   }
   std::uint8_t* page = pager_->Write(t.lastDataPage);
-  unsigned r = AppendRowToPage(page, rowBytes_);
+  unsigned r = AppendRowToPage(page, rowBytes);
   if (FreeSpace(page) < kFreeMapThreshold) t.free.Remove(t.lastDataPage);
   RowPointer ptr = MakeRowPointer(t.lastDataPage, r);
   std::size_t from = 0;
   for (std::size_t k = 0; k < t.indexes.size(); ++k) {
-    std::string_view key = std::string_view(keyBytes_).substr(from, keyEnds_[k] - from);
-    from = keyEnds_[k];
+    std::string_view key = keys.substr(from, keyEnds[k] - from);
+    from = keyEnds[k];
     // An ignore-nulls index has no entry for a row whose key columns are all Null.
     bool skip = (t.def.realIndexes[k].flags & 0x02) && key.find_first_not_of('\0') == std::string_view::npos;
     if (t.indexes[k].usable && !skip) {

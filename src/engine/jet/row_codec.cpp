@@ -68,6 +68,19 @@ void EncodeRow(const TableDefinition& def, std::size_t fixedSize, std::span<cons
   }
 }
 
+std::size_t VariableCellOffset(const TableDefinition& def, std::size_t fixedAreaSize, std::span<const Cell> cells,
+                               std::size_t column) {
+  // Variable data lies in var-index order after the fixed area.
+  const std::size_t slot = def.columns[column].varIndex;
+  std::size_t at = 2 + fixedAreaSize;
+  for (std::size_t i = 0; i < def.columns.size(); ++i) {
+    const ColumnDef& c = def.columns[i];
+    if (!c.IsFixed() && c.varIndex < slot && c.varIndex < def.variableColumns && cells[i].present)
+      at += cells[i].bytes.size();
+  }
+  return at;
+}
+
 RowLayout::RowLayout(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page)
     : row_(row), page_(page) {
   ByteView v(row, page);

@@ -14,6 +14,11 @@ namespace jet {
 // Largest row the engine writes (Access refuses longer ones).
 inline constexpr std::size_t kMaxRowSize = 4060;
 
+// A long value's cell is a 12-byte header: length (24 bits), kind, row pointer, and, for an
+// inline value, the bytes themselves after it.
+inline constexpr std::size_t kLongValueHeaderSize = 12;
+inline constexpr std::uint8_t kLvInline = 0x80, kLvSingle = 0x40, kLvChain = 0x00;
+
 // One column's stored value inside a row. For Boolean columns, present is the value itself.
 struct Cell {
   bool present = false;
@@ -25,6 +30,10 @@ void EncodeRow(const TableDefinition& def, std::span<const Cell> cells, std::vec
 // The same, with def.FixedAreaSize() known (callers appending many rows keep it).
 void EncodeRow(const TableDefinition& def, std::size_t fixedAreaSize, std::span<const Cell> cells,
                std::vector<std::uint8_t>& out);
+// Where column's bytes begin in the row EncodeRow makes of cells (column is a present
+// variable-length column).
+std::size_t VariableCellOffset(const TableDefinition& def, std::size_t fixedAreaSize, std::span<const Cell> cells,
+                               std::size_t column);
 // Size EncodeRow would produce.
 std::size_t EncodedRowSize(const TableDefinition& def, std::span<const Cell> cells);
 

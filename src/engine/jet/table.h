@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "engine/jet/usage_map.h"
 
 namespace jet {
+
+struct RowShape;
 
 // Index entries of one real index. Keys live in one byte arena (no allocation per row); entries
 // are appended in row order and sorted on demand, equal keys keeping row order.
@@ -98,8 +101,8 @@ class Table {
   std::vector<LongValueColumn> longColumns;
   PageNumber lastDataPage = 0;
   bool dirty = false;  // definition, maps or rows changed since the last checkpoint
-  static constexpr std::size_t kUnknownSize = ~std::size_t{0};
-  std::size_t fixedAreaSize = kUnknownSize;  // cached TableDefinition::FixedAreaSize()
+  // What encoding a new row takes (row_encoder.h), made once the indexes are loaded.
+  std::shared_ptr<const RowShape> shape;
 
   // Position of a column by name (letter case ignored), or -1.
   int ColumnPosition(std::string_view columnName) const;

@@ -24,8 +24,6 @@
 namespace jet {
 namespace {
 
-constexpr std::uint8_t kLvInline = 0x80;
-constexpr std::size_t kLongValueHeaderSize = 12;
 constexpr std::size_t kFreeMapThreshold = 64;  // as the append path: fuller pages leave the free map
 constexpr unsigned kTrimInterval = 1024;      // rows (or index pages) between cache trims
 

@@ -1,0 +1,85 @@
+// A new row's encoding apart from where it is stored: each column's stored bytes, which long
+// values go inline, and the index keys; and the row's bytes as stored, but for the place of the
+// long values that go on pages of their own (a PreparedRow). A RowShape is a copy of what that
+// takes from a loaded table and never changes, so rows of a table can be encoded on another
+// thread than the one writing it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/jet/row_codec.h"
+#include "engine/jet/table.h"
+#include "engine/value.h"
+
+namespace jet {
+
+struct RowShape {
+  std::uint64_t id = 0;  // distinct for every shape made in this process
+  std::string tableName;
+  TableDefinition def;
+  std::size_t fixedAreaSize = 0;
+  std::vector<std::size_t> longColumns;  // positions of the memo and OLE columns, in order
+  struct Key {
+    bool usable = false;
+    std::uint8_t flags = 0;  // of the real index
+    std::vector<std::size_t> columns;
+    std::vector<bool> ascending;
+  };
+  std::vector<Key> keys;  // per real index
+};
+
+// The shape of a table whose indexes are loaded.
+std::shared_ptr<const RowShape> MakeRowShape(const Table& table);
+
+// A row encoded ahead of its placement (Database::AppendPreparedRow). Made for one shape.
+struct PreparedRow {
+  // A long value stored on long-value pages: its data, and where its 12-byte header (left
+  // zero here) lies in bytes.
+  struct Aside {
+    std::size_t column;
+    std::size_t headerAt;
+    std::size_t from, size;  // in longBytes
+  };
+  std::uint64_t shape = 0;  // RowShape::id
+  std::vector<std::uint8_t> bytes;        // the row as stored
+  std::vector<Aside> asides;              // in column order
+  std::vector<std::uint8_t> longBytes;
+  std::string keys;                       // the index keys, one after the other
+  std::vector<std::size_t> keyEnds;       // per index, where its key ends in keys
+  std::vector<std::uint8_t> keyHasNull;   // per index, 1 when a key column is Null
+};
+
+// Encodes new rows; its buffers are reused from row to row (one encoder per thread).
+class RowEncoder {
+ public:
+  // Each column's stored bytes, long values inline or aside, and the index keys of the row
+  // values (a column not assigned counts as Null). Throws the EngineError that refuses a value
+  // (wrong kind, too long, record too large) before anything is stored.
+  void Encode(const RowShape& shape, std::span<const dao::Value> values,
+              const std::vector<std::uint8_t>* assigned);
+  // After Encode: the row as stored, with its keys and the long values it keeps aside.
+  void Finish(const RowShape& shape, PreparedRow& out);
+  // After Encode: puts column's long value, which goes inline, into its cell.
+  void AppendInline(std::size_t column);
+
+  // After Encode, for the table's writer: column i's cell (offset and length in cellBytes),
+  // present or not; its long value and whether it goes inline.
+  std::vector<Cell> cells;
+  std::vector<std::uint8_t> cellBytes;
+  std::vector<std::size_t> cellOffsets;
+  std::vector<std::size_t> cellLengths;
+  std::vector<std::vector<std::uint8_t>> longData;
+  std::vector<std::uint8_t> goesInline;  // flags, per column
+  std::string keyBytes;
+  std::vector<std::size_t> keyEnds;
+  std::vector<std::uint8_t> keyHasNull;
+};
+
+// Points the present cells at their bytes in cellBytes (after the last change to cellBytes).
+void BindCells(const TableDefinition& def, RowEncoder& encoder);
+
+}  // namespace jet
