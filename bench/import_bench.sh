@@ -14,7 +14,9 @@
 #                               [--sqlite-only]
 #   --registrations N  size of the full export (default 150000)
 #   --seed S           generator seed (default 20261221)
-#   --runs K           time each command K times and keep the fastest (default 1)
+#   --runs K           K rounds, each SQLite's load then the import, back to back (so that both
+#                      meet the machine in the same state); the fastest of each side is kept,
+#                      and the update is timed K times (default 1)
 #   --cores C          run every timed command on the first C processors only (taskset), as on
 #                      a C-core machine (default: all of them)
 #   --scaling          also run at 1/4 and 1/2 of the size
@@ -39,7 +41,7 @@ while [ $# -gt 0 ]; do
     --cores) cores="$2"; shift 2 ;;
     --scaling) scaling=1; shift ;;
     --sqlite-only) pylorak=0; shift ;;
-    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "import_bench.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -188,22 +190,9 @@ SQL
 }
 
 sqlite_db=""
-sqlite_fresh() { rm -f "$sqlite_db" "$sqlite_db-journal"; }
-
-run_sqlite() {  # run_sqlite EXPORT_DIR -> sq_wall sq_cpu sq_peak sq_rows
-  local d="$1"
-  sqlite_db="$work/sqlite.db"
-  sqlite_script "$d" >"$work/load.sql"
-  before_each=sqlite_fresh
-  best_of "$runs" "$work/sqlite.log" sqlite3 -bail "$sqlite_db" ".read $work/load.sql"
-  before_each=""
-  if [ "$status" != 0 ]; then
-    echo "SQLite load failed:" >&2; tail -n 20 "$work/sqlite.log" >&2; exit 1
-  fi
-  sq_wall="$wall"; sq_cpu="$cpu"; sq_peak="$peak"
-  sq_rows="$(grep -a '^rows|' "$work/sqlite.log" | tail -n 1 | cut -d'|' -f2)"
-  rm -f "$sqlite_db"
-}
+# Before each timed command: the files of the last run removed, and everything written so far on
+# the disk, so that no command waits for the writeback of the one before.
+sqlite_fresh() { rm -f "$sqlite_db" "$sqlite_db-journal"; sync; }
 
 # ---- Pylorak: settings pointing at the export (through links), databases in the work folder ----
 pyl_out=""
@@ -219,16 +208,41 @@ pylorak_setup() {  # pylorak_setup EXPORT_DIR
     --set "TwrLocMdbFileE=$pyl_out/AntSite_E.mdb" >"$work/settings.log" 2>&1 \
     || { echo "pylorak-cli settings failed:" >&2; cat "$work/settings.log" >&2; return 1; }
 }
-pylorak_fresh() { rm -f "$pyl_out"/*.mdb "$pyl_out"/*.tmp; }
+pylorak_fresh() { rm -f "$pyl_out"/*.mdb "$pyl_out"/*.tmp; sync; }
 
-run_pylorak_import() {  # -> py_wall py_cpu py_peak, timings in $work/import.log
-  before_each=pylorak_fresh
-  best_of "$runs" "$work/import.log" "$cli" --ini "$pyl_out/pylorak.ini" --timings import --yes
-  before_each=""
-  if [ "$status" != 0 ]; then
-    echo "pylorak-cli import failed (status $status):" >&2; tail -n 20 "$work/import.log" >&2; return 1
-  fi
-  py_wall="$wall"; py_cpu="$cpu"; py_peak="$peak"
+# run_rounds EXPORT_DIR: K rounds of SQLite's load then, when measured, Pylorak's import, back to
+# back, so that both sides of each round meet the machine in the same state (its speed drifts
+# over minutes). Keeps each side's fastest round (sq_*, py_*, the import's timings in
+# $work/import.log) and every round's ratio (round_ratios).
+run_rounds() {
+  local d="$1" i sw sc sp
+  sqlite_db="$work/sqlite.db"
+  sqlite_script "$d" >"$work/load.sql"
+  sq_wall="" py_wall="" round_ratios=""
+  for ((i = 1; i <= runs; i++)); do
+    sqlite_fresh
+    measure "$work/sqlite.log" sqlite3 -bail "$sqlite_db" ".read $work/load.sql"
+    if [ "$status" != 0 ]; then
+      echo "SQLite load failed:" >&2; tail -n 20 "$work/sqlite.log" >&2; exit 1
+    fi
+    sw="$wall" sc="$cpu" sp="$peak"
+    if [ -z "$sq_wall" ] || awk -v a="$sw" -v b="$sq_wall" 'BEGIN { exit !(a < b) }'; then
+      sq_wall="$sw"; sq_cpu="$sc"; sq_peak="$sp"
+    fi
+    sq_rows="$(grep -a '^rows|' "$work/sqlite.log" | tail -n 1 | cut -d'|' -f2)"
+    rm -f "$sqlite_db"
+    [ "$pylorak" = 1 ] || continue
+    pylorak_fresh
+    measure "$work/import-round.log" "$cli" --ini "$pyl_out/pylorak.ini" --timings import --yes
+    if [ "$status" != 0 ]; then
+      echo "pylorak-cli import failed (status $status):" >&2; tail -n 20 "$work/import-round.log" >&2; return 1
+    fi
+    if [ -z "$py_wall" ] || awk -v a="$wall" -v b="$py_wall" 'BEGIN { exit !(a < b) }'; then
+      py_wall="$wall"; py_cpu="$cpu"; py_peak="$peak"
+      cp "$work/import-round.log" "$work/import.log"
+    fi
+    round_ratios="$round_ratios $(ratio "$wall" "$sw")"
+  done
 }
 
 run_pylorak_update() {  # -> up_wall up_cpu up_peak
@@ -258,18 +272,17 @@ lines="$(cat "$full"/*.dat | wc -l)"
 bytes="$(cat "$full"/*.dat | wc -c)"
 warm "$full"
 
-echo "Running the SQLite load ..." >&2
-run_sqlite "$full"
 pylorak_ok=0
-if [ "$pylorak" = 1 ]; then
-  echo "Running pylorak-cli import and update ..." >&2
-  pylorak_setup "$full"
-  if run_pylorak_import && run_pylorak_update; then pylorak_ok=1; fi
+[ "$pylorak" = 1 ] && { pylorak_setup "$full" || pylorak=0; }
+echo "Running $runs round(s) of the SQLite load$([ "$pylorak" = 1 ] && echo " and pylorak-cli import") ..." >&2
+if run_rounds "$full" && [ "$pylorak" = 1 ]; then
+  echo "Running pylorak-cli update ..." >&2
+  if run_pylorak_update; then pylorak_ok=1; fi
 fi
 
 echo
 echo "Import benchmark: $registrations registrations (seed $seed), $lines lines, $((bytes / 1000000)) MB;" \
-  "$([ "$cores" -gt 0 ] && echo "$cores of $(nproc) processors" || echo "$(nproc) processors"); best of $runs run(s)"
+  "$([ "$cores" -gt 0 ] && echo "$cores of $(nproc) processors" || echo "$(nproc) processors"); fastest of $runs round(s)"
 row "" "wall s" "CPU s" "peak MB"
 row "SQLite bulk load (.import)" "$sq_wall" "$sq_cpu" "$sq_peak"
 if [ "$pylorak_ok" = 1 ]; then
@@ -277,7 +290,8 @@ if [ "$pylorak_ok" = 1 ]; then
   row "pylorak-cli update" "$up_wall" "$up_cpu" "$up_peak"
   import_ratio="$(ratio "$py_wall" "$sq_wall")"
   echo
-  echo "  import / SQLite: $import_ratio   (SQLite loaded $sq_rows rows)"
+  echo "  import / SQLite: $import_ratio   (fastest against fastest; each round:$round_ratios)"
+  echo "  (SQLite loaded $sq_rows rows)"
   echo
   echo "Steps of the import (pylorak-cli --timings):"
   grep -a '^timing:' "$work/import.log" | sed 's/^timing: */  /' || echo "  (no timing lines)"
@@ -296,6 +310,7 @@ else
   echo "  (SQLite loaded $sq_rows rows)"
 fi
 
+[ "$pylorak_ok" = 1 ] || pylorak=0
 if [ "$scaling" = 1 ]; then
   echo
   echo "Scaling (wall s):"
@@ -305,12 +320,10 @@ if [ "$scaling" = 1 ]; then
   for n in $((registrations / 4)) $((registrations / 2)) "$registrations"; do
     d="$(export_dir "$n")"
     warm "$d"
-    run_sqlite "$d" >&2
-    s="$sq_wall" p="n/a"
-    if [ "$pylorak_ok" = 1 ]; then
-      pylorak_setup "$d"
-      if run_pylorak_import; then p="$py_wall"; fi
-    fi
+    [ "$pylorak_ok" = 1 ] && pylorak_setup "$d"
+    p="n/a"
+    if run_rounds "$d" >&2 && [ "$pylorak_ok" = 1 ]; then p="$py_wall"; fi
+    s="$sq_wall"
     row "$n" "$s" "$p" "$(ratio "$p" "$s")"
     if [ -n "$prev_py" ] && [ "$p" != "n/a" ]; then
       growth="$(ratio "$p" "$prev_py")"
