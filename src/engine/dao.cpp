@@ -343,7 +343,7 @@ void Recordset::SetFieldValue(int, const Value&) { NotSupported(); }
 void Recordset::SetFieldText(int ordinal, std::string_view text) { SetFieldValue(ordinal, Value(text)); }
 void Recordset::AppendFieldChunk(int, std::string_view) { NotSupported(); }
 std::unique_ptr<RowPreparer> Recordset::MakeRowPreparer() { NotSupported(); }
-void Recordset::AddPreparedRow(const PreparedRow&) { NotSupported(); }
+void Recordset::AddPreparedRow(PreparedRow&) { NotSupported(); }
 
 // ------------------------------------------------------------------------------ Workspace, DBEngine
 

@@ -202,9 +202,10 @@ class Recordset {
   virtual void Close();
 
   // Table type only: new rows assembled and encoded elsewhere (row_preparer.h), and a row so
-  // prepared added as AddNew, its assignments and Update add it.
+  // prepared added as AddNew, its assignments and Update add it. AddPreparedRow may take the
+  // row's buffers (row is left with others, its content unspecified) instead of copying them.
   virtual std::unique_ptr<RowPreparer> MakeRowPreparer();
-  virtual void AddPreparedRow(const PreparedRow& row);
+  virtual void AddPreparedRow(PreparedRow& row);
 
   // Engine internals, used by Field.
   virtual const Value& GetFieldValue(int ordinal) const = 0;

@@ -1,10 +1,11 @@
 #include "engine/table_recordset.h"
 
-#include "engine/row_preparer.h"
+#include <utility>
 
 #include "engine/jet/errors.h"
 #include "engine/jet/text_codec.h"
 #include "engine/jet/value_codec.h"
+#include "engine/row_preparer.h"
 
 namespace dao {
 namespace {
@@ -122,14 +123,15 @@ std::unique_ptr<RowPreparer> TableRecordset::MakeRowPreparer() {
   }
 }
 
-void TableRecordset::AddPreparedRow(const PreparedRow& prepared) {
+void TableRecordset::AddPreparedRow(PreparedRow& prepared) {
   Require();
   editing_ = false;
   Database::Impl& impl = *db_->impl_;
   try {
     if (impl.InTransaction()) {
+      // The row's buffers go to the transaction, and the slot's old ones to the caller.
       PendingRow& row = impl.NextPending(*table_);
-      row.prepared = prepared;  // into the slot's buffers
+      std::swap(row.prepared, prepared);
       row.isPrepared = true;
     } else {
       impl.jet->AppendPreparedRow(*table_, prepared);

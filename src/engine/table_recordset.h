@@ -36,7 +36,7 @@ class TableRecordset final : public Recordset {
   void SetFieldText(int ordinal, std::string_view text) override;
   void AppendFieldChunk(int ordinal, std::string_view text) override;
   std::unique_ptr<RowPreparer> MakeRowPreparer() override;
-  void AddPreparedRow(const PreparedRow& row) override;
+  void AddPreparedRow(PreparedRow& row) override;
 
   // Engine internals (the query executor): after a Seek "=" that found its key, how many rows
   // from the current one on still have that key in the index (0 once MoveNext has passed them,

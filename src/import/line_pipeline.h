@@ -73,7 +73,7 @@ struct PreparedLine {
   std::string_view text;          // the trimmed line in UTF-8; empty for a blank line
   PieceView pieces;               // text split on "|" (nothing for a blank line)
   const ConvertedField* fields = nullptr;  // the converter's fields; null when it made none
-  const dao::PreparedRow* row = nullptr;   // the converter's prepared row, or null
+  dao::PreparedRow* row = nullptr;  // the converter's prepared row, or null (its buffers may be taken)
 };
 
 class LinePipeline {

@@ -180,7 +180,7 @@ void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena,
 }
 
 void StepRowWriter::Store(int table, const PieceView& pieces, const ConvertedField* fields,
-                          const dao::PreparedRow* prepared) {
+                          dao::PreparedRow* prepared) {
   auto& recordset = g_.*params_.tables[static_cast<std::size_t>(table)].recordset;
   currentRule_ = -1;
   if (prepared != nullptr) {

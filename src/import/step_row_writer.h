@@ -74,9 +74,9 @@ class StepRowWriter {
   std::vector<StepTablePreparer> MakePreparers() const;
   // AddNew on the table's recordset, the fields in map order, Update. fields are the line's
   // StepLineConverter fields (converted here when null); with the line's prepared row, that
-  // row is added instead. Throws what the engine throws, or NumberOverflow.
+  // row is added instead (its buffers taken). Throws what the engine throws, or NumberOverflow.
   void Store(int table, const PieceView& pieces, const ConvertedField* fields = nullptr,
-             const dao::PreparedRow* prepared = nullptr);
+             dao::PreparedRow* prepared = nullptr);
 
   // The map entry being assigned when Store failed (or -1), and field names for reports.
   int FailedRule() const { return currentRule_; }
