@@ -288,9 +288,12 @@ row "SQLite bulk load (.import)" "$sq_wall" "$sq_cpu" "$sq_peak"
 if [ "$pylorak_ok" = 1 ]; then
   row "pylorak-cli import --yes" "$py_wall" "$py_cpu" "$py_peak"
   row "pylorak-cli update" "$up_wall" "$up_cpu" "$up_peak"
-  import_ratio="$(ratio "$py_wall" "$sq_wall")"
+  # The figure is the median of the rounds' ratios: both sides of a round met the same machine.
+  import_ratio="$(printf '%s\n' $round_ratios | sort -n |
+    awk '{ r[NR] = $1 } END { if (NR % 2) print r[(NR + 1) / 2]; else printf "%.2f\n", (r[NR / 2] + r[NR / 2 + 1]) / 2 }')"
   echo
-  echo "  import / SQLite: $import_ratio   (fastest against fastest; each round:$round_ratios)"
+  echo "  import / SQLite: $import_ratio   (median of the rounds:$round_ratios;" \
+    "fastest against fastest $(ratio "$py_wall" "$sq_wall"))"
   echo "  (SQLite loaded $sq_rows rows)"
   echo
   echo "Steps of the import (pylorak-cli --timings):"
@@ -323,7 +326,7 @@ if [ "$scaling" = 1 ]; then
     [ "$pylorak_ok" = 1 ] && pylorak_setup "$d"
     p="n/a"
     if run_rounds "$d" >&2 && [ "$pylorak_ok" = 1 ]; then p="$py_wall"; fi
-    s="$sq_wall"
+    s="$sq_wall"  # the fastest of each side: the growth of each is what counts here
     row "$n" "$s" "$p" "$(ratio "$p" "$s")"
     if [ -n "$prev_py" ] && [ "$p" != "n/a" ]; then
       growth="$(ratio "$p" "$prev_py")"

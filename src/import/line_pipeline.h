@@ -54,7 +54,7 @@ struct ConvertedField {
   bool null = false;
 };
 
-// Converts the pieces of each line that has text, on the reading thread: it must not touch
+// Converts the pieces of each line that has text, on a preparing thread: it must not touch
 // anything the storing thread uses. Texts it makes go into arena; it appends its fields to out
 // (none at all when the line cannot be stored). Given the line's fields, PrepareRow may also
 // encode the row the line becomes, ready to be placed (false: the storing thread assigns the

@@ -2,7 +2,7 @@
 // the step's table recordsets into their globals, resolves every field once, routes each line
 // to its table and assigns the converted pieces. The caller owns the transaction around Store.
 // Converting the pieces (StepLineConverter) touches nothing but the line and the map, so the
-// reading thread does it ahead of storing (see line_pipeline.h).
+// preparing threads do it ahead of storing (see line_pipeline.h).
 //
 // The recordsets belong to the Global (one member per table); Close closes and releases them.
 // Field references stay valid while the recordsets are open.
@@ -69,7 +69,7 @@ class StepRowWriter {
   void Close() noexcept;
 
   int Route(const PieceView& pieces) const { return RouteOf(params_, pieces); }
-  // Preparers of the step's tables for the reading thread (after Open); none when a table
+  // Preparers of the step's tables for a preparing thread (after Open); none when a table
   // cannot give one (its rows are then stored the usual way, which reports why).
   std::vector<StepTablePreparer> MakePreparers() const;
   // AddNew on the table's recordset, the fields in map order, Update. fields are the line's
