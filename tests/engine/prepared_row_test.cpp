@@ -1,10 +1,11 @@
 // Rows prepared away from their recordset (RowPreparer) and added with AddPreparedRow are stored
 // exactly as AddNew, assignment and Update store them: the two files come out byte for byte the
-// same, whatever the values (Nulls, a yes/no column, numbers, texts, memos inline, on a
+// same but for their creation times, whatever the values (Nulls, a yes/no column, numbers, texts, memos inline, on a
 // long-value page or in a chain), inside a transaction or not. A preparer refuses what the
 // recordset refuses, and a row prepared for one table is refused by another, leaving it as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -59,6 +60,19 @@ std::string FileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The pages of two files that differ, leaving out those that hold creation times: the header
+// page and the catalog's data pages (data pages, type 1, of the table defined on page 2).
+std::vector<std::size_t> DifferingPages(const std::string& a, const std::string& b) {
+  constexpr std::size_t kPage = 4096;
+  std::vector<std::size_t> differ;
+  for (std::size_t n = 1; n * kPage < std::min(a.size(), b.size()); ++n) {
+    const char* p = a.data() + n * kPage;
+    const bool catalog = p[0] == 1 && p[4] == 2 && p[5] == 0 && p[6] == 0 && p[7] == 0;
+    if (!catalog && a.compare(n * kPage, kPage, b, n * kPage, kPage) != 0) differ.push_back(n);
+  }
+  return differ;
+}
+
 TEST(PreparedRow, IsStoredExactlyAsTheRowAssignedFieldByField) {
   pylorak::TempDir dir("pylorak-prepared-row");
   const std::string assignedPath = (dir / "assigned.mdb").string();
@@ -111,7 +125,7 @@ TEST(PreparedRow, IsStoredExactlyAsTheRowAssignedFieldByField) {
   }
   const std::string assigned = FileBytes(assignedPath), prepared = FileBytes(preparedPath);
   ASSERT_EQ(assigned.size(), prepared.size());
-  EXPECT_TRUE(assigned == prepared) << "the files differ";
+  EXPECT_EQ(DifferingPages(assigned, prepared), std::vector<std::size_t>{});
 }
 
 TEST(PreparedRow, RefusesWhatTheRecordsetRefusesAndFitsOnlyItsOwnTable) {
