@@ -62,8 +62,7 @@ void TableRecordset::Assign(int ordinal, Convert convert) {
   try {
     convert(newRow_, static_cast<std::size_t>(ordinal));
   } catch (EngineError& e) {
-    e.table = table_->name;
-    if (e.file.empty()) e.file = db_->Name();
+    NameInRefusal(e);  // a conversion's refusal names only the field
     throw;
   }
 }

@@ -189,6 +189,7 @@ class Database {
 
   // Scratch buffers of the append path, kept to avoid allocating per row.
   RowEncoder encoder_;
+  PreparedRow newRow_;
   std::vector<std::uint8_t> rowBytes_;
 };
 

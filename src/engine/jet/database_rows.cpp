@@ -456,27 +456,11 @@ std::shared_ptr<const RowShape> Database::RowShapeOf(Table& t) {
 
 void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std::vector<std::uint8_t>* assigned) {
   RequireWritable();
+  // Encoded here as a preparing thread encodes, so that both ways store the same bytes.
   const RowShape& shape = ShapeOf(t);
-  RowEncoder& e = encoder_;
-  e.Encode(shape, values, assigned);
-  CheckNewKeys(t, e.keyBytes, e.keyEnds, e.keyHasNull);
-  // From here on nothing fails: store long values, then the row.
-  for (LongValueColumn& lc : t.longColumns) {
-    const std::size_t i = lc.position;
-    if (!e.cells[i].present) continue;
-    if (e.goesInline[i]) {
-      e.AppendInline(i);
-      continue;
-    }
-    e.cellOffsets[i] = e.cellBytes.size();
-    e.cellBytes.resize(e.cellBytes.size() + kLongValueHeaderSize);
-    StoreLongValue(t, lc, e.longData[i], e.cellBytes.data() + e.cellOffsets[i]);
-    e.cellLengths[i] = kLongValueHeaderSize;
-  }
-  BindCells(t.def, e);
-  rowBytes_.clear();
-  EncodeRow(t.def, shape.fixedAreaSize, e.cells, rowBytes_);
-  PlaceRow(t, rowBytes_, e.keyBytes, e.keyEnds);
+  encoder_.Encode(shape, values, assigned);
+  encoder_.Finish(shape, newRow_);
+  AppendPreparedRow(t, newRow_);
 }
 
 void Database::AppendPreparedRow(Table& t, const PreparedRow& row) {

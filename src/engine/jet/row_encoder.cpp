@@ -55,12 +55,12 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
   const std::size_t n = cols.size();
   if (values.size() != n)
     ThrowError(dao::kErrOperationNotSupported, "Wrong number of values for table '" + shape.tableName + "'.");
-  cellBytes.clear();
-  // Offsets and lengths are read only for present cells, which set them.
-  cellOffsets.resize(n);
-  cellLengths.resize(n);
-  if (longData.size() < n) longData.resize(n);
-  cells.assign(n, Cell{});
+  cellBytes_.clear();
+  // Offsets and lengths are read only for present cells_, which set them.
+  cellOffsets_.resize(n);
+  cellLengths_.resize(n);
+  if (longData_.size() < n) longData_.resize(n);
+  cells_.assign(n, Cell{});
   static const dao::Value kNull;
   auto valueAt = [&](std::size_t i) -> const dao::Value& {
     return assigned && !(*assigned)[i] ? kNull : values[i];
@@ -72,23 +72,23 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
     const ColumnDef& c = cols[i];
     const dao::Value& v = valueAt(i);
     if (c.IsBoolean()) {
-      cells[i].present = BooleanValue(v);
+      cells_[i].present = BooleanValue(v);
       continue;
     }
     if (v.IsNull()) continue;
-    cells[i].present = true;
-    cellOffsets[i] = cellBytes.size();
+    cells_[i].present = true;
+    cellOffsets_[i] = cellBytes_.size();
     if (c.IsFixed()) {
-      cellBytes.resize(cellBytes.size() + c.length);
-      EncodeFixedValue(c, v, cellBytes.data() + cellOffsets[i]);
+      cellBytes_.resize(cellBytes_.size() + c.length);
+      EncodeFixedValue(c, v, cellBytes_.data() + cellOffsets_[i]);
     } else if (c.type == ColumnType::Text) {
       if (!v.IsText()) throw FieldError(dao::kErrDataTypeConversion, "Data type conversion error.", shape, c);
       const std::string& s = v.AsText();
       // UTF-16 units never outnumber UTF-8 bytes: only a long text needs counting.
       if (s.size() * 2 > c.length && Utf16Length(s) * 2 > c.length) TooSmall(shape, c);
-      EncodeText(s, c.Compressible(), cellBytes);
+      EncodeText(s, c.Compressible(), cellBytes_);
     } else if (c.IsLong()) {
-      auto& data = longData[i];
+      auto& data = longData_[i];
       data.clear();
       if (v.IsText()) {
         const std::string& s = v.AsText();
@@ -106,29 +106,29 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
       const std::string& s = v.AsText();
       if (s.size() > c.length) TooSmall(shape, c);
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
-      cellBytes.insert(cellBytes.end(), bytes, bytes + s.size());
+      cellBytes_.insert(cellBytes_.end(), bytes, bytes + s.size());
     }
-    cellLengths[i] = cellBytes.size() - cellOffsets[i];
-    if (!c.IsFixed() && !c.IsLong()) rowSize += cellLengths[i];
+    cellLengths_[i] = cellBytes_.size() - cellOffsets_[i];
+    if (!c.IsFixed() && !c.IsLong()) rowSize += cellLengths_[i];
   }
   // 2. Long values: inline when short and the row has room, else on long-value pages.
   std::size_t inlineBytes = 0;
-  goesInline.assign(n, 0);
+  goesInline_.assign(n, 0);
   for (const std::size_t i : shape.longColumns) {
-    if (!cells[i].present) continue;
+    if (!cells_[i].present) continue;
     rowSize += kLongValueHeaderSize;
-    if (longData[i].size() <= kInlineLongValueMax) {
-      inlineBytes += longData[i].size();
-      goesInline[i] = 1;
+    if (longData_[i].size() <= kInlineLongValueMax) {
+      inlineBytes += longData_[i].size();
+      goesInline_[i] = 1;
     }
   }
   while (rowSize + inlineBytes > kMaxRowSize && inlineBytes > 0) {
     std::size_t best = n;
     for (const std::size_t i : shape.longColumns) {
-      if (goesInline[i] && (best == n || longData[i].size() > longData[best].size())) best = i;
+      if (goesInline_[i] && (best == n || longData_[i].size() > longData_[best].size())) best = i;
     }
-    goesInline[best] = 0;
-    inlineBytes -= longData[best].size();
+    goesInline_[best] = 0;
+    inlineBytes -= longData_[best].size();
   }
   if (rowSize + inlineBytes > kMaxRowSize) {
     dao::EngineError e(3047, "Record is too large.");
@@ -136,67 +136,67 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
     throw e;
   }
   // 3. Index keys, before anything is stored, so that a key that cannot be encoded stores nothing.
-  keyBytes.clear();
-  keyEnds.clear();
-  keyHasNull.clear();
+  keyBytes_.clear();
+  keyEnds_.clear();
+  keyHasNull_.clear();
   for (const RowShape::Key& key : shape.keys) {
     bool anyNull = false;
     if (key.usable) {
       for (std::size_t k = 0; k < key.columns.size(); ++k) {
         const dao::Value& v = valueAt(key.columns[k]);
         anyNull = anyNull || v.IsNull();
-        AppendIndexKey(keyBytes, cols[key.columns[k]].type, v, key.ascending[k]);
+        AppendIndexKey(keyBytes_, cols[key.columns[k]].type, v, key.ascending[k]);
       }
     }
-    keyEnds.push_back(keyBytes.size());
-    keyHasNull.push_back(anyNull ? 1 : 0);
+    keyEnds_.push_back(keyBytes_.size());
+    keyHasNull_.push_back(anyNull ? 1 : 0);
   }
 }
 
 void RowEncoder::AppendInline(std::size_t column) {
-  const auto& data = longData[column];
-  cellOffsets[column] = cellBytes.size();
-  cellBytes.resize(cellBytes.size() + kLongValueHeaderSize);
-  std::uint8_t* header = cellBytes.data() + cellOffsets[column];
+  const auto& data = longData_[column];
+  cellOffsets_[column] = cellBytes_.size();
+  cellBytes_.resize(cellBytes_.size() + kLongValueHeaderSize);
+  std::uint8_t* header = cellBytes_.data() + cellOffsets_[column];
   std::memset(header, 0, kLongValueHeaderSize);
   Put24(header, static_cast<std::uint32_t>(data.size()));
   header[3] = kLvInline;
-  cellBytes.insert(cellBytes.end(), data.begin(), data.end());
-  cellLengths[column] = cellBytes.size() - cellOffsets[column];
+  cellBytes_.insert(cellBytes_.end(), data.begin(), data.end());
+  cellLengths_[column] = cellBytes_.size() - cellOffsets_[column];
 }
 
 void RowEncoder::Finish(const RowShape& shape, PreparedRow& out) {
   for (const std::size_t i : shape.longColumns) {
-    if (!cells[i].present) continue;
-    if (goesInline[i]) {
+    if (!cells_[i].present) continue;
+    if (goesInline_[i]) {
       AppendInline(i);
       continue;
     }
-    cellOffsets[i] = cellBytes.size();
-    cellBytes.resize(cellBytes.size() + kLongValueHeaderSize);  // zero: filled in where stored
-    cellLengths[i] = kLongValueHeaderSize;
+    cellOffsets_[i] = cellBytes_.size();
+    cellBytes_.resize(cellBytes_.size() + kLongValueHeaderSize);  // zero: filled in where stored
+    cellLengths_[i] = kLongValueHeaderSize;
   }
-  BindCells(shape.def, *this);
+  BindCells(shape.def);
   out.shape = shape.id;
   out.bytes.clear();
-  EncodeRow(shape.def, shape.fixedAreaSize, cells, out.bytes);
+  EncodeRow(shape.def, shape.fixedAreaSize, cells_, out.bytes);
   out.asides.clear();
   out.longBytes.clear();
   for (const std::size_t i : shape.longColumns) {
-    if (!cells[i].present || goesInline[i]) continue;
-    out.asides.push_back({i, VariableCellOffset(shape.def, shape.fixedAreaSize, cells, i), out.longBytes.size(),
-                          longData[i].size()});
-    out.longBytes.insert(out.longBytes.end(), longData[i].begin(), longData[i].end());
+    if (!cells_[i].present || goesInline_[i]) continue;
+    out.asides.push_back({i, VariableCellOffset(shape.def, shape.fixedAreaSize, cells_, i), out.longBytes.size(),
+                          longData_[i].size()});
+    out.longBytes.insert(out.longBytes.end(), longData_[i].begin(), longData_[i].end());
   }
-  out.keys = keyBytes;
-  out.keyEnds = keyEnds;
-  out.keyHasNull = keyHasNull;
+  out.keys = keyBytes_;
+  out.keyEnds = keyEnds_;
+  out.keyHasNull = keyHasNull_;
 }
 
-void BindCells(const TableDefinition& def, RowEncoder& e) {
+void RowEncoder::BindCells(const TableDefinition& def) {
   for (std::size_t i = 0; i < def.columns.size(); ++i)
-    if (e.cells[i].present && !def.columns[i].IsBoolean())
-      e.cells[i].bytes = std::span<const std::uint8_t>(e.cellBytes.data() + e.cellOffsets[i], e.cellLengths[i]);
+    if (cells_[i].present && !def.columns[i].IsBoolean())
+      cells_[i].bytes = std::span<const std::uint8_t>(cellBytes_.data() + cellOffsets_[i], cellLengths_[i]);
 }
 
 }  // namespace jet

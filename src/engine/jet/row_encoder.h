@@ -63,23 +63,24 @@ class RowEncoder {
               const std::vector<std::uint8_t>* assigned);
   // After Encode: the row as stored, with its keys and the long values it keeps aside.
   void Finish(const RowShape& shape, PreparedRow& out);
-  // After Encode: puts column's long value, which goes inline, into its cell.
+
+ private:
+  // Puts column's long value, which goes inline, into its cell.
   void AppendInline(std::size_t column);
+  // Points the present cells at their bytes in cellBytes_ (after the last change to it).
+  void BindCells(const TableDefinition& def);
 
-  // After Encode, for the table's writer: column i's cell (offset and length in cellBytes),
-  // present or not; its long value and whether it goes inline.
-  std::vector<Cell> cells;
-  std::vector<std::uint8_t> cellBytes;
-  std::vector<std::size_t> cellOffsets;
-  std::vector<std::size_t> cellLengths;
-  std::vector<std::vector<std::uint8_t>> longData;
-  std::vector<std::uint8_t> goesInline;  // flags, per column
-  std::string keyBytes;
-  std::vector<std::size_t> keyEnds;
-  std::vector<std::uint8_t> keyHasNull;
+  // After Encode: column i's cell (offset and length in cellBytes_), present or not; its long
+  // value and whether it goes inline; the index keys.
+  std::vector<Cell> cells_;
+  std::vector<std::uint8_t> cellBytes_;
+  std::vector<std::size_t> cellOffsets_;
+  std::vector<std::size_t> cellLengths_;
+  std::vector<std::vector<std::uint8_t>> longData_;
+  std::vector<std::uint8_t> goesInline_;  // flags, per column
+  std::string keyBytes_;
+  std::vector<std::size_t> keyEnds_;
+  std::vector<std::uint8_t> keyHasNull_;
 };
-
-// Points the present cells at their bytes in cellBytes (after the last change to cellBytes).
-void BindCells(const TableDefinition& def, RowEncoder& encoder);
 
 }  // namespace jet
