@@ -16,6 +16,9 @@
 
 namespace dao {
 
+using jet::PrefetchLine;
+using jet::PrefetchPreparedRow;
+
 class RowPreparer {
  public:
   RowPreparer(NewRow row, std::shared_ptr<const jet::RowShape> shape)

@@ -185,6 +185,18 @@ bool LinePipeline::Next(PreparedLine& out) {
     ++nextSequence_;
     next_ = 0;
   }
+  // The lines were prepared on other cores: some lines ahead, each line's text and its row's
+  // buffers start to load here, and further ahead the row itself (which says where its buffers are).
+  const std::vector<Batch::Line>& lines = current_->lines;
+  if (next_ + 2 * kPrefetchLines < lines.size() && lines[next_ + 2 * kPrefetchLines].row != Batch::kNoRow) {
+    const auto* row = reinterpret_cast<const char*>(&current_->rows[lines[next_ + 2 * kPrefetchLines].row]);
+    for (std::size_t off = 0; off < sizeof(dao::PreparedRow); off += 64) dao::PrefetchLine(row + off);
+  }
+  if (next_ + kPrefetchLines < lines.size()) {
+    const Batch::Line& ahead = lines[next_ + kPrefetchLines];
+    for (std::size_t off = 0; off < ahead.text.size(); off += 64) dao::PrefetchLine(ahead.text.data() + off);
+    if (ahead.row != Batch::kNoRow) dao::PrefetchPreparedRow(current_->rows[ahead.row]);
+  }
   const Batch::Line& line = current_->lines[next_++];
   out.number = line.number;
   out.trimmedBytes = line.trimmedBytes;

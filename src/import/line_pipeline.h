@@ -142,6 +142,7 @@ class LinePipeline {
   std::unique_ptr<Batch> TakeFree();  // waits for a free batch; null when stopping
 
   static constexpr std::size_t kBatchLines = 2048;
+  static constexpr std::size_t kPrefetchLines = 8;  // how far ahead Next prefetches prepared rows
   static constexpr std::size_t kBatchBytes = std::size_t{1} << 19;
 
   LineReader reader_;

@@ -43,11 +43,16 @@ void EncodeRow(const TableDefinition& def, std::size_t fixedSize, std::span<cons
   out.resize(base + total);
   std::uint8_t* row = out.data() + base;
   std::uint8_t* mask = row + total - maskBytes;
+  // The mask is gathered in a local buffer and copied once: setting its bits one by one in the
+  // row just zeroed stalls on every byte (the read waits for the zeroing stores to complete).
+  std::uint8_t localMask[64] = {};
+  const bool maskIsLocal = maskBytes <= sizeof localMask;
+  std::uint8_t* bits = maskIsLocal ? localMask : mask;
   Put16(row, def.maxColumns);
   for (std::size_t i = 0; i < def.columns.size(); ++i) {
     const ColumnDef& c = def.columns[i];
     if (!cells[i].present) continue;
-    if (c.number / 8u < maskBytes) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
+    if (c.number / 8u < maskBytes) bits[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
     if (c.IsFixed() && !c.IsBoolean()) {
       std::size_t n = std::min<std::size_t>(cells[i].bytes.size(), c.length);
       if (n > 0) std::memcpy(row + 2 + c.fixedOffset, cells[i].bytes.data(), n);
@@ -66,6 +71,7 @@ void EncodeRow(const TableDefinition& def, std::size_t fixedSize, std::span<cons
     Put16(row + trailer, static_cast<std::uint32_t>(trailer));
     Put16(row + trailer + 2 + 2 * v, static_cast<std::uint32_t>(v));
   }
+  if (maskIsLocal) std::memcpy(mask, localMask, maskBytes);
 }
 
 std::size_t VariableCellOffset(const TableDefinition& def, std::size_t fixedAreaSize, std::span<const Cell> cells,

@@ -53,6 +53,29 @@ struct PreparedRow {
   std::vector<std::uint8_t> keyHasNull;   // per index, 1 when a key column is Null
 };
 
+// Asks the processor to start loading the cache line at p; only a hint (it never faults).
+inline void PrefetchLine(const void* p) {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+  // An instruction of its own: GCC 12 drops __builtin_prefetch in inlined helpers, seeing no effect.
+  asm volatile("prefetcht0 (%0)" : : "r"(p));
+#elif defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+// Starts loading row's buffers into the cache of the calling thread's core. For rows encoded
+// on another thread: their buffers lie apart in memory, where the processor's own prefetching
+// does not find them, and each first touch would otherwise wait for the other core.
+inline void PrefetchPreparedRow(const PreparedRow& row) {
+  for (std::size_t off = 0; off < row.bytes.size(); off += 64) PrefetchLine(row.bytes.data() + off);
+  for (std::size_t off = 0; off < row.keys.size(); off += 64) PrefetchLine(row.keys.data() + off);
+  for (std::size_t off = 0; off < row.longBytes.size(); off += 64) PrefetchLine(row.longBytes.data() + off);
+  PrefetchLine(row.keyEnds.data());
+  PrefetchLine(row.keyHasNull.data());
+}
+
 // Encodes new rows; its buffers are reused from row to row (one encoder per thread).
 class RowEncoder {
  public:
