@@ -18,26 +18,34 @@ OwnerRecordBuilder::OwnerRecordBuilder(Global& g, Pump& pump)
     : g_(g), pump_(pump), writer_(kOwnerFields, std::string(kBuildErrorHeading)) {}
 
 void OwnerRecordBuilder::BuildOwnerRecord() {
-  dao::Recordset& rs = OpenRecordsetOf(g_.SiteOwnerRecordset, "AntSiteOwner");
-  if (!RowWriter::Exists(rs, "idxStructureOwnerKey", dao::Value(g_.CurrentOwnerKey))) {
-    const Global::OwnerEntityFields& e = g_.OwnerEntityBuffer;
-    auto trimmed = [](const std::string& s) { return dao::Value(TrimSpaces(s)); };
-    values_.clear();
-    values_.push_back(dao::Value(g_.CurrentOwnerKey));
-    values_.push_back(dao::Value(e.Frn));
-    values_.push_back(dao::Value(OwnerName(e.EntityName, e.LastName, e.FirstName, e.mi)));
-    values_.push_back(trimmed(e.StreetAddress));
-    values_.push_back(trimmed(e.PoBox));
-    values_.push_back(trimmed(e.City));
-    values_.push_back(trimmed(e.State));
-    values_.push_back(trimmed(e.ZipCode));
-    values_.push_back(dao::Value("USA"));
-    values_.push_back(trimmed(e.Phone));
-    values_.push_back(trimmed(e.InternetAddress));
-    values_.push_back(trimmed(e.Attention));
-    writer_.Append(g_.DBEngine, rs, values_, g_.OwnerSiteDbPath, "AntSiteOwner", g_.CurrentOwnerKey);
-  }
+  Write(Compose());
   pump_.DoEvents();
+}
+
+ComposedRow OwnerRecordBuilder::Compose() const {
+  const Global::OwnerEntityFields& e = g_.OwnerEntityBuffer;
+  auto trimmed = [](const std::string& s) { return dao::Value(TrimSpaces(s)); };
+  ComposedRow row{g_.CurrentOwnerKey, {}};
+  row.values.reserve(kOwnerFields.size());
+  row.values.push_back(dao::Value(g_.CurrentOwnerKey));
+  row.values.push_back(dao::Value(e.Frn));
+  row.values.push_back(dao::Value(OwnerName(e.EntityName, e.LastName, e.FirstName, e.mi)));
+  row.values.push_back(trimmed(e.StreetAddress));
+  row.values.push_back(trimmed(e.PoBox));
+  row.values.push_back(trimmed(e.City));
+  row.values.push_back(trimmed(e.State));
+  row.values.push_back(trimmed(e.ZipCode));
+  row.values.push_back(dao::Value("USA"));
+  row.values.push_back(trimmed(e.Phone));
+  row.values.push_back(trimmed(e.InternetAddress));
+  row.values.push_back(trimmed(e.Attention));
+  return row;
+}
+
+void OwnerRecordBuilder::Write(const ComposedRow& row) {
+  dao::Recordset& rs = OpenRecordsetOf(g_.SiteOwnerRecordset, "AntSiteOwner");
+  if (RowWriter::Exists(rs, "idxStructureOwnerKey", dao::Value(row.key))) return;
+  writer_.Append(g_.DBEngine, rs, row.values, g_.OwnerSiteDbPath, "AntSiteOwner", row.key);
 }
 
 void Code::BuildOwnerRecord() { OwnerRecordBuilder(g_, pump_).BuildOwnerRecord(); }

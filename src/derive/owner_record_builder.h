@@ -17,13 +17,17 @@ namespace pylorak {
 class OwnerRecordBuilder {
  public:
   OwnerRecordBuilder(Global& g, Pump& pump);
-  void BuildOwnerRecord();
+  void BuildOwnerRecord();  // Write(Compose()), then a yield
+
+  // The two halves, for a walk that writes on another thread. Compose reads the Global's owner
+  // key and entity buffer; Write touches only SiteOwnerRecordset and the engine's transactions.
+  ComposedRow Compose() const;
+  void Write(const ComposedRow& row);
 
  private:
   Global& g_;
   Pump& pump_;
   RowWriter writer_;
-  std::vector<dao::Value> values_;
 };
 
 }  // namespace pylorak

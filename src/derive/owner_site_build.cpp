@@ -4,7 +4,10 @@
 //
 // A failure closes what the build opened (an uncommitted row is discarded, the rows committed
 // before stay) and passes on as a RunError naming the build.
+#include <exception>
+#include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "common/formats.h"
 #include "common/run_error.h"
@@ -16,8 +19,10 @@
 #include "derive/query_texts.h"
 #include "derive/record_fetch.h"
 #include "derive/site_record_builder.h"
+#include "derive/site_text.h"
 #include "derive/walk_progress.h"
 #include "derive/work_cleanup.h"
+#include "derive/write_behind.h"
 #include "schema/database_files.h"
 
 namespace pylorak {
@@ -54,6 +59,10 @@ void Code::BuildOwnerAndSiteTables() {
   // For a failure report: the file worked on, and during the walk the registration.
   const std::string* whereFile = &g_.OwnerSiteDbPath;
   bool walking = false;
+  // The writing thread uses the builders: they outlive it.
+  OwnerRecordBuilder owners(g_, pump_);
+  SiteRecordBuilder sites(g_, pump_);
+  std::optional<WriteBehind> writes;
   try {
     OpenDatabases(g_);
     g_.ActionText = g_.RunTitle + std::string(kBuildLogText);
@@ -81,11 +90,20 @@ void Code::BuildOwnerAndSiteTables() {
     status_.Refresh(kStatusForm);
     pump_.DoEvents();
 
-    // One fetcher and one writer per table for the whole walk: their field references are looked
-    // up on the first row and reused.
-    RecordFetcher fetcher(g_, prompt_, pump_);
-    OwnerRecordBuilder owners(g_, pump_);
-    SiteRecordBuilder sites(g_, pump_);
+    // One fetcher and one builder per table for the whole walk: their field references are
+    // looked up on the first row and reused. The rows are written on a thread of their own while
+    // the walk reads on (the part of the work that touches only the owner and site database);
+    // a message box waits for the rows of the registrations walked before it.
+    writes.emplace(
+        [&owners, &sites](const WriteBehind::Row& r) {
+          if (r.site) return sites.Write(r.row);  // a yield after each added site row
+          owners.Write(r.row);
+          return false;
+        },
+        pump_, g_.CurrentFileNumber);
+    DrainingPrompt prompt(prompt_, *writes);
+    std::unordered_set<std::string> ownerKeysHanded, siteKeysHanded;
+    RecordFetcher fetcher(g_, prompt, pump_);
     dao::Field& fileNumber = query.Fields("FileNumber");
     dao::Recordset& entities = *g_.EnOLookupRecordset;
     dao::Field& entityFileNumber = entities.Fields("FileNumber");
@@ -111,25 +129,33 @@ void Code::BuildOwnerAndSiteTables() {
       g_.CurrentOwnerKey = OwnerKey(
           g_.OwnerEntityBuffer.Frn, g_.OwnerEntityBuffer.ZipCode,
           entities.NoMatch() ? g_.CurrentFileNumber : entityFileNumber.Value().ToText());
-      owners.BuildOwnerRecord();
+      // A key handed over before is in its table by the time this row would be written (or the
+      // build has failed): such a row is skipped here, as the writer would skip it.
+      if (ownerKeysHanded.insert(g_.CurrentOwnerKey).second)
+        writes->Hand({false, g_.CurrentFileNumber, owners.Compose()});
+      pump_.DoEvents();  // the owner builder yields after a write and a skip alike
 
       if (g_.TowerFound == 1) {
         g_.TowerCoordBuffer.RegistrationNumberT = g_.RecordHeaderBuffer.RegistrationNumber;
         g_.TowerCoordBuffer.OwnerKey = g_.CurrentOwnerKey;
-        sites.BuildTowerSiteRecord();
+        if (siteKeysHanded.insert(SiteKey(g_.TowerCoordBuffer.RegistrationNumberT)).second)
+          writes->Hand({true, g_.CurrentFileNumber, sites.ComposeTowerSite()});
       }
       if (g_.ArrayFound == 1 && g_.TowerFound == 0) {
         g_.ArrayCoordBuffer.RegistrationNumberA = g_.RecordHeaderBuffer.RegistrationNumber;
         g_.ArrayCoordBuffer.OwnerKey = g_.CurrentOwnerKey;
-        sites.BuildArraySiteRecord();
-        prompt_.Ask({std::string(kArrayOnlyMessage), std::string(kProgramTitle), Buttons::OK,
-                     Icon::None, 1,
-                     "registration " + g_.RecordHeaderBuffer.RegistrationNumber + ", file number " +
-                         g_.CurrentFileNumber});
+        if (siteKeysHanded.insert(SiteKey(g_.ArrayCoordBuffer.RegistrationNumberA)).second)
+          writes->Hand({true, g_.CurrentFileNumber, sites.ComposeArraySite()});
+        prompt.Ask({std::string(kArrayOnlyMessage), std::string(kProgramTitle), Buttons::OK,
+                    Icon::None, 1,
+                    "registration " + g_.RecordHeaderBuffer.RegistrationNumber + ", file number " +
+                        g_.CurrentFileNumber});
         pump_.DoEvents();
       }
       query.MoveNext();
     }
+    writes->Drain();
+    writes.reset();
 
     ShowWalkProgress(g_, status_);
     status_.SetCaption(kStatusForm, "lblStatus", kBuildFinished);
@@ -140,9 +166,24 @@ void Code::BuildOwnerAndSiteTables() {
     WriteProcessLog();
     CloseDatabases(g_, false);
   } catch (...) {
+    // The rows of the registrations walked before the failure are written first; a failure
+    // among them came first and is the one reported.
+    std::exception_ptr failure = std::current_exception();
+    if (writes) {
+      try {
+        writes->Drain();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      writes.reset();
+    }
     DiscardAndClose(g_, [this](bool quiet) { CloseDatabases(g_, quiet); });
-    RethrowNamingFile(std::string(kBuildErrorHeading),
-                      walking ? *whereFile + ", file number " + g_.CurrentFileNumber : *whereFile);
+    try {
+      std::rethrow_exception(failure);
+    } catch (...) {
+      RethrowNamingFile(std::string(kBuildErrorHeading),
+                        walking ? *whereFile + ", file number " + g_.CurrentFileNumber : *whereFile);
+    }
   }
 }
 

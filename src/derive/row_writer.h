@@ -17,6 +17,13 @@
 
 namespace pylorak {
 
+// A row composed for a table, ready to be written: its key (for the existence test and a failure
+// report) and its values in the order of the writer's field names.
+struct ComposedRow {
+  std::string key;
+  std::vector<dao::Value> values;
+};
+
 class RowWriter {
  public:
   // heading and file name the failure report (the run step and the database file).

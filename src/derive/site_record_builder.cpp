@@ -55,43 +55,54 @@ SiteRecordBuilder::SiteRecordBuilder(Global& g, Pump& pump)
     : g_(g), pump_(pump), writer_(kSiteFields, std::string(kBuildErrorHeading)) {}
 
 template <class Layout>
-void SiteRecordBuilder::Build(const Layout& source) {
+ComposedRow SiteRecordBuilder::Compose(const Layout& source) const {
   const auto& c = g_.*source.buffer;
   const std::string& registrationNumber = c.*source.registrationNumber;
-  std::string key = SiteKey(registrationNumber);
-  dao::Recordset& rs = OpenRecordsetOf(g_.SiteInfoRecordset, "AntSiteInfo");
-  if (RowWriter::Exists(rs, "idxAntSiteKey", dao::Value(key))) return;
-
   auto total = [&](double seconds, std::string_view picture) {
     return source.towerTotals ? dao::Value(FormatNumberPicture(seconds, picture)) : dao::Value(seconds);
   };
   const Global::RegistrationFields& r = g_.RegistrationBuffer;
-  values_.clear();
-  values_.push_back(dao::Value(key));
-  values_.push_back(dao::Value(c.OwnerKey));
-  values_.push_back(dao::Value(c.*source.coordinateType));
-  values_.push_back(dao::Value(registrationNumber));
-  values_.push_back(dao::Value(r.StructureType));
-  values_.push_back(dao::Value(r.StructureStreetAddress));
-  values_.push_back(dao::Value(r.StructureCity));
-  values_.push_back(dao::Value(r.StructureStateCode));
-  values_.push_back(dao::Value(
+  ComposedRow row{SiteKey(registrationNumber), {}};
+  std::vector<dao::Value>& values = row.values;
+  values.reserve(kSiteFields.size());
+  values.push_back(dao::Value(row.key));
+  values.push_back(dao::Value(c.OwnerKey));
+  values.push_back(dao::Value(c.*source.coordinateType));
+  values.push_back(dao::Value(registrationNumber));
+  values.push_back(dao::Value(r.StructureType));
+  values.push_back(dao::Value(r.StructureStreetAddress));
+  values.push_back(dao::Value(r.StructureCity));
+  values.push_back(dao::Value(r.StructureStateCode));
+  values.push_back(dao::Value(
       PositionText(c.*source.latDir, c.*source.latDeg, c.*source.latMin, c.*source.latSec)));
-  values_.push_back(total(c.*source.latTotal, kLatTotalSecPicture));
-  values_.push_back(dao::Value(
+  values.push_back(total(c.*source.latTotal, kLatTotalSecPicture));
+  values.push_back(dao::Value(
       PositionText(c.*source.lonDir, c.*source.lonDeg, c.*source.lonMin, c.*source.lonSec)));
-  values_.push_back(total(c.*source.lonTotal, kLonTotalSecPicture));
-  values_.push_back(dao::Value("NAD83"));
-  values_.push_back(dao::Value(r.NepaFlag));
-  values_.push_back(dao::Value(r.GroundElevation));
-  values_.push_back(dao::Value(r.HeightOfStructure));
-  values_.push_back(dao::Value(r.OverallHeightAboveGround));
-  writer_.Append(g_.DBEngine, rs, values_, g_.OwnerSiteDbPath, "AntSiteInfo", key);
-  pump_.DoEvents();
+  values.push_back(total(c.*source.lonTotal, kLonTotalSecPicture));
+  values.push_back(dao::Value("NAD83"));
+  values.push_back(dao::Value(r.NepaFlag));
+  values.push_back(dao::Value(r.GroundElevation));
+  values.push_back(dao::Value(r.HeightOfStructure));
+  values.push_back(dao::Value(r.OverallHeightAboveGround));
+  return row;
 }
 
-void SiteRecordBuilder::BuildTowerSiteRecord() { Build(kTowerSource); }
-void SiteRecordBuilder::BuildArraySiteRecord() { Build(kArraySource); }
+ComposedRow SiteRecordBuilder::ComposeTowerSite() const { return Compose(kTowerSource); }
+ComposedRow SiteRecordBuilder::ComposeArraySite() const { return Compose(kArraySource); }
+
+bool SiteRecordBuilder::Write(const ComposedRow& row) {
+  dao::Recordset& rs = OpenRecordsetOf(g_.SiteInfoRecordset, "AntSiteInfo");
+  if (RowWriter::Exists(rs, "idxAntSiteKey", dao::Value(row.key))) return false;
+  writer_.Append(g_.DBEngine, rs, row.values, g_.OwnerSiteDbPath, "AntSiteInfo", row.key);
+  return true;
+}
+
+void SiteRecordBuilder::BuildTowerSiteRecord() {
+  if (Write(ComposeTowerSite())) pump_.DoEvents();
+}
+void SiteRecordBuilder::BuildArraySiteRecord() {
+  if (Write(ComposeArraySite())) pump_.DoEvents();
+}
 
 void Code::BuildTowerSiteRecord() { SiteRecordBuilder(g_, pump_).BuildTowerSiteRecord(); }
 void Code::BuildArraySiteRecord() { SiteRecordBuilder(g_, pump_).BuildArraySiteRecord(); }

@@ -22,17 +22,23 @@ namespace pylorak {
 class SiteRecordBuilder {
  public:
   SiteRecordBuilder(Global& g, Pump& pump);
-  void BuildTowerSiteRecord();
-  void BuildArraySiteRecord();
+  void BuildTowerSiteRecord();  // Write(ComposeTowerSite()), with a yield after an added row
+  void BuildArraySiteRecord();  // the same from the array buffer
+
+  // The halves, for a walk that writes on another thread. The Compose functions read the
+  // Global's buffers; Write touches only SiteInfoRecordset and the engine's transactions, and
+  // is true when it added the row (false: the table held its key already).
+  ComposedRow ComposeTowerSite() const;
+  ComposedRow ComposeArraySite() const;
+  bool Write(const ComposedRow& row);
 
  private:
   template <class Layout>
-  void Build(const Layout& layout);
+  ComposedRow Compose(const Layout& layout) const;
 
   Global& g_;
   Pump& pump_;
   RowWriter writer_;
-  std::vector<dao::Value> values_;
 };
 
 }  // namespace pylorak
