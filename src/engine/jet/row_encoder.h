@@ -56,7 +56,8 @@ struct PreparedRow {
 // Asks the processor to start loading the cache line at p; only a hint (it never faults).
 inline void PrefetchLine(const void* p) {
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-  // An instruction of its own: GCC 12 drops __builtin_prefetch in inlined helpers, seeing no effect.
+  // An instruction of its own: GCC 12 at -O2 drops __builtin_prefetch from helpers like the one
+  // below, as it sees no effect.
   asm volatile("prefetcht0 (%0)" : : "r"(p));
 #elif defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(p);
