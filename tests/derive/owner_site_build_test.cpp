@@ -233,6 +233,20 @@ TEST_F(OwnerSiteBuild, RefusedValueStopsWithReportAndKeepsCommittedRows) {
   EXPECT_TRUE(Log().empty());
 }
 
+TEST_F(OwnerSiteBuild, NoMessageComesAfterARefusedRow) {
+  // The rows are written on a thread of their own: the walk is ahead of them when the refusal
+  // comes, and the array-only registration after it must still show no message.
+  Add("RegRa", {RaRecord("H0000001", "8000001", {{"GroundElevation", 1234567.5}}),  // refused
+                RaRecord("H0000002", "8000002")});
+  Add("RegEnO", {EnRecord("H0000001"), EnRecord("H0000002")});
+  Add("RegCoTower", {CoRecord("T", "H0000001")});
+  Add("RegCoArray", {CoRecord("A", "H0000002")});
+  EXPECT_THROW(Build(), RunError);
+  EXPECT_EQ(Boxes("Array only"), 0);
+  EXPECT_TRUE(Sites().empty());
+  EXPECT_EQ(Owners().size(), 1u);
+}
+
 TEST_F(OwnerSiteBuild, OutsideReadersSeeTheDerivedRows) {
   if (!outside::Available()) GTEST_SKIP() << "mdbtools or mdb-reader not installed";
   Add("RegRa", {RaRecord("H0000001", "8000001"), RaRecord("H0000002", "8000002")});
