@@ -35,7 +35,8 @@ void WriteBehind::Hand(Row row) {
     return;
   }
   queued_.push_back(std::move(row));
-  if (queued_.size() >= kRowsPerHandOver) HandOver();
+  if (queued_.size() < kRowsPerHandOver) return;
+  HandOver();
   YieldOwed();
   ThrowIfFailed();
 }

@@ -5,8 +5,8 @@
 // engine's transactions; the walk touches only the registration database.
 //
 // A failed write stops the writing: the rows handed over after it are dropped, and the failure
-// comes back from the next Hand or Drain, with the file number of the row that failed put into
-// the string given to the constructor. The walk drains before a message box and at its end, so
+// comes back from the Hand that next hands rows over, or from Drain, with the file number of the
+// row that failed put into the string given to the constructor. The walk drains before a message box and at its end, so
 // that no message and no later step comes before the rows of the registrations walked before it
 // (or their failure).
 //
@@ -45,7 +45,7 @@ class WriteBehind {
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
-  // Queues row for writing (handed to the writing thread a few rows at a time).
+  // Queues row for writing; every kRowsPerHandOver rows the queue goes to the writing thread.
   void Hand(Row row);
   // Returns when every row handed over has been written; rethrows a failure.
   void Drain();
