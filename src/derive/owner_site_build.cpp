@@ -8,16 +8,17 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "core/code.h"
 #include "core/startup.h"
 #include "derive/build_texts.h"
+#include "derive/fetch_ahead.h"
 #include "derive/owner_record_builder.h"
 #include "derive/owner_text.h"
 #include "derive/query_texts.h"
-#include "derive/record_fetch.h"
 #include "derive/site_record_builder.h"
 #include "derive/site_text.h"
 #include "derive/walk_progress.h"
@@ -38,6 +39,15 @@ void OpenDatabases(Global& g) {
   g.CoArrayRecordset = g.TheDatabase->OpenRecordset("RegCoArray", dao::dbOpenTable);
   g.EnOLookupRecordset = g.TheDatabase->OpenRecordset("RegEnO", dao::dbOpenTable);
   g.RaLookupRecordset = g.TheDatabase->OpenRecordset("RegRa", dao::dbOpenTable);
+}
+
+// The file numbers of the query's rows, in walk order; the query is left on its first row.
+std::vector<std::string> WalkFileNumbers(dao::Recordset& query, dao::Field& fileNumber) {
+  std::vector<std::string> numbers;
+  numbers.reserve(static_cast<std::size_t>(query.RecordCount()));
+  for (; !query.Eof(); query.MoveNext()) numbers.push_back(fileNumber.Value().ToText());
+  if (!numbers.empty()) query.MoveFirst();
+  return numbers;
 }
 
 // Everything the build opens, in the order it is closed (quiet: after a failure).
@@ -103,10 +113,10 @@ void Code::BuildOwnerAndSiteTables() {
         pump_, g_.CurrentFileNumber);
     DrainingPrompt prompt(prompt_, *writes);
     std::unordered_set<std::string> ownerKeysHanded, siteKeysHanded;
-    RecordFetcher fetcher(g_, prompt, pump_);
     dao::Field& fileNumber = query.Fields("FileNumber");
-    dao::Recordset& entities = *g_.EnOLookupRecordset;
-    dao::Field& entityFileNumber = entities.Fields("FileNumber");
+    // The keyed fetches run ahead on a thread of their own, which has the registration
+    // database to itself until the walk is over.
+    FetchAhead fetches(g_, WalkFileNumbers(query, fileNumber));
     walking = true;
     while (!query.Eof()) {
       ++g_.RecordsRead;
@@ -115,20 +125,12 @@ void Code::BuildOwnerAndSiteTables() {
         status_.Refresh(kStatusForm);
       }
       g_.CurrentFileNumber = fileNumber.Value().ToText();
-
-      // The registration fetch runs last, so its registration number is the one the site gets.
-      g_.TowerCoordBuffer.FileNumberT = g_.CurrentFileNumber;
-      fetcher.FetchTowerCoordinates();
-      g_.ArrayCoordBuffer.FileNumberA = g_.CurrentFileNumber;
-      fetcher.FetchArrayCoordinates();
-      fetcher.FetchOwnerEntity();
-      fetcher.FetchRegistration();
+      fetches.TakeNext(g_, prompt, pump_);
 
       // The owner key takes the file number of the entity record the lookup found (the same
       // apart from spaces); without one, the row's own.
-      g_.CurrentOwnerKey = OwnerKey(
-          g_.OwnerEntityBuffer.Frn, g_.OwnerEntityBuffer.ZipCode,
-          entities.NoMatch() ? g_.CurrentFileNumber : entityFileNumber.Value().ToText());
+      g_.CurrentOwnerKey = OwnerKey(g_.OwnerEntityBuffer.Frn, g_.OwnerEntityBuffer.ZipCode,
+                                    fetches.EntityFound() ? fetches.EntityFileNumber() : g_.CurrentFileNumber);
       // A key handed over before is in its table by the time this row would be written (or the
       // build has failed): such a row is skipped here, as the writer would skip it.
       if (ownerKeysHanded.insert(g_.CurrentOwnerKey).second)

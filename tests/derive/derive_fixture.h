@@ -112,6 +112,24 @@ class DeriveFixture : public ::testing::Test {
 
   void Build() { Code(g, ports, ports, ports).BuildOwnerAndSiteTables(); }
 
+  // The four lookup recordsets of the keyed fetches, on a handle of the registration database;
+  // CloseLookups closes whichever are set, then the handle.
+  void OpenLookups() {
+    lookupDb_ = g.DBEngine.Workspaces(0).OpenDatabase(g.RegistrationDbPath);
+    g.CoTowerRecordset = lookupDb_->OpenRecordset("RegCoTower", dao::dbOpenTable);
+    g.CoArrayRecordset = lookupDb_->OpenRecordset("RegCoArray", dao::dbOpenTable);
+    g.EnOLookupRecordset = lookupDb_->OpenRecordset("RegEnO", dao::dbOpenTable);
+    g.RaLookupRecordset = lookupDb_->OpenRecordset("RegRa", dao::dbOpenTable);
+  }
+  void CloseLookups() {
+    for (auto* rs : {&g.CoTowerRecordset, &g.CoArrayRecordset, &g.EnOLookupRecordset, &g.RaLookupRecordset}) {
+      if (*rs) (*rs)->Close();
+      rs->reset();
+    }
+    if (lookupDb_) lookupDb_->Close();
+    lookupDb_.reset();
+  }
+
   int Boxes(const std::string& text) const {
     int n = 0;
     for (const MessageBoxSpec& b : ports.boxes) n += b.text == text ? 1 : 0;
@@ -121,6 +139,7 @@ class DeriveFixture : public ::testing::Test {
   TempDir dir_;
   Global g;
   RecordingPorts ports;
+  std::unique_ptr<dao::Database> lookupDb_;
 };
 
 inline std::string Text(const RowValues& row, const std::string& field) { return row.at(field).ToText(); }

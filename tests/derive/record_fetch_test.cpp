@@ -8,22 +8,8 @@ namespace {
 
 class RecordFetch : public DeriveFixture {
  protected:
-  void OpenLookups() {
-    db_ = g.DBEngine.Workspaces(0).OpenDatabase(g.RegistrationDbPath);
-    g.CoTowerRecordset = db_->OpenRecordset("RegCoTower", dao::dbOpenTable);
-    g.CoArrayRecordset = db_->OpenRecordset("RegCoArray", dao::dbOpenTable);
-    g.EnOLookupRecordset = db_->OpenRecordset("RegEnO", dao::dbOpenTable);
-    g.RaLookupRecordset = db_->OpenRecordset("RegRa", dao::dbOpenTable);
-  }
-  void TearDown() override {
-    for (auto* rs : {&g.CoTowerRecordset, &g.CoArrayRecordset, &g.EnOLookupRecordset, &g.RaLookupRecordset}) {
-      if (*rs) (*rs)->Close();
-      rs->reset();
-    }
-    if (db_) db_->Close();
-  }
+  void TearDown() override { CloseLookups(); }
   Code code() { return Code(g, ports, ports, ports); }
-  std::unique_ptr<dao::Database> db_;
 };
 
 TEST_F(RecordFetch, CoordinatesFirstRecordInIndexOrderThenAMiss) {
