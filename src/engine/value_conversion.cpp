@@ -1,6 +1,8 @@
 #include "engine/value_conversion.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -30,6 +32,29 @@ std::int64_t WholeFrom(const Value& v, const std::string& field, double lo, doub
   double d = std::nearbyint(NumberFrom(v, field));  // half to even, as DAO rounds
   if (!(d >= lo && d <= hi)) Fail(kErrNumericOverflow, "Numeric field overflow.", field);
   return static_cast<std::int64_t>(d);
+}
+
+// Of a number in C notation that a double cannot hold: whether it is too small rather than too
+// large, by the power of ten of its first significant digit.
+bool TooSmallForDouble(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const std::size_t e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  long long power = 0;
+  if (e != std::string_view::npos) {
+    std::string_view exponent = text.substr(e + 1);
+    if (!exponent.empty() && exponent.front() == '+') exponent.remove_prefix(1);
+    const bool negative = !exponent.empty() && exponent.front() == '-';
+    if (negative) exponent.remove_prefix(1);
+    for (char c : exponent) power = std::min<long long>(power * 10 + (c - '0'), 1'000'000'000);
+    if (negative) power = -power;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t firstDigit = mantissa.find_first_of("123456789");
+  if (firstDigit == std::string_view::npos) return true;  // zero
+  power += firstDigit < point ? static_cast<long long>(point - firstDigit) - 1
+                              : -static_cast<long long>(firstDigit - point);
+  return power < 0;
 }
 
 }  // namespace
@@ -62,9 +87,18 @@ bool ParseNumber(std::string_view text, double& out) {
   }
   if (!digits) return false;
   if (exponent && (clean.back() == 'e' || clean.back() == 'E' || clean.back() == '+' || clean.back() == '-')) return false;
-  char* end = nullptr;
-  out = std::strtod(clean.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(out);
+  // In the C notation whatever the process's locale (the window program's is the user's, whose
+  // decimal mark may be a comma); from_chars takes no leading plus.
+  const char* first = clean.data() + (clean.front() == '+' ? 1 : 0);
+  const char* last = clean.data() + clean.size();
+  const auto [end, error] = std::from_chars(first, last, out);
+  if (error == std::errc::result_out_of_range) {
+    // Too large is refused; too small to tell from zero reads as zero.
+    if (!TooSmallForDouble(std::string_view(first, static_cast<std::size_t>(last - first)))) return false;
+    out = clean.front() == '-' ? -0.0 : 0.0;
+    return true;
+  }
+  return error == std::errc() && end == last && std::isfinite(out);
 }
 
 void ConvertForColumn(const Value& value, const ColumnTarget& target, const std::string& field, Value& dest) {
