@@ -113,6 +113,8 @@ void Code::BuildOwnerAndSiteTables() {
         pump_, g_.CurrentFileNumber);
     DrainingPrompt prompt(prompt_, *writes);
     std::unordered_set<std::string> ownerKeysHanded, siteKeysHanded;
+    ownerKeysHanded.reserve(static_cast<std::size_t>(g_.TotalRecords));
+    siteKeysHanded.reserve(static_cast<std::size_t>(g_.TotalRecords));
     dao::Field& fileNumber = query.Fields("FileNumber");
     // The keyed fetches run ahead on a thread of their own, which has the registration
     // database to itself until the walk is over.
