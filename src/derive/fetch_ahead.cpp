@@ -20,11 +20,11 @@ class RecordingPorts : public Prompt, public Pump {
   void DoEvents() override { events->push_back({}); }
 };
 
-// A coordinate buffer as fetched, with the owner key the walk had set in the one it replaces.
+// Swaps a coordinate buffer as fetched into the walk's, but for the owner key the walk sets.
 template <class Buffer>
-void TakeKeepingOwnerKey(Buffer& into, Buffer&& fetched) {
-  fetched.OwnerKey = std::move(into.OwnerKey);
-  into = std::move(fetched);
+void SwapKeepingOwnerKey(Buffer& walk, Buffer& fetched) {
+  std::swap(walk, fetched);
+  std::swap(walk.OwnerKey, fetched.OwnerKey);
 }
 
 // The lookup recordsets that the fetches use, handed between the walk's Global and the thread's.
@@ -61,9 +61,16 @@ void FetchAhead::Run() noexcept {
   RecordFetcher fetcher(own_, ports, ports);
   dao::Recordset& entities = *own_.EnOLookupRecordset;
   HandOver rows;
-  rows.reserve(kRowsPerHandOver);
+  {
+    std::lock_guard lock(mutex_);
+    rows = Spent();
+  }
+  std::size_t used = 0;  // rows of the hand-over filled; the rest are spent ones
   for (const std::string& fileNumber : fileNumbers_) {
-    Fetched& f = rows.emplace_back();
+    if (used == rows.size()) rows.emplace_back();
+    Fetched& f = rows[used++];
+    f.events.clear();
+    f.failure = nullptr;
     ports.events = &f.events;
     try {
       // In the walk's order: the registration fetch runs last, so that its registration
@@ -75,7 +82,11 @@ void FetchAhead::Run() noexcept {
       fetcher.FetchArrayCoordinates();
       fetcher.FetchOwnerEntity();
       f.entityFound = !entities.NoMatch();
-      if (f.entityFound) f.entityFileNumber = entityFileNumber_->Value().ToText();
+      if (f.entityFound) {
+        f.entityFileNumber = entityFileNumber_->Value().ToText();
+      } else {
+        f.entityFileNumber.clear();
+      }
       fetcher.FetchRegistration();
       f.header = own_.RecordHeaderBuffer;
       f.entity = own_.OwnerEntityBuffer;
@@ -88,8 +99,12 @@ void FetchAhead::Run() noexcept {
       f.failure = std::current_exception();
       break;  // the walk stops at this row
     }
-    if (rows.size() == kRowsPerHandOver && !Publish(rows)) return;
+    if (used == kRowsPerHandOver) {
+      if (!Publish(rows)) return;
+      used = 0;
+    }
   }
+  rows.resize(used);
   Publish(rows);
   std::unique_lock lock(mutex_);
   finished_ = true;
@@ -107,17 +122,28 @@ bool FetchAhead::Publish(HandOver& rows) {
   if (stopping_) return false;
   rowsAhead_ += rows.size();
   ready_.push_back(std::move(rows));
+  rows = Spent();
   const bool wake = takerWaiting_;
   lock.unlock();
   if (wake) changed_.notify_all();
-  rows = HandOver();
-  rows.reserve(kRowsPerHandOver);
   return true;
+}
+
+FetchAhead::HandOver FetchAhead::Spent() {
+  HandOver rows;
+  if (!spent_.empty()) {
+    rows = std::move(spent_.back());
+    spent_.pop_back();
+  }
+  rows.reserve(kRowsPerHandOver);
+  return rows;
 }
 
 void FetchAhead::TakeNext(Global& g, Prompt& prompt, Pump& pump) {
   if (next_ == taking_.size()) {
     std::unique_lock lock(mutex_);
+    if (!taking_.empty()) spent_.push_back(std::move(taking_));
+    current_ = nullptr;
     takerWaiting_ = true;
     changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
     takerWaiting_ = false;
@@ -130,16 +156,17 @@ void FetchAhead::TakeNext(Global& g, Prompt& prompt, Pump& pump) {
     if (wake) changed_.notify_all();
     next_ = 0;
   }
-  current_ = std::move(taking_[next_++]);
-  if (current_.failure) std::rethrow_exception(current_.failure);
-  g.RecordHeaderBuffer = std::move(current_.header);
-  g.OwnerEntityBuffer = std::move(current_.entity);
-  g.RegistrationBuffer = std::move(current_.registration);
-  TakeKeepingOwnerKey(g.TowerCoordBuffer, std::move(current_.tower));
-  TakeKeepingOwnerKey(g.ArrayCoordBuffer, std::move(current_.array));
-  g.TowerFound = current_.towerFound;
-  g.ArrayFound = current_.arrayFound;
-  for (const FetchAheadEvent& e : current_.events) {
+  Fetched& f = taking_[next_++];
+  current_ = &f;
+  if (f.failure) std::rethrow_exception(f.failure);
+  std::swap(g.RecordHeaderBuffer, f.header);
+  std::swap(g.OwnerEntityBuffer, f.entity);
+  std::swap(g.RegistrationBuffer, f.registration);
+  SwapKeepingOwnerKey(g.TowerCoordBuffer, f.tower);
+  SwapKeepingOwnerKey(g.ArrayCoordBuffer, f.array);
+  g.TowerFound = f.towerFound;
+  g.ArrayFound = f.arrayFound;
+  for (const FetchAheadEvent& e : f.events) {
     if (e.box) {
       prompt.Ask(*e.box);
     } else {

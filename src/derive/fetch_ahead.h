@@ -54,8 +54,8 @@ class FetchAhead {
   // Rethrows a failure of those fetches.
   void TakeNext(Global& g, Prompt& prompt, Pump& pump);
   // After TakeNext: whether the entity seek found a record, and that record's FileNumber.
-  bool EntityFound() const { return current_.entityFound; }
-  const std::string& EntityFileNumber() const { return current_.entityFileNumber; }
+  bool EntityFound() const { return current_->entityFound; }
+  const std::string& EntityFileNumber() const { return current_->entityFileNumber; }
 
  private:
   // What the fetches of one file number left.
@@ -72,10 +72,16 @@ class FetchAhead {
     std::vector<FetchAheadEvent> events;
     std::exception_ptr failure;  // the fetches failed: nothing else is set
   };
+  // Hand-overs go back to the thread once taken, their strings keeping their storage: each
+  // row costs copies into storage that is already there, rather than allocations on one thread
+  // and frees on the other.
   using HandOver = std::vector<Fetched>;
 
   void Run() noexcept;
-  bool Publish(HandOver& rows);  // waits for room; false once stopping
+  // Hands rows over, waiting for room, and gives rows a spent hand-over (or a new one) to fill.
+  // False once stopping.
+  bool Publish(HandOver& rows);
+  HandOver Spent();  // under mutex_
 
   Global& walk_;
   Global own_;  // the thread's: the lookup recordsets while it lives, and the record buffers
@@ -86,6 +92,7 @@ class FetchAhead {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<HandOver> ready_;
+  std::vector<HandOver> spent_;  // taken by the walk, for the thread to fill again
   std::size_t rowsAhead_ = 0;
   bool finished_ = false;  // the thread has handed over its last row
   bool stopping_ = false;
@@ -94,8 +101,8 @@ class FetchAhead {
 
   // The walk's.
   HandOver taking_;
-  std::size_t next_ = 0;  // in taking_
-  Fetched current_;
+  std::size_t next_ = 0;              // in taking_
+  const Fetched* current_ = nullptr;  // in taking_: the row last taken
 
   std::thread thread_;
 };
