@@ -1,24 +1,13 @@
 #include "derive/fetch_ahead.h"
 
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "derive/open_recordset.h"
-#include "derive/record_fetch.h"
 
 namespace pylorak {
 namespace {
-
-// The ports of the fetching thread: they note what the fetches ask for, for the walk to replay.
-class RecordingPorts : public Prompt, public Pump {
- public:
-  std::vector<FetchAheadEvent>* events = nullptr;
-  Answer Ask(const MessageBoxSpec& box) override {
-    events->push_back({box});
-    return Answer::OK;  // the fetches' boxes have one button and their answer is not used
-  }
-  void DoEvents() override { events->push_back({}); }
-};
 
 // Swaps a coordinate buffer as fetched into the walk's, but for the owner key the walk sets.
 template <class Buffer>
@@ -34,6 +23,12 @@ constexpr std::unique_ptr<dao::Recordset> Global::*kLookups[] = {
 
 }  // namespace
 
+Answer FetchAhead::RecordingPorts::Ask(const MessageBoxSpec& box) {
+  events->push_back({box});
+  return Answer::OK;  // the fetches' boxes have one button and their answer is not used
+}
+void FetchAhead::RecordingPorts::DoEvents() { events->push_back({}); }
+
 FetchAhead::FetchAhead(Global& g, std::vector<std::string> fileNumbers)
     : walk_(g), fileNumbers_(std::move(fileNumbers)) {
   for (auto member : kLookups) own_.*member = std::move(g.*member);
@@ -43,7 +38,11 @@ FetchAhead::FetchAhead(Global& g, std::vector<std::string> fileNumbers)
     for (auto member : kLookups) g.*member = std::move(own_.*member);
     throw;
   }
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: TakeNext fetches each row itself.
+  }
 }
 
 FetchAhead::~FetchAhead() {
@@ -52,62 +51,72 @@ FetchAhead::~FetchAhead() {
     stopping_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   for (auto member : kLookups) walk_.*member = std::move(own_.*member);
 }
 
+void FetchAhead::Fetch(RecordFetcher& fetcher, RecordingPorts& ports, const std::string& fileNumber,
+                       Fetched& f) {
+  f.events.clear();
+  f.failure = nullptr;
+  ports.events = &f.events;
+  try {
+    // In the walk's order: the registration fetch runs last, so that its registration number
+    // is the one the header keeps.
+    own_.CurrentFileNumber = fileNumber;
+    own_.TowerCoordBuffer.FileNumberT = fileNumber;
+    fetcher.FetchTowerCoordinates();
+    own_.ArrayCoordBuffer.FileNumberA = fileNumber;
+    fetcher.FetchArrayCoordinates();
+    fetcher.FetchOwnerEntity();
+    f.entityFound = !own_.EnOLookupRecordset->NoMatch();
+    if (f.entityFound) {
+      f.entityFileNumber = entityFileNumber_->Value().ToText();
+    } else {
+      f.entityFileNumber.clear();
+    }
+    fetcher.FetchRegistration();
+    f.header = own_.RecordHeaderBuffer;
+    f.entity = own_.OwnerEntityBuffer;
+    f.registration = own_.RegistrationBuffer;
+    f.tower = own_.TowerCoordBuffer;
+    f.array = own_.ArrayCoordBuffer;
+    f.towerFound = own_.TowerFound;
+    f.arrayFound = own_.ArrayFound;
+  } catch (...) {
+    f.failure = std::current_exception();
+  }
+}
+
 void FetchAhead::Run() noexcept {
-  RecordingPorts ports;
-  RecordFetcher fetcher(own_, ports, ports);
-  dao::Recordset& entities = *own_.EnOLookupRecordset;
-  HandOver rows;
-  {
-    std::lock_guard lock(mutex_);
-    rows = Spent();
-  }
-  std::size_t used = 0;  // rows of the hand-over filled; the rest are spent ones
-  for (const std::string& fileNumber : fileNumbers_) {
-    if (used == rows.size()) rows.emplace_back();
-    Fetched& f = rows[used++];
-    f.events.clear();
-    f.failure = nullptr;
-    ports.events = &f.events;
-    try {
-      // In the walk's order: the registration fetch runs last, so that its registration
-      // number is the one the header keeps.
-      own_.CurrentFileNumber = fileNumber;
-      own_.TowerCoordBuffer.FileNumberT = fileNumber;
-      fetcher.FetchTowerCoordinates();
-      own_.ArrayCoordBuffer.FileNumberA = fileNumber;
-      fetcher.FetchArrayCoordinates();
-      fetcher.FetchOwnerEntity();
-      f.entityFound = !entities.NoMatch();
-      if (f.entityFound) {
-        f.entityFileNumber = entityFileNumber_->Value().ToText();
-      } else {
-        f.entityFileNumber.clear();
+  std::exception_ptr failure;
+  try {
+    RecordingPorts ports;
+    RecordFetcher fetcher(own_, ports, ports);
+    HandOver rows;
+    {
+      std::lock_guard lock(mutex_);
+      rows = Spent();
+    }
+    std::size_t used = 0;  // rows of the hand-over filled; the rest are spent ones
+    for (const std::string& fileNumber : fileNumbers_) {
+      if (used == rows.size()) rows.emplace_back();
+      Fetched& f = rows[used++];
+      Fetch(fetcher, ports, fileNumber, f);
+      if (f.failure) break;  // the walk stops at this row
+      if (used == kRowsPerHandOver) {
+        if (!Publish(rows)) return;
+        used = 0;
       }
-      fetcher.FetchRegistration();
-      f.header = own_.RecordHeaderBuffer;
-      f.entity = own_.OwnerEntityBuffer;
-      f.registration = own_.RegistrationBuffer;
-      f.tower = own_.TowerCoordBuffer;
-      f.array = own_.ArrayCoordBuffer;
-      f.towerFound = own_.TowerFound;
-      f.arrayFound = own_.ArrayFound;
-    } catch (...) {
-      f.failure = std::current_exception();
-      break;  // the walk stops at this row
     }
-    if (used == kRowsPerHandOver) {
-      if (!Publish(rows)) return;
-      used = 0;
-    }
+    rows.resize(used);
+    Publish(rows);
+  } catch (...) {
+    failure = std::current_exception();  // not a row's: reported after the rows handed over
   }
-  rows.resize(used);
-  Publish(rows);
   std::unique_lock lock(mutex_);
   finished_ = true;
+  failure_ = failure;
   const bool wake = takerWaiting_;
   lock.unlock();
   if (wake) changed_.notify_all();
@@ -140,14 +149,23 @@ FetchAhead::HandOver FetchAhead::Spent() {
 }
 
 void FetchAhead::TakeNext(Global& g, Prompt& prompt, Pump& pump) {
-  if (next_ == taking_.size()) {
+  if (!thread_.joinable()) {
+    if (taken_ == fileNumbers_.size()) throw std::logic_error("The walk has more rows than file numbers.");
+    if (!inPlace_) inPlace_.emplace(own_);
+    taking_.resize(1);
+    next_ = 0;
+    Fetch(inPlace_->fetcher, inPlace_->ports, fileNumbers_[taken_++], taking_[0]);
+  } else if (next_ == taking_.size()) {
     std::unique_lock lock(mutex_);
     if (!taking_.empty()) spent_.push_back(std::move(taking_));
     current_ = nullptr;
     takerWaiting_ = true;
     changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
     takerWaiting_ = false;
-    if (ready_.empty()) throw std::logic_error("The walk has more rows than file numbers were fetched.");
+    if (ready_.empty()) {
+      if (failure_) std::rethrow_exception(failure_);
+      throw std::logic_error("The walk has more rows than file numbers.");
+    }
     taking_ = std::move(ready_.front());
     ready_.pop_front();
     rowsAhead_ -= taking_.size();

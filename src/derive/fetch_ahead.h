@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/global.h"
+#include "derive/record_fetch.h"
 #include "ports/ports.h"
 
 namespace pylorak {
@@ -77,6 +78,22 @@ class FetchAhead {
   // and frees on the other.
   using HandOver = std::vector<Fetched>;
 
+  // The ports of the fetches: they note what the fetches ask for, for the walk to replay.
+  class RecordingPorts : public Prompt, public Pump {
+   public:
+    std::vector<FetchAheadEvent>* events = nullptr;
+    Answer Ask(const MessageBoxSpec& box) override;
+    void DoEvents() override;
+  };
+  // Without a thread, the fetches run in TakeNext.
+  struct InPlace {
+    explicit InPlace(Global& own) : fetcher(own, ports, ports) {}
+    RecordingPorts ports;
+    RecordFetcher fetcher;
+  };
+
+  // The fetches of one file number into own_, and what they left into f (a failure too).
+  void Fetch(RecordFetcher& fetcher, RecordingPorts& ports, const std::string& fileNumber, Fetched& f);
   void Run() noexcept;
   // Hands rows over, waiting for room, and gives rows a spent hand-over (or a new one) to fill.
   // False once stopping.
@@ -95,6 +112,7 @@ class FetchAhead {
   std::vector<HandOver> spent_;  // taken by the walk, for the thread to fill again
   std::size_t rowsAhead_ = 0;
   bool finished_ = false;  // the thread has handed over its last row
+  std::exception_ptr failure_;  // what ended the thread apart from a row's fetches
   bool stopping_ = false;
   bool takerWaiting_ = false;
   bool fetcherWaiting_ = false;
@@ -103,6 +121,8 @@ class FetchAhead {
   HandOver taking_;
   std::size_t next_ = 0;              // in taking_
   const Fetched* current_ = nullptr;  // in taking_: the row last taken
+  std::optional<InPlace> inPlace_;
+  std::size_t taken_ = 0;  // rows fetched in place
 
   std::thread thread_;
 };
