@@ -54,6 +54,8 @@ class FetchAhead {
   // found flags, then the message boxes and yields they asked for, through prompt and pump.
   // Rethrows a failure of those fetches.
   void TakeNext(Global& g, Prompt& prompt, Pump& pump);
+  // The file numbers given, in walk order.
+  const std::vector<std::string>& FileNumbers() const { return fileNumbers_; }
   // After TakeNext: whether the entity seek found a record, and that record's FileNumber.
   bool EntityFound() const { return current_->entityFound; }
   const std::string& EntityFileNumber() const { return current_->entityFileNumber; }

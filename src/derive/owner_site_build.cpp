@@ -41,12 +41,11 @@ void OpenDatabases(Global& g) {
   g.RaLookupRecordset = g.TheDatabase->OpenRecordset("RegRa", dao::dbOpenTable);
 }
 
-// The file numbers of the query's rows, in walk order; the query is left on its first row.
+// The file numbers of the query's rows, in walk order (the walk reads nothing else of them).
 std::vector<std::string> WalkFileNumbers(dao::Recordset& query, dao::Field& fileNumber) {
   std::vector<std::string> numbers;
   numbers.reserve(static_cast<std::size_t>(query.RecordCount()));
   for (; !query.Eof(); query.MoveNext()) numbers.push_back(fileNumber.Value().ToText());
-  if (!numbers.empty()) query.MoveFirst();
   return numbers;
 }
 
@@ -120,13 +119,13 @@ void Code::BuildOwnerAndSiteTables() {
     // database to itself until the walk is over.
     FetchAhead fetches(g_, WalkFileNumbers(query, fileNumber));
     walking = true;
-    while (!query.Eof()) {
+    for (const std::string& rowFileNumber : fetches.FileNumbers()) {  // the query's rows, in order
       ++g_.RecordsRead;
       if (g_.RecordsRead % kProgressEvery == 0) {
         ShowWalkProgress(g_, status_);
         status_.Refresh(kStatusForm);
       }
-      g_.CurrentFileNumber = fileNumber.Value().ToText();
+      g_.CurrentFileNumber = rowFileNumber;
       fetches.TakeNext(g_, prompt, pump_);
 
       // The owner key takes the file number of the entity record the lookup found (the same
@@ -156,7 +155,6 @@ void Code::BuildOwnerAndSiteTables() {
                         g_.CurrentFileNumber});
         pump_.DoEvents();
       }
-      query.MoveNext();
     }
     writes->Drain();
     writes.reset();
