@@ -11,6 +11,9 @@
 // only tables laid out as their copies would be is copied as it stands, by the system: the
 // rebuild would only write the same tables, rows and keys again, at several times the cost.
 //
+// A caller that replaces the source with its copy may ask for no copy at all when it would be
+// the source as it stands: the rows are then only read through, as the copy would read them.
+//
 // The copy is written under a temporary name beside the destination and renamed to the
 // destination only once it is complete and closed, so a failure (a full disk, an unreadable
 // row) never leaves a partial file under the destination's name; the source is only read.
@@ -120,6 +123,16 @@ void CopyFileAsItStands(const std::string& source, std::uint64_t bytes, const st
 
 void DBEngine::CompactDatabase(const std::string& source, const std::string& destination,
                                std::string_view locale) {
+  Compact(source, destination, locale, false);
+}
+
+bool DBEngine::CompactDatabaseIfItChanges(const std::string& source, const std::string& destination,
+                                          std::string_view locale) {
+  return Compact(source, destination, locale, true);
+}
+
+bool DBEngine::Compact(const std::string& source, const std::string& destination, std::string_view locale,
+                       bool skipIfUnchanged) {
   std::error_code ec;
   if (fs::exists(destination, ec) || fs::is_symlink(destination, ec)) {
     EngineError e(kErrFileExists, "Database already exists.");
@@ -139,10 +152,6 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
     }
   }
 
-  // The copy's index keys are the largest thing it holds; memory the caller freed before (an
-  // import's caches) goes back to the system first, so the process peaks at the copy's own need
-  // rather than at that plus what the allocator kept.
-  platform::ReturnFreedMemory();
   // Opening takes the source's lock: a database another process has open is refused here.
   std::unique_ptr<Database> src = workspace_.OpenDatabase(source);
   const std::string temp = destination + ".compacting";
@@ -174,6 +183,12 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
       dst->Close();
       RemoveQuietly(temp);
       const std::uint64_t bytes = std::uint64_t{from.PageCount()} * jet::kPageSize;
+      if (skipIfUnchanged && fs::file_size(source, ec) == bytes && !ec) {
+        // The copy would be the source itself: only its rows are read.
+        jet::CheckTableRows(from, ins);
+        src->Close();
+        return false;
+      }
       std::exception_ptr copyFailure;
       std::thread copier([&] {
         try {
@@ -191,6 +206,10 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
       copier.join();
       if (copyFailure) std::rethrow_exception(copyFailure);
     } else {
+      // The copy's index keys are the largest thing it holds; memory the caller freed before (an
+      // import's caches) goes back to the system first, so the process peaks at the copy's own
+      // need rather than at that plus what the allocator kept.
+      platform::ReturnFreedMemory();
       from.SetCacheLimits(kSourceCleanPages, kSourceCleanPages);
       to.SetCacheLimits(kCopyCleanPages, kCopyDirtyPages);
       for (std::size_t i = 0; i < tables.size(); ++i) {
@@ -224,6 +243,7 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
     } else {
       platform::RemoveFile(temp);
     }
+    return true;
   } catch (const EngineError& e) {
     if (src && src->IsOpen()) src->Close();
     RemoveQuietly(temp);

@@ -249,8 +249,16 @@ class DBEngine {
   // Fails, touching nothing, when destination exists or source is open.
   void CompactDatabase(const std::string& source, const std::string& destination,
                        std::string_view locale);
+  // As CompactDatabase, but when the copy would be the source as it stands, byte for byte (it
+  // holds nothing compaction drops), the source is only read through, every row as the copy
+  // would read it, and nothing is written: then false. True when destination was written.
+  // For a caller that replaces the source with the copy.
+  bool CompactDatabaseIfItChanges(const std::string& source, const std::string& destination,
+                                  std::string_view locale);
 
  private:
+  bool Compact(const std::string& source, const std::string& destination, std::string_view locale,
+               bool skipIfUnchanged);
   Workspace workspace_;
   bool inTransaction_ = false;
 };

@@ -130,8 +130,10 @@ void Code::CompactRegistrationDb() {
   };
   removeCopy();
   try {
-    g_.DBEngine.CompactDatabase(g_.RegistrationDbPath, g_.TempDbPath, dao::dbLangGeneral);
-    ReplaceWithCopy(g_.TempDbPath, g_.RegistrationDbPath);
+    // A database the compacted copy would repeat byte for byte is kept as it is (its rows
+    // are read through all the same, so a damaged one fails the compaction).
+    if (g_.DBEngine.CompactDatabaseIfItChanges(g_.RegistrationDbPath, g_.TempDbPath, dao::dbLangGeneral))
+      ReplaceWithCopy(g_.TempDbPath, g_.RegistrationDbPath);
   } catch (const dao::EngineError& e) {
     removeCopy();
     throw RunError(kHeading, g_.RegistrationDbPath, 0, "", "", e.Number(), e.Description());

@@ -159,18 +159,22 @@ void ExpectIndexesFindEveryRow(dao::DBEngine& engine, const std::string& path, c
 class CompactBothWays : public ::testing::TestWithParam<bool> {
  protected:
   bool WithDeletedRow() const { return GetParam(); }
+  // The source: 3000 rows of RegHs, the sixth flagged deleted when it is to be rebuilt.
+  void MakeTheSource() {
+    MakeSource(engine, src, 3000);
+    if (WithDeletedRow()) {
+      ASSERT_NO_FATAL_FAILURE(FlagRowsDeleted(src, "RegHs", [](std::size_t i) { return i == 5; }, 3000));
+    }
+  }
+  pylorak::TempDir dir{"compact"};
+  const std::string src = (dir / "qeldb.mdb").string(), dst = (dir / "tmpQel.mdb").string();
+  dao::DBEngine engine;
 };
 INSTANTIATE_TEST_SUITE_P(Sources, CompactBothWays, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Rebuilt" : "AsItStands"; });
 
 TEST_P(CompactBothWays, CopyEqualsSourceAndPassesOutsideReaders) {
-  pylorak::TempDir dir("compact");
-  const std::string src = (dir / "qeldb.mdb").string(), dst = (dir / "tmpQel.mdb").string();
-  dao::DBEngine engine;
-  MakeSource(engine, src, 3000);
-  if (WithDeletedRow()) {
-    ASSERT_NO_FATAL_FAILURE(FlagRowsDeleted(src, "RegHs", [](std::size_t i) { return i == 5; }, 3000));
-  }
+  ASSERT_NO_FATAL_FAILURE(MakeTheSource());
   const std::string sourceBytes = pylorak::TempDir::Read(src);
 
   engine.CompactDatabase(src, dst, dao::dbLangGeneral);
@@ -207,6 +211,20 @@ TEST_P(CompactBothWays, CopyEqualsSourceAndPassesOutsideReaders) {
   pylorak::outside::SchemaTable schema = pylorak::outside::MdbSchemaTable(dst, "RegHs");
   EXPECT_NE(schema.FindIndex("idxFileNumber"), nullptr);
   EXPECT_NE(schema.FindIndex("idxBig"), nullptr);
+}
+
+// For a caller that replaces the source with its copy: a copy that would repeat the source
+// byte for byte is not written.
+TEST_P(CompactBothWays, OnlyACopyThatChangesSomethingIsWrittenWhenAsked) {
+  ASSERT_NO_FATAL_FAILURE(MakeTheSource());
+  const std::string sourceBytes = pylorak::TempDir::Read(src);
+  EXPECT_EQ(engine.CompactDatabaseIfItChanges(src, dst, dao::dbLangGeneral), WithDeletedRow());
+  EXPECT_EQ(std::filesystem::exists(dst), WithDeletedRow());
+  EXPECT_FALSE(std::filesystem::exists(dst + ".compacting"));
+  EXPECT_EQ(pylorak::TempDir::Read(src), sourceBytes);
+  if (WithDeletedRow()) {
+    EXPECT_EQ(Read(engine, dst), Read(engine, src));
+  }
 }
 
 TEST(CompactTest, RefusedCompactionTouchesNothing) {
@@ -392,13 +410,7 @@ TEST(CompactTest, AccessMadeFilesCompactFaithfully) {
 // holds) fails the compaction with the damage named, whichever part of the copy meets it first,
 // and leaves no copy, no temporary file and the source as it was.
 TEST_P(CompactBothWays, DamagedRowFailsAndLeavesNoCopy) {
-  pylorak::TempDir dir("compact");
-  const std::string src = (dir / "qeldb.mdb").string(), dst = (dir / "tmpQel.mdb").string();
-  dao::DBEngine engine;
-  MakeSource(engine, src, 3000);
-  if (WithDeletedRow()) {
-    ASSERT_NO_FATAL_FAILURE(FlagRowsDeleted(src, "RegHs", [](std::size_t i) { return i == 5; }, 3000));
-  }
+  ASSERT_NO_FATAL_FAILURE(MakeTheSource());
   std::vector<jet::RowPointer> rows;
   {
     auto j = jet::Database::OpenReadOnly(src);
@@ -419,15 +431,21 @@ TEST_P(CompactBothWays, DamagedRowFailsAndLeavesNoCopy) {
     ASSERT_TRUE(f.good());
   }
   const std::string sourceBytes = pylorak::TempDir::Read(src);
-  try {
-    engine.CompactDatabase(src, dst, dao::dbLangGeneral);
-    ADD_FAILURE() << "compaction ran";
-  } catch (const dao::EngineError& e) {
-    EXPECT_EQ(e.Number(), dao::kErrCorrupt) << e.Description();
+  for (bool ifItChanges : {false, true}) {
+    try {
+      if (ifItChanges) {
+        engine.CompactDatabaseIfItChanges(src, dst, dao::dbLangGeneral);
+      } else {
+        engine.CompactDatabase(src, dst, dao::dbLangGeneral);
+      }
+      ADD_FAILURE() << "compaction ran";
+    } catch (const dao::EngineError& e) {
+      EXPECT_EQ(e.Number(), dao::kErrCorrupt) << e.Description();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dst));
+    EXPECT_FALSE(std::filesystem::exists(dst + ".compacting"));
+    EXPECT_EQ(pylorak::TempDir::Read(src), sourceBytes);
   }
-  EXPECT_FALSE(std::filesystem::exists(dst));
-  EXPECT_FALSE(std::filesystem::exists(dst + ".compacting"));
-  EXPECT_EQ(pylorak::TempDir::Read(src), sourceBytes);
   // The engine is left ready for the next compaction.
   MakeSource(engine, (dir / "other.mdb").string(), 10);
   engine.CompactDatabase((dir / "other.mdb").string(), dst, dao::dbLangGeneral);
