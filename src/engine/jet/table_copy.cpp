@@ -205,10 +205,17 @@ class TableCopier {
     for (Table* t : tables) db.LoadTable(*t);
     PageFile& file = db.pager_->File();  // read by both threads from here on
     std::vector<std::exception_ptr> failures(tables.size());
+    // The largest tables first, so that the threads end together.
+    std::vector<std::size_t> order(tables.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return tables[a]->owned.Pages().size() > tables[b]->owned.Pages().size();
+    });
     std::atomic<std::size_t> next{0};
     auto work = [&] {
       std::vector<Cell> cells;
-      for (std::size_t i; (i = next.fetch_add(1)) < tables.size();) {
+      for (std::size_t n; (n = next.fetch_add(1)) < tables.size();) {
+        const std::size_t i = order[n];
         const Table& table = *tables[i];
         try {
           RowWalker walker(file, table);
