@@ -20,6 +20,7 @@
 #include "ports/default_answer.h"
 
 int main(int argc, char** argv) {
+  platform::KeepFreedMemoryForReuse();
   QApplication app(argc, argv);
   std::string ini, screenshots, run;
   for (int i = 1; i < argc; ++i) {

@@ -91,6 +91,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace pylorak
 
 int main(int argc, char** argv) {
+  platform::KeepFreedMemoryForReuse();
   try {
     return pylorak::Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {

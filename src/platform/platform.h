@@ -173,6 +173,13 @@ bool StderrIsTerminal();
 // Hands memory the allocator keeps from freed blocks back to the system, where the allocator can.
 void ReturnFreedMemory();
 
+// Sets the allocator up for work that allocates and frees hundreds of megabytes per stage: blocks
+// of up to 4 MiB come from the heap rather than from maps of their own, and up to 128 MiB freed at
+// the top of a heap stays for reuse. The next stage then reuses pages the last one touched instead
+// of faulting in new ones (a fault and a page zeroed each); memory returns when a heap's free top
+// grows past that. Called once, at the start of the program.
+void KeepFreedMemoryForReuse();
+
 // Held for the life of the process by the first copy of the program. Acquire returns false when
 // another process holds the lock of the same name; the lock ends with the object or the process.
 class InstanceLock {

@@ -326,6 +326,15 @@ void ReturnFreedMemory() {
 #endif
 }
 
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+  // Fixed values also turn off glibc's own adjustment of both thresholds to the last large
+  // block freed, under which a heap gave its top back after most stages.
+  ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
 InstanceLock::InstanceLock(std::string name) : name_(std::move(name)) {}
 
 InstanceLock::~InstanceLock() {

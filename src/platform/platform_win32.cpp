@@ -221,6 +221,7 @@ bool StdinIsTerminal() { return ::_isatty(::_fileno(stdin)) != 0; }
 bool StderrIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
 
 void ReturnFreedMemory() {}  // the Windows heap returns large blocks by itself
+void KeepFreedMemoryForReuse() {}
 
 InstanceLock::InstanceLock(std::string name) : name_(std::move(name)) {}
 
