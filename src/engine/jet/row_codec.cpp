@@ -1,5 +1,6 @@
 #include "engine/jet/row_codec.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/jet/byte_order.h"
@@ -7,84 +8,66 @@
 
 namespace jet {
 
-std::size_t EncodedRowSize(const TableDefinition& def, std::span<const Cell> cells) {
-  std::size_t size = 2 + def.FixedAreaSize() + (def.maxColumns + 7u) / 8u;
-  if (def.variableColumns == 0) return size;
-  size += 2 + 2u * def.variableColumns + 2;
-  for (std::size_t i = 0; i < def.columns.size(); ++i)
-    if (!def.columns[i].IsFixed() && cells[i].present) size += cells[i].bytes.size();
-  return size;
-}
-
-void EncodeRow(const TableDefinition& def, std::span<const Cell> cells, std::vector<std::uint8_t>& out) {
-  EncodeRow(def, def.FixedAreaSize(), cells, out);
-}
-
-void EncodeRow(const TableDefinition& def, std::size_t fixedSize, std::span<const Cell> cells,
-               std::vector<std::uint8_t>& out) {
-  const std::size_t base = out.size();
-  const std::size_t maskBytes = (def.maxColumns + 7u) / 8u;
-  const std::size_t v = def.variableColumns;
-  // Variable data goes in var-index order; columns are few, so a table per row is cheap.
-  std::uint16_t slotColumn[256];
-  std::size_t varBytes = 0;
-  if (v > 0) {
-    for (std::size_t k = 0; k < v; ++k) slotColumn[k] = 0xFFFF;
-    for (std::size_t i = 0; i < def.columns.size(); ++i) {
-      const ColumnDef& c = def.columns[i];
-      if (c.IsFixed() || c.varIndex >= v) continue;
-      slotColumn[c.varIndex] = static_cast<std::uint16_t>(i);
-      if (cells[i].present) varBytes += cells[i].bytes.size();
+RowPlan::RowPlan(const TableDefinition& def)
+    : fixedAreaSize(def.FixedAreaSize()), maskBytes((def.maxColumns + 7u) / 8u), maxColumns(def.maxColumns) {
+  slotColumns.assign(def.variableColumns, kNoColumn);
+  columns.reserve(def.columns.size());
+  for (std::size_t i = 0; i < def.columns.size(); ++i) {
+    const ColumnDef& c = def.columns[i];
+    columns.push_back({c.number, c.fixedOffset, c.length});
+    if (c.IsFixed()) {
+      if (!c.IsBoolean()) fixedValues.push_back(static_cast<std::uint16_t>(i));
+    } else if (c.varIndex < def.variableColumns) {
+      slotColumns[c.varIndex] = static_cast<std::uint16_t>(i);
     }
   }
+}
+
+void AssembleRow(const RowPlan& plan, const RowCells& cells, std::size_t* variableAt,
+                 std::vector<std::uint8_t>& out) {
+  const std::size_t base = out.size();
+  const std::size_t v = plan.slotColumns.size();
+  std::size_t varBytes = 0;
+  for (const std::uint16_t i : plan.slotColumns) {
+    if (i != RowPlan::kNoColumn && cells.present[i]) varBytes += cells.length[i];
+  }
   // The whole row is sized once and filled in place (new bytes are zero).
-  const std::size_t trailer = 2 + fixedSize + varBytes;  // end of the variable data
-  const std::size_t total = trailer + (v > 0 ? 2 + 2 * v + 2 : 0) + maskBytes;
+  const std::size_t trailer = 2 + plan.fixedAreaSize + varBytes;  // end of the variable data
+  const std::size_t total = trailer + (v > 0 ? 2 + 2 * v + 2 : 0) + plan.maskBytes;
   out.resize(base + total);
   std::uint8_t* row = out.data() + base;
-  std::uint8_t* mask = row + total - maskBytes;
+  Put16(row, plan.maxColumns);
   // The mask is gathered in a local buffer and copied once: setting its bits one by one in the
   // row just zeroed stalls on every byte (the read waits for the zeroing stores to complete).
   std::uint8_t localMask[64] = {};
-  const bool maskIsLocal = maskBytes <= sizeof localMask;
+  const bool maskIsLocal = plan.maskBytes <= sizeof localMask;
+  std::uint8_t* mask = row + total - plan.maskBytes;
   std::uint8_t* bits = maskIsLocal ? localMask : mask;
-  Put16(row, def.maxColumns);
-  for (std::size_t i = 0; i < def.columns.size(); ++i) {
-    const ColumnDef& c = def.columns[i];
-    if (!cells[i].present) continue;
-    if (c.number / 8u < maskBytes) bits[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
-    if (c.IsFixed() && !c.IsBoolean()) {
-      std::size_t n = std::min<std::size_t>(cells[i].bytes.size(), c.length);
-      if (n > 0) std::memcpy(row + 2 + c.fixedOffset, cells[i].bytes.data(), n);
+  for (std::size_t i = 0; i < plan.columns.size(); ++i) {
+    const std::uint16_t number = plan.columns[i].number;
+    if (cells.present[i] && number / 8u < plan.maskBytes) {
+      bits[number / 8] |= static_cast<std::uint8_t>(1u << (number % 8));
     }
   }
+  for (const std::uint16_t i : plan.fixedValues) {
+    if (!cells.present[i]) continue;
+    const std::size_t n = std::min<std::size_t>(cells.length[i], plan.columns[i].length);
+    if (n > 0) std::memcpy(row + 2 + plan.columns[i].fixedOffset, cells.bytes + cells.offset[i], n);
+  }
   if (v > 0) {
-    std::size_t at = 2 + fixedSize;
+    std::size_t at = 2 + plan.fixedAreaSize;
     for (std::size_t k = 0; k < v; ++k) {
       Put16(row + trailer + 2 + 2 * (v - 1 - k), static_cast<std::uint32_t>(at));
-      const std::uint16_t i = slotColumn[k];
-      if (i != 0xFFFF && cells[i].present && !cells[i].bytes.empty()) {
-        std::memcpy(row + at, cells[i].bytes.data(), cells[i].bytes.size());
-        at += cells[i].bytes.size();
-      }
+      const std::uint16_t i = plan.slotColumns[k];
+      if (i == RowPlan::kNoColumn || !cells.present[i]) continue;
+      variableAt[i] = at;
+      if (cells.length[i] > 0) std::memcpy(row + at, cells.bytes + cells.offset[i], cells.length[i]);
+      at += cells.length[i];
     }
     Put16(row + trailer, static_cast<std::uint32_t>(trailer));
     Put16(row + trailer + 2 + 2 * v, static_cast<std::uint32_t>(v));
   }
-  if (maskIsLocal) std::memcpy(mask, localMask, maskBytes);
-}
-
-std::size_t VariableCellOffset(const TableDefinition& def, std::size_t fixedAreaSize, std::span<const Cell> cells,
-                               std::size_t column) {
-  // Variable data lies in var-index order after the fixed area.
-  const std::size_t slot = def.columns[column].varIndex;
-  std::size_t at = 2 + fixedAreaSize;
-  for (std::size_t i = 0; i < def.columns.size(); ++i) {
-    const ColumnDef& c = def.columns[i];
-    if (!c.IsFixed() && c.varIndex < slot && c.varIndex < def.variableColumns && cells[i].present)
-      at += cells[i].bytes.size();
-  }
-  return at;
+  if (maskIsLocal) std::memcpy(mask, localMask, plan.maskBytes);
 }
 
 RowLayout::RowLayout(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page)

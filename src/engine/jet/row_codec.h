@@ -25,17 +25,40 @@ struct Cell {
   std::span<const std::uint8_t> bytes;
 };
 
-// Appends the row for cells (one per entry of def.columns, same order) to out.
-void EncodeRow(const TableDefinition& def, std::span<const Cell> cells, std::vector<std::uint8_t>& out);
-// The same, with def.FixedAreaSize() known (callers appending many rows keep it).
-void EncodeRow(const TableDefinition& def, std::size_t fixedAreaSize, std::span<const Cell> cells,
-               std::vector<std::uint8_t>& out);
-// Where column's bytes begin in the row EncodeRow makes of cells (column is a present
-// variable-length column).
-std::size_t VariableCellOffset(const TableDefinition& def, std::size_t fixedAreaSize, std::span<const Cell> cells,
-                               std::size_t column);
-// Size EncodeRow would produce.
-std::size_t EncodedRowSize(const TableDefinition& def, std::span<const Cell> cells);
+// What assembling a table's rows takes from its definition, packed so that a row's columns are
+// read from a few cache lines rather than from the full column definitions.
+struct RowPlan {
+  static constexpr std::uint16_t kNoColumn = 0xFFFF;
+  struct Column {
+    std::uint16_t number = 0;
+    std::uint16_t fixedOffset = 0;
+    std::uint16_t length = 0;
+  };
+  RowPlan() = default;
+  explicit RowPlan(const TableDefinition& def);
+
+  std::vector<Column> columns;             // as def.columns
+  std::vector<std::uint16_t> fixedValues;  // fixed columns but Boolean ones, by position
+  std::vector<std::uint16_t> slotColumns;  // by variable slot: the column stored there, or kNoColumn
+  std::size_t fixedAreaSize = 0;
+  std::size_t maskBytes = 0;
+  std::uint16_t maxColumns = 0;
+};
+
+// The bytes of a row's columns as AssembleRow takes them, one entry per column: present (for a
+// Boolean column, the value itself) and, for a present column other than a Boolean one, its
+// stored bytes at offset and length in bytes.
+struct RowCells {
+  const std::uint8_t* present;
+  const std::uint8_t* bytes;
+  const std::size_t* offset;
+  const std::size_t* length;
+};
+
+// Appends the row of cells to out, and sets variableAt[i], for each present column i stored in
+// the variable area, to where its bytes begin in the row.
+void AssembleRow(const RowPlan& plan, const RowCells& cells, std::size_t* variableAt,
+                 std::vector<std::uint8_t>& out);
 
 // The layout of one stored row, its header read (and checked as DecodeRow checks it) once, for
 // splitting columns one at a time. The cells point into the row, which must outlive their use.

@@ -36,7 +36,7 @@ std::shared_ptr<const RowShape> MakeRowShape(const Table& t) {
   shape->id = ++lastId;
   shape->tableName = t.name;
   shape->def = t.def;
-  shape->fixedAreaSize = t.def.FixedAreaSize();
+  shape->plan = RowPlan(t.def);
   for (const LongValueColumn& lc : t.longColumns) shape->longColumns.push_back(lc.position);
   for (std::size_t k = 0; k < t.indexes.size(); ++k) {
     const IndexData& ix = t.indexes[k];
@@ -56,27 +56,28 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
   if (values.size() != n)
     ThrowError(dao::kErrOperationNotSupported, "Wrong number of values for table '" + shape.tableName + "'.");
   cellBytes_.clear();
-  // Offsets and lengths are read only for present cells_, which set them.
+  // Offsets and lengths are read only for present columns, which set them.
   cellOffsets_.resize(n);
   cellLengths_.resize(n);
+  variableAt_.resize(n);
   if (longData_.size() < n) longData_.resize(n);
-  cells_.assign(n, Cell{});
+  present_.assign(n, 0);
   static const dao::Value kNull;
   auto valueAt = [&](std::size_t i) -> const dao::Value& {
     return assigned && !(*assigned)[i] ? kNull : values[i];
   };
   // 1. Each column's stored bytes; long values aside.
-  std::size_t rowSize = 2 + shape.fixedAreaSize + (shape.def.maxColumns + 7u) / 8u +
+  std::size_t rowSize = 2 + shape.plan.fixedAreaSize + shape.plan.maskBytes +
                         (shape.def.variableColumns ? 4u + 2u * shape.def.variableColumns : 0u);
   for (std::size_t i = 0; i < n; ++i) {
     const ColumnDef& c = cols[i];
     const dao::Value& v = valueAt(i);
     if (c.IsBoolean()) {
-      cells_[i].present = BooleanValue(v);
+      present_[i] = BooleanValue(v) ? 1 : 0;
       continue;
     }
     if (v.IsNull()) continue;
-    cells_[i].present = true;
+    present_[i] = 1;
     cellOffsets_[i] = cellBytes_.size();
     if (c.IsFixed()) {
       cellBytes_.resize(cellBytes_.size() + c.length);
@@ -115,7 +116,7 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
   std::size_t inlineBytes = 0;
   goesInline_.assign(n, 0);
   for (const std::size_t i : shape.longColumns) {
-    if (!cells_[i].present) continue;
+    if (!present_[i]) continue;
     rowSize += kLongValueHeaderSize;
     if (longData_[i].size() <= kInlineLongValueMax) {
       inlineBytes += longData_[i].size();
@@ -167,7 +168,7 @@ void RowEncoder::AppendInline(std::size_t column) {
 
 void RowEncoder::Finish(const RowShape& shape, PreparedRow& out) {
   for (const std::size_t i : shape.longColumns) {
-    if (!cells_[i].present) continue;
+    if (!present_[i]) continue;
     if (goesInline_[i]) {
       AppendInline(i);
       continue;
@@ -176,27 +177,21 @@ void RowEncoder::Finish(const RowShape& shape, PreparedRow& out) {
     cellBytes_.resize(cellBytes_.size() + kLongValueHeaderSize);  // zero: filled in where stored
     cellLengths_[i] = kLongValueHeaderSize;
   }
-  BindCells(shape.def);
   out.shape = shape.id;
   out.bytes.clear();
-  EncodeRow(shape.def, shape.fixedAreaSize, cells_, out.bytes);
+  AssembleRow(shape.plan, {present_.data(), cellBytes_.data(), cellOffsets_.data(), cellLengths_.data()},
+              variableAt_.data(), out.bytes);
   out.asides.clear();
   out.longBytes.clear();
   for (const std::size_t i : shape.longColumns) {
-    if (!cells_[i].present || goesInline_[i]) continue;
-    out.asides.push_back({i, VariableCellOffset(shape.def, shape.fixedAreaSize, cells_, i), out.longBytes.size(),
-                          longData_[i].size()});
+    if (!present_[i] || goesInline_[i]) continue;
+    out.asides.push_back({i, variableAt_[i], out.longBytes.size(), longData_[i].size()});
     out.longBytes.insert(out.longBytes.end(), longData_[i].begin(), longData_[i].end());
   }
-  out.keys = keyBytes_;
-  out.keyEnds = keyEnds_;
-  out.keyHasNull = keyHasNull_;
-}
-
-void RowEncoder::BindCells(const TableDefinition& def) {
-  for (std::size_t i = 0; i < def.columns.size(); ++i)
-    if (cells_[i].present && !def.columns[i].IsBoolean())
-      cells_[i].bytes = std::span<const std::uint8_t>(cellBytes_.data() + cellOffsets_[i], cellLengths_[i]);
+  // The row takes the keys' buffers, and the encoder the row's earlier ones (Encode clears them).
+  out.keys.swap(keyBytes_);
+  out.keyEnds.swap(keyEnds_);
+  out.keyHasNull.swap(keyHasNull_);
 }
 
 }  // namespace jet

@@ -21,7 +21,7 @@ struct RowShape {
   std::uint64_t id = 0;  // distinct for every shape made in this process
   std::string tableName;
   TableDefinition def;
-  std::size_t fixedAreaSize = 0;
+  RowPlan plan;  // of def
   std::vector<std::size_t> longColumns;  // positions of the memo and OLE columns, in order
   struct Key {
     bool usable = false;
@@ -91,15 +91,15 @@ class RowEncoder {
  private:
   // Puts column's long value, which goes inline, into its cell.
   void AppendInline(std::size_t column);
-  // Points the present cells at their bytes in cellBytes_ (after the last change to it).
-  void BindCells(const TableDefinition& def);
 
-  // After Encode: column i's cell (offset and length in cellBytes_), present or not; its long
-  // value and whether it goes inline; the index keys.
-  std::vector<Cell> cells_;
+  // After Encode: per column, whether it is present (a Boolean column: its value) and, if so,
+  // its stored bytes (offset and length in cellBytes_); its long value and whether it goes
+  // inline; the index keys. Finish hands the keys over by swapping buffers with the row.
+  std::vector<std::uint8_t> present_;
   std::vector<std::uint8_t> cellBytes_;
   std::vector<std::size_t> cellOffsets_;
   std::vector<std::size_t> cellLengths_;
+  std::vector<std::size_t> variableAt_;  // per column: where Finish placed it in the row
   std::vector<std::vector<std::uint8_t>> longData_;
   std::vector<std::uint8_t> goesInline_;  // flags, per column
   std::string keyBytes_;
