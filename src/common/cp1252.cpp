@@ -54,6 +54,8 @@ std::size_t AsciiPrefix(std::string_view bytes) {
 
 }  // namespace
 
+bool IsAscii(std::string_view bytes) { return AsciiPrefix(bytes) == bytes.size(); }
+
 void AppendCp1252AsUtf8(std::string_view bytes, std::string& out) {
   // Plain ASCII runs, by far the most common text, are copied in one piece.
   std::size_t i = AsciiPrefix(bytes);

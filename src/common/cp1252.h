@@ -9,6 +9,9 @@
 
 namespace pylorak {
 
+// Whether every byte is ASCII: such bytes are already their own UTF-8 form.
+bool IsAscii(std::string_view bytes);
+
 // Appends the UTF-8 form of the code page 1252 bytes to out (out is not cleared).
 void AppendCp1252AsUtf8(std::string_view bytes, std::string& out);
 std::string Cp1252ToUtf8(std::string_view bytes);

@@ -136,10 +136,14 @@ void LinePipeline::Prepare(const Batch::RawLine& raw, Batch& batch, LineConverte
                            std::string& utf8) {
   // Trimming works on the code page bytes (a space is one byte there and in UTF-8).
   const std::string_view trimmed = StripSpaces(raw.bytes);
-  utf8.clear();
-  AppendCp1252AsUtf8(trimmed, utf8);
-  Batch::Line line{raw.number, trimmed.size(), batch.text.Copy(utf8), batch.pieces.size(), 0,
-                   batch.fields.size(), 0, Batch::kNoRow};
+  std::string_view text = trimmed;  // an ASCII line is its own UTF-8 text, kept where it was read
+  if (!IsAscii(trimmed)) {
+    utf8.clear();
+    AppendCp1252AsUtf8(trimmed, utf8);
+    text = batch.text.Copy(utf8);
+  }
+  Batch::Line line{raw.number, trimmed.size(), text, batch.pieces.size(), 0, batch.fields.size(), 0,
+                   Batch::kNoRow};
   if (!line.text.empty()) {
     SplitPieces(line.text, pieceLimit_, scratch);
     batch.pieces.insert(batch.pieces.end(), scratch.piece.begin(), scratch.piece.begin() + scratch.count);

@@ -115,8 +115,8 @@ class LinePipeline {
     std::uint64_t sequence = 0;  // batches are numbered from 0 in file order
     TextArena raw;               // the raw lines as read
     std::vector<RawLine> rawLines;
-    TextArena text;                       // the lines' UTF-8 texts and converted texts
-    std::vector<std::string_view> pieces;  // views of text
+    TextArena text;                       // UTF-8 texts of lines not in ASCII, converted texts
+    std::vector<std::string_view> pieces;  // views of the lines' texts
     std::vector<ConvertedField> fields;
     std::vector<Line> lines;
     // Prepared rows; the first rowCount are the batch's, the others keep their buffers for reuse.
