@@ -1,6 +1,5 @@
 #include "engine/jet/row_codec.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "engine/jet/byte_order.h"
@@ -11,58 +10,62 @@ namespace jet {
 RowPlan::RowPlan(const TableDefinition& def)
     : fixedAreaSize(def.FixedAreaSize()), maskBytes((def.maxColumns + 7u) / 8u), maxColumns(def.maxColumns) {
   slotColumns.assign(def.variableColumns, kNoColumn);
-  columns.reserve(def.columns.size());
+  numbers.reserve(def.columns.size());
+  std::size_t nextSlot = 0;
   for (std::size_t i = 0; i < def.columns.size(); ++i) {
     const ColumnDef& c = def.columns[i];
-    columns.push_back({c.number, c.fixedOffset, c.length});
-    if (c.IsFixed()) {
-      if (!c.IsBoolean()) fixedValues.push_back(static_cast<std::uint16_t>(i));
-    } else if (c.varIndex < def.variableColumns) {
-      slotColumns[c.varIndex] = static_cast<std::uint16_t>(i);
-    }
+    numbers.push_back(c.number);
+    if (c.IsFixed()) continue;
+    if (c.varIndex != nextSlot++) slotsInColumnOrder = false;
+    if (c.varIndex < def.variableColumns) slotColumns[c.varIndex] = static_cast<std::uint16_t>(i);
   }
+  if (nextSlot != slotColumns.size()) slotsInColumnOrder = false;
 }
 
 void AssembleRow(const RowPlan& plan, const RowCells& cells, std::size_t* variableAt,
                  std::vector<std::uint8_t>& out) {
-  const std::size_t base = out.size();
+  // Locals, so that the compiler need not read them again after every copy.
+  const std::uint8_t* const present = cells.present;
+  const std::size_t* const length = cells.length;
   const std::size_t v = plan.slotColumns.size();
+  const std::uint16_t* const slots = plan.slotColumns.data();
   std::size_t varBytes = 0;
-  for (const std::uint16_t i : plan.slotColumns) {
-    if (i != RowPlan::kNoColumn && cells.present[i]) varBytes += cells.length[i];
+  for (std::size_t k = 0; k < v; ++k) {
+    const std::uint16_t i = slots[k];
+    if (i != RowPlan::kNoColumn && present[i]) varBytes += length[i];
   }
-  // The whole row is sized once and filled in place (new bytes are zero).
+  // The whole row is sized once and filled in place.
+  const std::size_t base = out.size();
   const std::size_t trailer = 2 + plan.fixedAreaSize + varBytes;  // end of the variable data
   const std::size_t total = trailer + (v > 0 ? 2 + 2 * v + 2 : 0) + plan.maskBytes;
   out.resize(base + total);
   std::uint8_t* row = out.data() + base;
   Put16(row, plan.maxColumns);
+  if (plan.fixedAreaSize > 0) std::memcpy(row + 2, cells.fixedArea, plan.fixedAreaSize);
   // The mask is gathered in a local buffer and copied once: setting its bits one by one in the
   // row just zeroed stalls on every byte (the read waits for the zeroing stores to complete).
   std::uint8_t localMask[64] = {};
   const bool maskIsLocal = plan.maskBytes <= sizeof localMask;
   std::uint8_t* mask = row + total - plan.maskBytes;
   std::uint8_t* bits = maskIsLocal ? localMask : mask;
-  for (std::size_t i = 0; i < plan.columns.size(); ++i) {
-    const std::uint16_t number = plan.columns[i].number;
-    if (cells.present[i] && number / 8u < plan.maskBytes) {
-      bits[number / 8] |= static_cast<std::uint8_t>(1u << (number % 8));
+  const std::uint16_t* const numbers = plan.numbers.data();
+  for (std::size_t i = 0; i < plan.numbers.size(); ++i) {
+    if (present[i] && numbers[i] / 8u < plan.maskBytes) {
+      bits[numbers[i] / 8] |= static_cast<std::uint8_t>(1u << (numbers[i] % 8));
     }
-  }
-  for (const std::uint16_t i : plan.fixedValues) {
-    if (!cells.present[i]) continue;
-    const std::size_t n = std::min<std::size_t>(cells.length[i], plan.columns[i].length);
-    if (n > 0) std::memcpy(row + 2 + plan.columns[i].fixedOffset, cells.bytes + cells.offset[i], n);
   }
   if (v > 0) {
     std::size_t at = 2 + plan.fixedAreaSize;
+    if (cells.variableInSlotOrder && varBytes > 0) std::memcpy(row + at, cells.bytes, varBytes);
     for (std::size_t k = 0; k < v; ++k) {
       Put16(row + trailer + 2 + 2 * (v - 1 - k), static_cast<std::uint32_t>(at));
-      const std::uint16_t i = plan.slotColumns[k];
-      if (i == RowPlan::kNoColumn || !cells.present[i]) continue;
+      const std::uint16_t i = slots[k];
+      if (i == RowPlan::kNoColumn || !present[i]) continue;
       variableAt[i] = at;
-      if (cells.length[i] > 0) std::memcpy(row + at, cells.bytes + cells.offset[i], cells.length[i]);
-      at += cells.length[i];
+      if (!cells.variableInSlotOrder && length[i] > 0) {
+        std::memcpy(row + at, cells.bytes + cells.offset[i], length[i]);
+      }
+      at += length[i];
     }
     Put16(row + trailer, static_cast<std::uint32_t>(trailer));
     Put16(row + trailer + 2 + 2 * v, static_cast<std::uint32_t>(v));

@@ -29,30 +29,30 @@ struct Cell {
 // read from a few cache lines rather than from the full column definitions.
 struct RowPlan {
   static constexpr std::uint16_t kNoColumn = 0xFFFF;
-  struct Column {
-    std::uint16_t number = 0;
-    std::uint16_t fixedOffset = 0;
-    std::uint16_t length = 0;
-  };
   RowPlan() = default;
   explicit RowPlan(const TableDefinition& def);
 
-  std::vector<Column> columns;             // as def.columns
-  std::vector<std::uint16_t> fixedValues;  // fixed columns but Boolean ones, by position
+  std::vector<std::uint16_t> numbers;      // as def.columns: each column's number
   std::vector<std::uint16_t> slotColumns;  // by variable slot: the column stored there, or kNoColumn
+  // Every slot holds a column, and the slots follow the columns' order.
+  bool slotsInColumnOrder = true;
   std::size_t fixedAreaSize = 0;
   std::size_t maskBytes = 0;
   std::uint16_t maxColumns = 0;
 };
 
-// The bytes of a row's columns as AssembleRow takes them, one entry per column: present (for a
-// Boolean column, the value itself) and, for a present column other than a Boolean one, its
-// stored bytes at offset and length in bytes.
+// A row's values as AssembleRow takes them: the fixed area, whole (fixedAreaSize bytes, zero for
+// the columns that are Null); and per column whether it is present (for a Boolean column, the
+// value itself) and, for a present variable column, its stored bytes at offset and length in
+// bytes. When variableInSlotOrder is set, those bytes are the present variable columns' bytes
+// one after the other from the start of bytes, in slot order.
 struct RowCells {
+  const std::uint8_t* fixedArea;
   const std::uint8_t* present;
   const std::uint8_t* bytes;
   const std::size_t* offset;
   const std::size_t* length;
+  bool variableInSlotOrder;
 };
 
 // Appends the row of cells to out, and sets variableAt[i], for each present column i stored in

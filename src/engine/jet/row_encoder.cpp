@@ -62,6 +62,7 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
   variableAt_.resize(n);
   if (longData_.size() < n) longData_.resize(n);
   present_.assign(n, 0);
+  fixedArea_.assign(shape.plan.fixedAreaSize, 0);
   static const dao::Value kNull;
   auto valueAt = [&](std::size_t i) -> const dao::Value& {
     return assigned && !(*assigned)[i] ? kNull : values[i];
@@ -78,11 +79,12 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
     }
     if (v.IsNull()) continue;
     present_[i] = 1;
-    cellOffsets_[i] = cellBytes_.size();
     if (c.IsFixed()) {
-      cellBytes_.resize(cellBytes_.size() + c.length);
-      EncodeFixedValue(c, v, cellBytes_.data() + cellOffsets_[i]);
-    } else if (c.type == ColumnType::Text) {
+      EncodeFixedValue(c, v, fixedArea_.data() + c.fixedOffset);  // the area holds every fixed column
+      continue;
+    }
+    cellOffsets_[i] = cellBytes_.size();
+    if (c.type == ColumnType::Text) {
       if (!v.IsText()) throw FieldError(dao::kErrDataTypeConversion, "Data type conversion error.", shape, c);
       const std::string& s = v.AsText();
       // UTF-16 units never outnumber UTF-8 bytes: only a long text needs counting.
@@ -110,7 +112,7 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
       cellBytes_.insert(cellBytes_.end(), bytes, bytes + s.size());
     }
     cellLengths_[i] = cellBytes_.size() - cellOffsets_[i];
-    if (!c.IsFixed() && !c.IsLong()) rowSize += cellLengths_[i];
+    if (!c.IsLong()) rowSize += cellLengths_[i];
   }
   // 2. Long values: inline when short and the row has room, else on long-value pages.
   std::size_t inlineBytes = 0;
@@ -179,7 +181,12 @@ void RowEncoder::Finish(const RowShape& shape, PreparedRow& out) {
   }
   out.shape = shape.id;
   out.bytes.clear();
-  AssembleRow(shape.plan, {present_.data(), cellBytes_.data(), cellOffsets_.data(), cellLengths_.data()},
+  // Without long values, the other variable columns' bytes lie in column order: in slot order
+  // too when the table's slots follow its columns.
+  const bool inSlotOrder = shape.plan.slotsInColumnOrder && shape.longColumns.empty();
+  AssembleRow(shape.plan,
+              {fixedArea_.data(), present_.data(), cellBytes_.data(), cellOffsets_.data(), cellLengths_.data(),
+               inSlotOrder},
               variableAt_.data(), out.bytes);
   out.asides.clear();
   out.longBytes.clear();

@@ -92,9 +92,11 @@ class RowEncoder {
   // Puts column's long value, which goes inline, into its cell.
   void AppendInline(std::size_t column);
 
-  // After Encode: per column, whether it is present (a Boolean column: its value) and, if so,
-  // its stored bytes (offset and length in cellBytes_); its long value and whether it goes
+  // After Encode: the row's fixed area; per column, whether it is present (a Boolean column: its
+  // value) and, for a variable column, its stored bytes (offset and length in cellBytes_, in
+  // column order, the long values' cells after the others); its long value and whether it goes
   // inline; the index keys. Finish hands the keys over by swapping buffers with the row.
+  std::vector<std::uint8_t> fixedArea_;
   std::vector<std::uint8_t> present_;
   std::vector<std::uint8_t> cellBytes_;
   std::vector<std::size_t> cellOffsets_;
