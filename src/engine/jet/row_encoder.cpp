@@ -56,7 +56,7 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
   if (values.size() != n)
     ThrowError(dao::kErrOperationNotSupported, "Wrong number of values for table '" + shape.tableName + "'.");
   cellBytes_.clear();
-  // Offsets and lengths are read only for present columns, which set them.
+  // Offsets and lengths are read only for present variable columns, which set them.
   cellOffsets_.resize(n);
   cellLengths_.resize(n);
   variableAt_.resize(n);
