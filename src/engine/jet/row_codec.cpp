@@ -1,5 +1,6 @@
 #include "engine/jet/row_codec.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/jet/byte_order.h"
@@ -112,6 +113,31 @@ Cell RowLayout::Split(const ColumnDef& c) const {
   if (start > end || end > maskAt_) ThrowCorrupt(page_, "row's variable offsets are out of order");
   cell.bytes = row_.subspan(start, end - start);
   return cell;
+}
+
+bool RowLayout::VariableOffsetsInOrder() const {
+  if (!hasVar_) return true;
+  if (eod_ > maskAt_) return false;
+  // Offset k lies at tableAt_ - 2 - 2k; the data's end follows the last one.
+  std::size_t previous = 0;
+  for (std::size_t k = 0; k < varCount_; ++k) {
+    const std::size_t at = Get16(row_.data() + tableAt_ - 2 - 2 * k);
+    if (at < previous) return false;
+    previous = at;
+  }
+  return previous <= eod_;
+}
+
+RowChecker::RowChecker(const TableDefinition& def) : def_(def) {
+  for (const ColumnDef& c : def.columns) {
+    if (c.IsFixed() && !c.IsBoolean()) fixedEnd_ = std::max(fixedEnd_, 2 + std::size_t{c.fixedOffset} + c.length);
+  }
+}
+
+void RowChecker::Check(std::span<const std::uint8_t> row, PageNumber page) const {
+  const RowLayout layout(def_, row, page);
+  if (row.size() >= fixedEnd_ && layout.VariableOffsetsInOrder()) return;
+  for (const ColumnDef& c : def_.columns) layout.Split(c);
 }
 
 namespace {

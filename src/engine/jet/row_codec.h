@@ -68,6 +68,9 @@ class RowLayout {
   RowLayout(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page);
   // The cell of a column of the row's table.
   Cell Split(const ColumnDef& column) const;
+  // Every variable offset lies at or after the one before it, and the data ends before the
+  // mask: no column's Split can find its variable cell out of order.
+  bool VariableOffsetsInOrder() const;
 
  private:
   std::span<const std::uint8_t> row_;
@@ -87,5 +90,19 @@ void DecodeRow(const TableDefinition& def, std::span<const std::uint8_t> row, Pa
 // absent. The row's own layout is checked as DecodeRow checks it.
 void DecodeColumns(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page,
                    std::span<const std::size_t> positions, std::vector<Cell>& cells);
+
+// Checks stored rows of one table as DecodeRow does (it throws where DecodeRow would), without
+// splitting them into cells: a row whose fixed area is whole and whose variable offsets are in
+// order is sound for every column, whichever are present; only another row is split column by
+// column to find out.
+class RowChecker {
+ public:
+  explicit RowChecker(const TableDefinition& def);
+  void Check(std::span<const std::uint8_t> row, PageNumber page) const;
+
+ private:
+  const TableDefinition& def_;
+  std::size_t fixedEnd_ = 2;  // where the last fixed column's bytes end in a row
+};
 
 }  // namespace jet

@@ -213,13 +213,13 @@ class TableCopier {
     });
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-      std::vector<Cell> cells;
       for (std::size_t n; (n = next.fetch_add(1)) < tables.size();) {
         const std::size_t i = order[n];
         const Table& table = *tables[i];
         try {
+          const RowChecker checker(table.def);
           RowWalker walker(file, table);
-          walker.Run([&](std::span<const std::uint8_t> bytes, PageNumber page) { DecodeRow(table.def, bytes, page, cells); });
+          walker.Run([&](std::span<const std::uint8_t> bytes, PageNumber page) { checker.Check(bytes, page); });
         } catch (...) {
           failures[i] = std::current_exception();
         }
