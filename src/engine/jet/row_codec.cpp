@@ -16,6 +16,7 @@ RowPlan::RowPlan(const TableDefinition& def)
   for (std::size_t i = 0; i < def.columns.size(); ++i) {
     const ColumnDef& c = def.columns[i];
     numbers.push_back(c.number);
+    if (c.number >= 64) maskInOneWord = false;
     if (c.IsFixed()) continue;
     if (c.varIndex != nextSlot++) slotsInColumnOrder = false;
     if (c.varIndex < def.variableColumns) slotColumns[c.varIndex] = static_cast<std::uint16_t>(i);
@@ -43,16 +44,24 @@ void AssembleRow(const RowPlan& plan, const RowCells& cells, std::size_t* variab
   std::uint8_t* row = out.data() + base;
   Put16(row, plan.maxColumns);
   if (plan.fixedAreaSize > 0) std::memcpy(row + 2, cells.fixedArea, plan.fixedAreaSize);
-  // The mask is gathered in a local buffer and copied once: setting its bits one by one in the
-  // row just zeroed stalls on every byte (the read waits for the zeroing stores to complete).
-  std::uint8_t localMask[64] = {};
-  const bool maskIsLocal = plan.maskBytes <= sizeof localMask;
+  // The mask is gathered away from the row and copied once: setting its bits one by one in the
+  // row just zeroed stalls on every byte (the read waits for the zeroing stores to complete), and
+  // so does a byte buffer, less: each column's bit waits for the one before in the same byte.
   std::uint8_t* mask = row + total - plan.maskBytes;
-  std::uint8_t* bits = maskIsLocal ? localMask : mask;
   const std::uint16_t* const numbers = plan.numbers.data();
-  for (std::size_t i = 0; i < plan.numbers.size(); ++i) {
-    if (present[i] && numbers[i] / 8u < plan.maskBytes) {
-      bits[numbers[i] / 8] |= static_cast<std::uint8_t>(1u << (numbers[i] % 8));
+  std::uint8_t localMask[64] = {};
+  const bool maskIsLocal = !plan.maskInOneWord && plan.maskBytes <= sizeof localMask;
+  if (plan.maskInOneWord) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < plan.numbers.size(); ++i) word |= std::uint64_t{present[i] != 0} << numbers[i];
+    // Bytes past the word's stay zero, as the row was sized.
+    for (std::size_t b = 0; b < plan.maskBytes && b < 8; ++b) mask[b] = static_cast<std::uint8_t>(word >> (8 * b));
+  } else {
+    std::uint8_t* bits = maskIsLocal ? localMask : mask;
+    for (std::size_t i = 0; i < plan.numbers.size(); ++i) {
+      if (present[i] && numbers[i] / 8u < plan.maskBytes) {
+        bits[numbers[i] / 8] |= static_cast<std::uint8_t>(1u << (numbers[i] % 8));
+      }
     }
   }
   if (v > 0) {

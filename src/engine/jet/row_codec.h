@@ -36,6 +36,8 @@ struct RowPlan {
   std::vector<std::uint16_t> slotColumns;  // by variable slot: the column stored there, or kNoColumn
   // Every slot holds a column, and the slots follow the columns' order.
   bool slotsInColumnOrder = true;
+  // Every column number is below 64: the null mask fits one 64-bit word.
+  bool maskInOneWord = true;
   std::size_t fixedAreaSize = 0;
   std::size_t maskBytes = 0;
   std::uint16_t maxColumns = 0;
