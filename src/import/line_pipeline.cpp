@@ -59,7 +59,9 @@ void LinePipeline::Close() noexcept {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  freeReady_.notify_all();
+  readReady_.notify_all();
+  preparedReady_.notify_all();
   if (reading_.joinable()) reading_.join();
   for (std::thread& t : preparing_) {
     if (t.joinable()) t.join();
@@ -69,7 +71,7 @@ void LinePipeline::Close() noexcept {
 
 std::unique_ptr<LinePipeline::Batch> LinePipeline::TakeFree() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return stopping_ || !free_.empty(); });
+  freeReady_.wait(lock, [this] { return stopping_ || !free_.empty(); });
   if (stopping_) return nullptr;
   auto batch = std::move(free_.back());
   free_.pop_back();
@@ -90,23 +92,28 @@ void LinePipeline::Read() {
         if (!more) break;
         batch->rawLines.push_back({reader_.LineNumber(), batch->raw.Copy(raw)});
       }
-      std::lock_guard lock(mutex_);
-      batch->sequence = batchesRead_++;
-      read_.push_back(std::move(batch));
-      changed_.notify_all();
+      {
+        std::lock_guard lock(mutex_);
+        batch->sequence = batchesRead_++;
+        read_.push_back(std::move(batch));
+      }
+      readReady_.notify_one();
     }
   } catch (...) {
     error = std::current_exception();
   }
-  std::lock_guard lock(mutex_);
-  // The lines read before a failure come first.
-  if (batch) {
-    batch->sequence = batchesRead_++;
-    read_.push_back(std::move(batch));
+  {
+    std::lock_guard lock(mutex_);
+    // The lines read before a failure come first.
+    if (batch) {
+      batch->sequence = batchesRead_++;
+      read_.push_back(std::move(batch));
+    }
+    readError_ = error;
+    readDone_ = true;
   }
-  readError_ = error;
-  readDone_ = true;
-  changed_.notify_all();
+  readReady_.notify_all();
+  preparedReady_.notify_all();
 }
 
 void LinePipeline::PrepareBatches(LineConverter* converter) {
@@ -116,7 +123,7 @@ void LinePipeline::PrepareBatches(LineConverter* converter) {
     std::unique_ptr<Batch> batch;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || !read_.empty() || readDone_; });
+      readReady_.wait(lock, [this] { return stopping_ || !read_.empty() || readDone_; });
       if (stopping_ || read_.empty()) return;
       batch = std::move(read_.front());
       read_.erase(read_.begin());
@@ -126,9 +133,11 @@ void LinePipeline::PrepareBatches(LineConverter* converter) {
     } catch (...) {
       batch->error = std::current_exception();
     }
-    std::lock_guard lock(mutex_);
-    prepared_[batch->sequence % prepared_.size()] = std::move(batch);
-    changed_.notify_all();
+    {
+      std::lock_guard lock(mutex_);
+      prepared_[batch->sequence % prepared_.size()] = std::move(batch);
+    }
+    preparedReady_.notify_one();  // only the storing thread waits for it
   }
 }
 
@@ -173,13 +182,15 @@ bool LinePipeline::Next(PreparedLine& out) {
         std::rethrow_exception(std::exchange(current_->error, nullptr));
       }
       current_->Clear();
-      std::lock_guard lock(mutex_);
-      free_.push_back(std::move(current_));
-      changed_.notify_all();
+      {
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(current_));
+      }
+      freeReady_.notify_one();  // only the reading thread waits for it
     }
     std::unique_lock lock(mutex_);
     std::unique_ptr<Batch>& slot = prepared_[nextSequence_ % prepared_.size()];
-    changed_.wait(lock, [&] { return slot != nullptr || (readDone_ && nextSequence_ == batchesRead_); });
+    preparedReady_.wait(lock, [&] { return slot != nullptr || (readDone_ && nextSequence_ == batchesRead_); });
     if (slot == nullptr) {
       finished_ = true;
       if (readError_) std::rethrow_exception(std::exchange(readError_, nullptr));

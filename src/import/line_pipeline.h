@@ -153,8 +153,13 @@ class LinePipeline {
 
   // Every batch exists from the start (none is allocated later): free, read, being prepared,
   // prepared, or being handed out.
+  // Each kind of waiter has its own condition, woken only by what it waits for and only after
+  // the lock is released: waking every thread at every change made them queue on the lock and
+  // left processors idle while runnable threads waited their turn.
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable freeReady_;      // the reading thread: a free batch
+  std::condition_variable readReady_;      // the preparing threads: a batch read (or the end)
+  std::condition_variable preparedReady_;  // the storing thread: its next batch prepared (or the end)
   std::vector<std::unique_ptr<Batch>> free_;
   std::vector<std::unique_ptr<Batch>> read_;      // waiting for a preparing thread, in order
   std::vector<std::unique_ptr<Batch>> prepared_;  // by sequence modulo their number
