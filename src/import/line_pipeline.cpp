@@ -38,7 +38,10 @@ LinePipeline::LinePipeline(const std::string& path, const std::string& heading, 
   if (converters_.empty()) converters_.push_back(nullptr);
   // One batch being read, two per preparing thread, one being handed out.
   const std::size_t batches = 2 + 2 * converters_.size();
-  for (std::size_t i = 0; i < batches; ++i) free_.push_back(std::make_unique<Batch>());
+  for (std::size_t i = 0; i < batches; ++i) {
+    batches_.push_back(std::make_unique<Batch>());
+    free_.push_back(batches_.back().get());
+  }
   read_.reserve(batches);
   prepared_.resize(batches);
   try {
@@ -69,17 +72,17 @@ void LinePipeline::Close() noexcept {
   reader_.Close();
 }
 
-std::unique_ptr<LinePipeline::Batch> LinePipeline::TakeFree() {
+LinePipeline::Batch* LinePipeline::TakeFree() {
   std::unique_lock lock(mutex_);
   freeReady_.wait(lock, [this] { return stopping_ || !free_.empty(); });
   if (stopping_) return nullptr;
-  auto batch = std::move(free_.back());
+  Batch* batch = free_.back();
   free_.pop_back();
   return batch;
 }
 
 void LinePipeline::Read() {
-  std::unique_ptr<Batch> batch;
+  Batch* batch = nullptr;
   std::exception_ptr error;
   try {
     std::string_view raw;
@@ -95,9 +98,9 @@ void LinePipeline::Read() {
       {
         std::lock_guard lock(mutex_);
         batch->sequence = batchesRead_++;
-        read_.push_back(std::move(batch));
+        read_.push_back(std::exchange(batch, nullptr));
       }
-      readReady_.notify_one();
+      readReady_.notify_all();  // a part for each preparing thread
     }
   } catch (...) {
     error = std::current_exception();
@@ -107,7 +110,7 @@ void LinePipeline::Read() {
     // The lines read before a failure come first.
     if (batch) {
       batch->sequence = batchesRead_++;
-      read_.push_back(std::move(batch));
+      read_.push_back(batch);
     }
     readError_ = error;
     readDone_ = true;
@@ -120,28 +123,34 @@ void LinePipeline::PrepareBatches(LineConverter* converter) {
   Pieces scratch;
   std::string utf8;
   for (;;) {
-    std::unique_ptr<Batch> batch;
+    Batch* batch = nullptr;
+    std::size_t p = 0;
     {
       std::unique_lock lock(mutex_);
       readReady_.wait(lock, [this] { return stopping_ || !read_.empty() || readDone_; });
       if (stopping_ || read_.empty()) return;
-      batch = std::move(read_.front());
-      read_.erase(read_.begin());
+      batch = read_.front();
+      p = batch->partsTaken++;
+      if (batch->partsTaken == Batch::kParts) read_.erase(read_.begin());
     }
+    Batch::Part& part = batch->parts[p];
     try {
-      for (const Batch::RawLine& raw : batch->rawLines) Prepare(raw, *batch, converter, scratch, utf8);
+      const auto [first, last] = batch->PartLines(p);
+      for (std::size_t i = first; i < last; ++i) Prepare(batch->rawLines[i], part, converter, scratch, utf8);
     } catch (...) {
-      batch->error = std::current_exception();
+      part.error = std::current_exception();
     }
+    bool complete = false;
     {
       std::lock_guard lock(mutex_);
-      prepared_[batch->sequence % prepared_.size()] = std::move(batch);
+      complete = ++batch->partsDone == Batch::kParts;
+      if (complete) prepared_[batch->sequence % prepared_.size()] = batch;
     }
-    preparedReady_.notify_one();  // only the storing thread waits for it
+    if (complete) preparedReady_.notify_one();  // only the storing thread waits for it
   }
 }
 
-void LinePipeline::Prepare(const Batch::RawLine& raw, Batch& batch, LineConverter* converter, Pieces& scratch,
+void LinePipeline::Prepare(const Batch::RawLine& raw, Batch::Part& part, LineConverter* converter, Pieces& scratch,
                            std::string& utf8) {
   // Trimming works on the code page bytes (a space is one byte there and in UTF-8).
   const std::string_view trimmed = StripSpaces(raw.bytes);
@@ -149,76 +158,83 @@ void LinePipeline::Prepare(const Batch::RawLine& raw, Batch& batch, LineConverte
   if (!IsAscii(trimmed)) {
     utf8.clear();
     AppendCp1252AsUtf8(trimmed, utf8);
-    text = batch.text.Copy(utf8);
+    text = part.text.Copy(utf8);
   }
-  Batch::Line line{raw.number, trimmed.size(), text, batch.pieces.size(), 0, batch.fields.size(), 0,
+  Batch::Line line{raw.number, trimmed.size(), text, part.pieces.size(), 0, part.fields.size(), 0,
                    Batch::kNoRow};
   if (!line.text.empty()) {
     SplitPieces(line.text, pieceLimit_, scratch);
-    batch.pieces.insert(batch.pieces.end(), scratch.piece.begin(), scratch.piece.begin() + scratch.count);
+    part.pieces.insert(part.pieces.end(), scratch.piece.begin(), scratch.piece.begin() + scratch.count);
     line.pieceCount = scratch.count;
     if (converter != nullptr) {
-      const PieceView pieces(batch.pieces.data() + line.firstPiece, line.pieceCount);
-      converter->Convert(pieces, batch.text, batch.fields);
-      line.fieldCount = batch.fields.size() - line.firstField;
+      const PieceView pieces(part.pieces.data() + line.firstPiece, line.pieceCount);
+      converter->Convert(pieces, part.text, part.fields);
+      line.fieldCount = part.fields.size() - line.firstField;
       if (line.fieldCount > 0) {
-        if (batch.rowCount == batch.rows.size()) batch.rows.emplace_back();
-        if (converter->PrepareRow(pieces, batch.fields.data() + line.firstField, batch.rows[batch.rowCount])) {
-          line.row = batch.rowCount++;
+        if (part.rowCount == part.rows.size()) part.rows.emplace_back();
+        if (converter->PrepareRow(pieces, part.fields.data() + line.firstField, part.rows[part.rowCount])) {
+          line.row = part.rowCount++;
         }
       }
     }
   }
-  batch.lines.push_back(line);
+  part.lines.push_back(line);
 }
 
 bool LinePipeline::Next(PreparedLine& out) {
-  while (!current_ || next_ == current_->lines.size()) {
+  while (!current_ || next_ == current_->parts[part_].lines.size()) {
     if (finished_) return false;
     if (current_) {
-      if (current_->error) {
-        // The batch's preparing stopped here: what stopped it comes after its lines.
+      Batch::Part& done = current_->parts[part_];
+      if (done.error) {
+        // The part's preparing stopped here: what stopped it comes after its lines.
         finished_ = true;
-        std::rethrow_exception(std::exchange(current_->error, nullptr));
+        std::rethrow_exception(std::exchange(done.error, nullptr));
+      }
+      if (++part_ < Batch::kParts) {
+        next_ = 0;
+        continue;
       }
       current_->Clear();
       {
         std::lock_guard lock(mutex_);
-        free_.push_back(std::move(current_));
+        free_.push_back(std::exchange(current_, nullptr));
       }
       freeReady_.notify_one();  // only the reading thread waits for it
     }
     std::unique_lock lock(mutex_);
-    std::unique_ptr<Batch>& slot = prepared_[nextSequence_ % prepared_.size()];
+    Batch*& slot = prepared_[nextSequence_ % prepared_.size()];
     preparedReady_.wait(lock, [&] { return slot != nullptr || (readDone_ && nextSequence_ == batchesRead_); });
     if (slot == nullptr) {
       finished_ = true;
       if (readError_) std::rethrow_exception(std::exchange(readError_, nullptr));
       return false;
     }
-    current_ = std::move(slot);
+    current_ = std::exchange(slot, nullptr);
     ++nextSequence_;
+    part_ = 0;
     next_ = 0;
   }
   // The lines were prepared on other cores: some lines ahead, each line's text and its row's
   // buffers start to load here, and further ahead the row itself (which says where its buffers are).
-  const std::vector<Batch::Line>& lines = current_->lines;
+  Batch::Part& part = current_->parts[part_];
+  const std::vector<Batch::Line>& lines = part.lines;
   if (next_ + 2 * kPrefetchLines < lines.size() && lines[next_ + 2 * kPrefetchLines].row != Batch::kNoRow) {
-    const auto* row = reinterpret_cast<const char*>(&current_->rows[lines[next_ + 2 * kPrefetchLines].row]);
+    const auto* row = reinterpret_cast<const char*>(&part.rows[lines[next_ + 2 * kPrefetchLines].row]);
     for (std::size_t off = 0; off < sizeof(dao::PreparedRow); off += 64) dao::PrefetchLine(row + off);
   }
   if (next_ + kPrefetchLines < lines.size()) {
     const Batch::Line& ahead = lines[next_ + kPrefetchLines];
     for (std::size_t off = 0; off < ahead.text.size(); off += 64) dao::PrefetchLine(ahead.text.data() + off);
-    if (ahead.row != Batch::kNoRow) dao::PrefetchPreparedRow(current_->rows[ahead.row]);
+    if (ahead.row != Batch::kNoRow) dao::PrefetchPreparedRow(part.rows[ahead.row]);
   }
-  const Batch::Line& line = current_->lines[next_++];
+  const Batch::Line& line = lines[next_++];
   out.number = line.number;
   out.trimmedBytes = line.trimmedBytes;
   out.text = line.text;
-  out.pieces = PieceView(current_->pieces.data() + line.firstPiece, line.pieceCount);
-  out.fields = line.fieldCount > 0 ? current_->fields.data() + line.firstField : nullptr;
-  out.row = line.row != Batch::kNoRow ? &current_->rows[line.row] : nullptr;
+  out.pieces = PieceView(part.pieces.data() + line.firstPiece, line.pieceCount);
+  out.fields = line.fieldCount > 0 ? part.fields.data() + line.firstField : nullptr;
+  out.row = line.row != Batch::kNoRow ? &part.rows[line.row] : nullptr;
   lineNumber_ = line.number;
   return true;
 }

@@ -1,6 +1,6 @@
 // Reads the lines of an import step's file ahead of the thread that stores them. A reading
 // thread cuts the file into batches of raw lines; preparing threads (one per LineConverter
-// given, or one) each take a batch in turn, trim each line (space characters), convert it from
+// given, or one) each take a part of a batch in turn, trim each line (space characters), convert it from
 // the Western code page to UTF-8, split it into pieces and, given a LineConverter, convert the
 // pieces for storing. The storing thread gets the batches back in file order: every line,
 // blank ones included, exactly as LineReader would have returned it.
@@ -96,6 +96,9 @@ class LinePipeline {
   void Close() noexcept;  // stops the threads and closes the file
 
  private:
+  // A batch's raw lines are prepared in parts, each by whichever preparing thread takes it, so
+  // that both threads work on the oldest batch: the storing thread then never waits for one
+  // thread to finish a whole batch while the other has filled every free batch and stopped.
   struct Batch {
     struct RawLine {
       std::int64_t number;
@@ -112,34 +115,50 @@ class LinePipeline {
       std::size_t row;         // into rows, or kNoRow
     };
     static constexpr std::size_t kNoRow = ~std::size_t{0};
+    static constexpr std::size_t kParts = 4;
+    // The prepared form of one run of the raw lines.
+    struct Part {
+      TextArena text;                        // UTF-8 texts of lines not in ASCII, converted texts
+      std::vector<std::string_view> pieces;  // views of the lines' texts
+      std::vector<ConvertedField> fields;
+      std::vector<Line> lines;
+      // Prepared rows; the first rowCount are the part's, the others keep their buffers for reuse.
+      std::vector<dao::PreparedRow> rows;
+      std::size_t rowCount = 0;
+      std::exception_ptr error;  // what stopped preparing the part after these lines
+      void Clear() {
+        text.Clear();
+        pieces.clear();
+        fields.clear();
+        lines.clear();
+        rowCount = 0;
+        error = nullptr;
+      }
+    };
     std::uint64_t sequence = 0;  // batches are numbered from 0 in file order
     TextArena raw;               // the raw lines as read
     std::vector<RawLine> rawLines;
-    TextArena text;                       // UTF-8 texts of lines not in ASCII, converted texts
-    std::vector<std::string_view> pieces;  // views of the lines' texts
-    std::vector<ConvertedField> fields;
-    std::vector<Line> lines;
-    // Prepared rows; the first rowCount are the batch's, the others keep their buffers for reuse.
-    std::vector<dao::PreparedRow> rows;
-    std::size_t rowCount = 0;
-    std::exception_ptr error;  // what stopped preparing the batch after these lines
+    Part parts[kParts];
+    std::size_t partsTaken = 0;  // by preparing threads (under the pipeline's lock)
+    std::size_t partsDone = 0;   // likewise
+    // The raw lines of part p: [first, last).
+    std::pair<std::size_t, std::size_t> PartLines(std::size_t p) const {
+      return {p * rawLines.size() / kParts, (p + 1) * rawLines.size() / kParts};
+    }
     void Clear() {
       raw.Clear();
       rawLines.clear();
-      text.Clear();
-      pieces.clear();
-      fields.clear();
-      lines.clear();
-      rowCount = 0;
-      error = nullptr;
+      for (Part& part : parts) part.Clear();
+      partsTaken = 0;
+      partsDone = 0;
     }
   };
 
   void Read();                       // body of the reading thread
   void PrepareBatches(LineConverter* converter);  // body of a preparing thread
-  void Prepare(const Batch::RawLine& raw, Batch& batch, LineConverter* converter, Pieces& scratch,
+  void Prepare(const Batch::RawLine& raw, Batch::Part& part, LineConverter* converter, Pieces& scratch,
                std::string& utf8);
-  std::unique_ptr<Batch> TakeFree();  // waits for a free batch; null when stopping
+  Batch* TakeFree();  // waits for a free batch; null when stopping
 
   static constexpr std::size_t kBatchLines = 2048;
   static constexpr std::size_t kPrefetchLines = 8;  // how far ahead Next prefetches prepared rows
@@ -151,8 +170,8 @@ class LinePipeline {
   std::int64_t fileSize_ = 0;
   std::int64_t lineNumber_ = 0;
 
-  // Every batch exists from the start (none is allocated later): free, read, being prepared,
-  // prepared, or being handed out.
+  // Every batch exists from the start (none is allocated later) and is owned by batches_: free,
+  // read (some of its parts perhaps being prepared), prepared, or being handed out.
   // Each kind of waiter has its own condition, woken only by what it waits for and only after
   // the lock is released: waking every thread at every change made them queue on the lock and
   // left processors idle while runnable threads waited their turn.
@@ -160,16 +179,18 @@ class LinePipeline {
   std::condition_variable freeReady_;      // the reading thread: a free batch
   std::condition_variable readReady_;      // the preparing threads: a batch read (or the end)
   std::condition_variable preparedReady_;  // the storing thread: its next batch prepared (or the end)
-  std::vector<std::unique_ptr<Batch>> free_;
-  std::vector<std::unique_ptr<Batch>> read_;      // waiting for a preparing thread, in order
-  std::vector<std::unique_ptr<Batch>> prepared_;  // by sequence modulo their number
+  std::vector<std::unique_ptr<Batch>> batches_;
+  std::vector<Batch*> free_;
+  std::vector<Batch*> read_;      // with parts no preparing thread has taken yet, in order
+  std::vector<Batch*> prepared_;  // every part done, by sequence modulo their number
   bool stopping_ = false;          // the storing side is closing: read and prepare no more
   bool readDone_ = false;          // the reading thread has queued its last batch
   std::uint64_t batchesRead_ = 0;  // batches the reading thread has queued
   std::exception_ptr readError_;   // what ended reading, after the batches queued
 
-  std::unique_ptr<Batch> current_;  // the batch being handed out (storing thread only)
-  std::size_t next_ = 0;            // its next line
+  Batch* current_ = nullptr;        // the batch being handed out (storing thread only)
+  std::size_t part_ = 0;            // its part being handed out
+  std::size_t next_ = 0;            // that part's next line
   std::uint64_t nextSequence_ = 0;  // the batch to hand out after current_
   bool finished_ = false;           // the last line (or the failure) has been handed out
   std::thread reading_;

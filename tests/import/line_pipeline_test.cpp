@@ -42,15 +42,35 @@ std::vector<Expected> ReadDirectly(const std::string& path, int limit) {
   return out;
 }
 
+// Converts each line to one field: its first piece, copied into the arena.
+class FirstPieceConverter final : public LineConverter {
+ public:
+  void Convert(const PieceView& pieces, TextArena& arena, std::vector<ConvertedField>& out) override {
+    out.emplace_back().text = arena.Copy(pieces[1]);
+  }
+};
+
+// Through the pipeline with no converter (one preparing thread) or with two.
 std::vector<Expected> ReadThroughPipeline(const std::string& path, int limit,
-                                          std::size_t blockSize) {
-  LinePipeline pipeline(path, "heading", limit, blockSize);
+                                          std::size_t blockSize, bool converting) {
+  FirstPieceConverter first, second;
+  std::vector<LineConverter*> converters;
+  if (converting) converters = {&first, &second};
+  LinePipeline pipeline(path, "heading", limit, blockSize, converters);
   std::vector<Expected> out;
   PreparedLine line;
   while (pipeline.Next(line)) {
     Expected e{line.number, line.trimmedBytes, std::string(line.text), {}};
     for (int i = 1; i <= line.pieces.count; ++i) e.pieces.emplace_back(line.pieces[i]);
     EXPECT_EQ(pipeline.LineNumber(), line.number);
+    if (converting && !e.pieces.empty()) {
+      // The line's own field, whichever thread prepared it.
+      if (line.fields == nullptr) {
+        ADD_FAILURE() << "no fields on line " << line.number;
+      } else {
+        EXPECT_EQ(line.fields[0].text, e.pieces[0]) << "line " << line.number;
+      }
+    }
     out.push_back(std::move(e));
   }
   EXPECT_FALSE(pipeline.Next(line));  // the end stays the end
@@ -89,8 +109,11 @@ TEST(LinePipeline, HandsOutWhatTheStoringThreadWouldReadItself) {
     const auto want = ReadDirectly(path, limit);
     ASSERT_GT(want.size(), 12000u);
     for (const std::size_t block : {std::size_t{4096}, LineReader::kBlockSize}) {
-      ExpectSame(ReadThroughPipeline(path, limit, block), want,
-                 "limit " + std::to_string(limit) + ", block " + std::to_string(block));
+      for (const bool converting : {false, true}) {
+        ExpectSame(ReadThroughPipeline(path, limit, block, converting), want,
+                   "limit " + std::to_string(limit) + ", block " + std::to_string(block) +
+                       (converting ? ", two threads" : ""));
+      }
     }
   }
 }
