@@ -130,7 +130,7 @@ void TableRecordset::AddPreparedRow(PreparedRow& prepared) {
     if (impl.InTransaction()) {
       // The row's buffers go to the transaction, and the slot's old ones to the caller.
       PendingRow& row = impl.NextPending(*table_);
-      std::swap(row.prepared, prepared);
+      row.prepared.swap(prepared);
       row.isPrepared = true;
     } else {
       impl.jet->AppendPreparedRow(*table_, prepared);

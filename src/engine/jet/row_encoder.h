@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/jet/row_codec.h"
@@ -51,6 +52,17 @@ struct PreparedRow {
   std::string keys;                       // the index keys, one after the other
   std::vector<std::size_t> keyEnds;       // per index, where its key ends in keys
   std::vector<std::uint8_t> keyHasNull;   // per index, 1 when a key column is Null
+
+  // Member by member: buffers change hands without the three moves of std::swap.
+  void swap(PreparedRow& other) noexcept {
+    std::swap(shape, other.shape);
+    bytes.swap(other.bytes);
+    asides.swap(other.asides);
+    longBytes.swap(other.longBytes);
+    keys.swap(other.keys);
+    keyEnds.swap(other.keyEnds);
+    keyHasNull.swap(other.keyHasNull);
+  }
 };
 
 // Asks the processor to start loading the cache line at p; only a hint (it never faults).
