@@ -1,7 +1,8 @@
 // The in-memory index entries: sorting rows added after a sort merges them into (key, row)
-// order whatever their number, a lower-bound search gives the same answer from any starting
-// hint, and a search for a key prefix without sorting finds it among the sorted entries and the
-// ones added since (keys sharing long prefixes, equal keys, keys of every length).
+// order whatever their number and their keys' order (and the distinct keys are counted), a
+// lower-bound search gives the same answer from any starting hint, and a search for a key prefix
+// without sorting finds it among the sorted entries and the ones added since (keys sharing long
+// prefixes, equal keys, keys of every length).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,22 +30,34 @@ std::vector<std::pair<std::string, jet::RowPointer>> Entries(const jet::IndexDat
   return out;
 }
 
+// Keys in random order, or rising or falling with the rows (in order already, or reversed).
+enum class KeyOrder { Random, Rising, Falling };
+
 TEST(IndexData, RowsAddedAfterASortAreMergedIntoKeyOrder) {
   std::mt19937 rng(7);
-  for (std::size_t tail : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{300}, std::size_t{2000}}) {
-    SCOPED_TRACE(tail);
-    jet::IndexData ix;
-    std::vector<std::pair<std::string, jet::RowPointer>> expected;
-    jet::RowPointer row = 0;
-    for (int round = 0; round < 4; ++round) {
-      for (std::size_t i = 0; i < (round == 0 ? 1000 : tail); ++i) {
-        std::string key = RandomKey(rng);
-        ix.Add(key, ++row);
-        expected.emplace_back(std::move(key), row);
+  for (const KeyOrder order : {KeyOrder::Random, KeyOrder::Rising, KeyOrder::Falling}) {
+    for (std::size_t tail : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{300}, std::size_t{2000}}) {
+      SCOPED_TRACE(tail);
+      SCOPED_TRACE(static_cast<int>(order));
+      jet::IndexData ix;
+      std::vector<std::pair<std::string, jet::RowPointer>> expected;
+      jet::RowPointer row = 0;
+      for (int round = 0; round < 4; ++round) {
+        for (std::size_t i = 0; i < (round == 0 ? 1000 : tail); ++i) {
+          // Counted keys: some neighbouring rows share one, so that equal keys meet.
+          const std::size_t n = order == KeyOrder::Rising ? 2 * row / 3 : 100000 - 2 * row / 3;
+          std::string key = order == KeyOrder::Random ? RandomKey(rng) : std::to_string(100000 + n);
+          ix.Add(key, ++row);
+          expected.emplace_back(std::move(key), row);
+        }
+        ix.Sort();
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(Entries(ix), expected);
+        std::size_t distinct = 0;
+        for (std::size_t k = 0; k < expected.size(); ++k)
+          if (k == 0 || expected[k].first != expected[k - 1].first) ++distinct;
+        ASSERT_EQ(ix.DistinctKeys(), distinct);
       }
-      ix.Sort();
-      std::sort(expected.begin(), expected.end());
-      ASSERT_EQ(Entries(ix), expected);
     }
   }
 }

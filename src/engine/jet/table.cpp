@@ -159,9 +159,15 @@ std::size_t IndexData::FindKeyPrefix(std::string_view prefix, bool& added) const
 }
 
 std::uint32_t IndexData::DistinctKeys() const {
+  // The prefixes and lengths tell most neighbours apart, and settle keys of up to 16 bytes
+  // outright, without reading the key bytes (which lie in row order, not in key order).
+  auto same = [this](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix || a.prefix2 != b.prefix2 || a.keyLength != b.keyLength) return false;
+    return a.keyLength <= 16 || Key(a) == Key(b);
+  };
   std::uint32_t n = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i)
-    if (i == 0 || Key(entries_[i]) != Key(entries_[i - 1])) ++n;
+    if (i == 0 || !same(entries_[i], entries_[i - 1])) ++n;
   return n;
 }
 
