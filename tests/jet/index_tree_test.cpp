@@ -197,6 +197,12 @@ TEST(IndexTreeTest, RoundTrips) {
     longTexts.push_back({IndexKey(ColumnType::Text, stem + std::to_string(1000000 + k)),
                          static_cast<PageNumber>(1000 + k / 100), static_cast<std::uint8_t>(k % 100)});
   }
+  // Keys of 8 bytes and more whose pages share only a few of them: prefixes shorter than a word.
+  std::vector<IndexEntry> shortShared;
+  for (int k = 0; k < 20000; ++k) {
+    shortShared.push_back({IndexKey(ColumnType::Text, "ab" + std::to_string(10000000 + 4099 * k)),
+                           static_cast<PageNumber>(1000 + k / 100), static_cast<std::uint8_t>(k % 100)});
+  }
   std::vector<IndexEntry> duplicates(1000, {IndexKey(ColumnType::Text, "same"), 0, 0});
   for (std::size_t k = 0; k < duplicates.size(); ++k) {
     duplicates[k].dataPage = static_cast<PageNumber>(50 + k / 255);
@@ -210,6 +216,7 @@ TEST(IndexTreeTest, RoundTrips) {
   cases.push_back({"a leaf and one more", LongEntries(603, 256), 2, 2});
   cases.push_back({"duplicate keys", duplicates, 0, 2});
   cases.push_back({"300000 long texts", std::move(longTexts), 0, 3});
+  cases.push_back({"keys sharing a few bytes", std::move(shortShared), 0, 2});
   for (const Case& c : cases) {
     VectorPageFile file;
     IndexPageSink sink = SinkInto(file);

@@ -40,8 +40,29 @@ std::uint32_t GetLe32(const std::uint8_t* p) {
 
 std::size_t CommonPrefix(std::string_view a, std::string_view b, std::size_t limit) {
   limit = std::min({limit, a.size(), b.size()});
-  const auto mismatch = std::mismatch(a.data(), a.data() + limit, b.data());
-  return static_cast<std::size_t>(mismatch.first - a.data());
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: read in memory order, the first byte that differs is the lowest
+    // one set in the words' difference. The last word ends at limit, overlapping bytes already
+    // found equal, and a limit below eight takes the first word of keys that long, so that no
+    // byte is compared alone.
+    const auto firstDifference = [&](std::size_t at) -> std::size_t {
+      std::uint64_t x, y;
+      std::memcpy(&x, a.data() + at, 8);
+      std::memcpy(&y, b.data() + at, 8);
+      return x == y ? 8 : static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+    };
+    if (limit >= 8) {
+      for (; i + 8 <= limit; i += 8) {
+        if (const std::size_t d = firstDifference(i); d < 8) return i + d;
+      }
+      if (i < limit) return limit - 8 + firstDifference(limit - 8);
+      return limit;
+    }
+    if (a.size() >= 8 && b.size() >= 8) return std::min(limit, firstDifference(0));
+  }
+  while (i < limit && a[i] == b[i]) ++i;
+  return i;
 }
 
 // Entries of a page are packed while they fit in the entry area, first whole and the rest
