@@ -49,20 +49,21 @@ void AssembleRow(const RowPlan& plan, const RowCells& cells, std::size_t* variab
   // so does a byte buffer, less: each column's bit waits for the one before in the same byte.
   std::uint8_t* mask = row + total - plan.maskBytes;
   const std::uint16_t* const numbers = plan.numbers.data();
-  std::uint8_t localMask[64] = {};
-  const bool maskIsLocal = !plan.maskInOneWord && plan.maskBytes <= sizeof localMask;
   if (plan.maskInOneWord) {
     std::uint64_t word = 0;
     for (std::size_t i = 0; i < plan.numbers.size(); ++i) word |= std::uint64_t{present[i] != 0} << numbers[i];
     // Bytes past the word's stay zero, as the row was sized.
     for (std::size_t b = 0; b < plan.maskBytes && b < 8; ++b) mask[b] = static_cast<std::uint8_t>(word >> (8 * b));
   } else {
+    std::uint8_t localMask[64] = {};
+    const bool maskIsLocal = plan.maskBytes <= sizeof localMask;
     std::uint8_t* bits = maskIsLocal ? localMask : mask;
     for (std::size_t i = 0; i < plan.numbers.size(); ++i) {
       if (present[i] && numbers[i] / 8u < plan.maskBytes) {
         bits[numbers[i] / 8] |= static_cast<std::uint8_t>(1u << (numbers[i] % 8));
       }
     }
+    if (maskIsLocal) std::memcpy(mask, localMask, plan.maskBytes);
   }
   if (v > 0) {
     std::size_t at = 2 + plan.fixedAreaSize;
@@ -80,7 +81,6 @@ void AssembleRow(const RowPlan& plan, const RowCells& cells, std::size_t* variab
     Put16(row + trailer, static_cast<std::uint32_t>(trailer));
     Put16(row + trailer + 2 + 2 * v, static_cast<std::uint32_t>(v));
   }
-  if (maskIsLocal) std::memcpy(mask, localMask, plan.maskBytes);
 }
 
 RowLayout::RowLayout(const TableDefinition& def, std::span<const std::uint8_t> row, PageNumber page)
