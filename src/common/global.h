@@ -57,6 +57,7 @@ struct Global {
   // --- Reading state of an import step (import/) ------------------------------------------
   std::int16_t InputFileNumber = 0;  // the step's open input file (the reader holds the handle)
   std::string InputFilePath;          // the file open as InputFileNumber, as found on disk
+  std::string InputArchivePath;       // the zip archive InputFilePath is a member of, or ""
   std::string RecordTypeCode;         // "CO", "EN", "HS", "RA", "RE" or "SC"
   std::string CurrentLine;            // the line being handled, trimmed (UTF-8 while importing)
   std::string PreviousLine;           // the line read before it; kept from step to step

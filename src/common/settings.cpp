@@ -4,6 +4,15 @@
 #include "common/settings_file.h"
 
 namespace pylorak {
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view kZipFolderSeparators = "\\/:";
+#else
+constexpr std::string_view kZipFolderSeparators = "/";
+#endif
+
+}  // namespace
 
 std::string& SettingGlobal(Global& g, std::size_t index) {
   if (index == 0) return g.RaInputPath;
@@ -21,8 +30,16 @@ int SettingIndex(std::string_view key) {
   return -1;
 }
 
+bool NamesZipArchive(std::string_view path) {
+  return path.size() > kZipExtension.size() &&
+         EqualsIgnoringCase(path.substr(path.size() - kZipExtension.size()), kZipExtension);
+}
+
 void DeriveDataFolder(Global& g) {
-  const std::size_t at = FindIgnoringCase(g.RaInputPath, kRaFileName);
+  // The archive's folder receives the temporary files, as the export's folder does.
+  const std::size_t name = g.RaInputPath.find_last_of(kZipFolderSeparators);
+  const std::size_t at = NamesZipArchive(g.RaInputPath) ? (name == std::string::npos ? 0 : name + 1)
+                                                        : FindIgnoringCase(g.RaInputPath, kRaFileName);
   // Values are at most 99 characters, so the position always fits 16 bits.
   g.NamePosition = at == std::string_view::npos ? 0 : static_cast<std::int16_t>(at + 1);
   g.DataFolder = at == std::string_view::npos ? std::string() : g.RaInputPath.substr(0, at);
@@ -39,7 +56,7 @@ bool WriteSettingsFromGlobals(const Global& g) {
 std::string RaPathRefusal(const Global& g) {
   return "The setting " + std::string(kSettingsKeys[0].key) + " in " + g.IniPath + " is \"" +
          g.RaInputPath + "\", which does not name the file \"" + std::string(kRaFileName) +
-         "\".\r\nThe input files are looked for in the folder of that file.\r\n\r\n"
+         "\" or a zip archive of the export.\r\nThe input files are looked for in the folder of that file.\r\n\r\n"
          "Choose it with Setup, Modify File Location.";
 }
 

@@ -17,6 +17,7 @@ inline constexpr std::string_view kSettingsFileName = "pylorak.ini";
 inline constexpr std::string_view kMissingSetting = "NONE";  // value of a key that is missing
 inline constexpr std::size_t kSettingsBufferSize = 100;      // values arrive cut to 99 characters
 inline constexpr std::string_view kRaFileName = "ra.dat";    // its folder holds all input files
+inline constexpr std::string_view kZipExtension = ".zip";    // or the export's zip archive
 
 struct SettingsKey {
   std::string_view key;
@@ -42,9 +43,13 @@ const std::string& SettingGlobal(const Global& g, std::size_t index);
 // Index of `key` in kSettingsKeys, letter case ignored; -1 when it is not one of the seven.
 int SettingIndex(std::string_view key);
 
+// Whether path names the export's zip archive (it ends in ".zip", letter case ignored).
+bool NamesZipArchive(std::string_view path);
+
 // Derives NamePosition and DataFolder from RaInputPath: NamePosition is the 1-based position of
-// the first "ra.dat" (letter case ignored), DataFolder everything before it. Without "ra.dat",
-// NamePosition is 0 and DataFolder empty: the commands that read input refuse to run then.
+// the first "ra.dat" (letter case ignored), DataFolder everything before it; for a zip archive,
+// the position of its file name and its folder. Without either, NamePosition is 0 and
+// DataFolder empty: the commands that read input refuse to run then.
 void DeriveDataFolder(Global& g);
 
 // Writes the seven keys from the path globals into IniPath, in table order (the dialog's

@@ -1,4 +1,5 @@
-// Line repair: rewrites the step's input file into DataFolder + "datafile.tmp" with every
+// Line repair: rewrites the step's input file (a file, or a member of the export's zip archive
+// read straight from it) into DataFolder + "datafile.tmp" with every
 // record on one line. A line starts a record when it begins with the record type code and "|";
 // any other non-blank line continues the record before it, joined by the marker " {/n} ".
 // Bytes pass through unchanged (the output keeps the input's code page); output is gathered
@@ -15,6 +16,7 @@
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "core/code.h"
+#include "import/export_input.h"
 #include "import/file_progress.h"
 #include "import/repaired_file.h"
 #include "import/line_reader.h"
@@ -148,7 +150,11 @@ void Code::FixNewLineChar() {
   status_.SetCaption(kStatusForm, "lblFileSize", FormatCount(g_.CurrentFileSize));
   status_.Refresh(kStatusForm);
 
-  LineReader input(g_.InputFilePath, std::string(kHeading));
+  const std::string inputName = g_.InputArchivePath.empty()
+                                    ? g_.InputFilePath
+                                    : ExportInput::Display(g_.InputArchivePath, g_.InputFilePath);
+  LineReader input(OpenExportStream(g_.InputArchivePath, g_.InputFilePath, std::string(kHeading)),
+                   inputName, std::string(kHeading));
   g_.TempFileNumber = 2;
   RepairedFile output(g_.DataFolder + std::string(kRepairedFileName));
   g_.CurrentLine.clear();
@@ -157,7 +163,7 @@ void Code::FixNewLineChar() {
   g_.RepairedLineOrigins.push_back({1, 1});
 
   auto overflow = [&] {
-    throw RunError(std::string(kHeading), g_.InputFilePath, input.LineNumber(), "", "",
+    throw RunError(std::string(kHeading), inputName, input.LineNumber(), "", "",
                    kErrOverflow, "Overflow");
   };
   auto add = [&](std::int32_t& counter, std::int64_t amount) {

@@ -1,13 +1,14 @@
 #include "import/import_step.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
 #include "common/formats.h"
-#include "platform/file_lookup.h"
 #include "common/run_error.h"
 #include "core/code.h"
 #include "engine/engine_error.h"
+#include "import/export_input.h"
 #include "import/file_progress.h"
 #include "import/repaired_file.h"
 #include "platform/platform.h"
@@ -19,33 +20,35 @@ void ImportStep::Run() {
   status_.SetCaption(kStatusForm, "lblStatus", "");
   ResetProgressControls(status_);
 
-  const auto found = FindNameIgnoringCase(g_.DataFolder, std::string(params_.inputFile));
+  const auto found = FindExportInput(g_, params_.inputFile, std::string(params_.errorHeading));
   if (!found) {
     status_.SetCaption(kStatusForm, "lblStatus",
                        " '" + code + "' data not found!  Exiting subroutine! ");
     return;
   }
-  sourcePath_ = g_.DataFolder + *found;
+  sourcePath_ = found->Display();
 
   try {
     std::string readPath = sourcePath_;
+    std::unique_ptr<InputStream> readStream;
     repaired_ = false;
     if (g_.RepairLines == 1) {
       g_.RecordTypeCode = code;
       g_.InputFileNumber = 1;
-      g_.InputFilePath = sourcePath_;
-      std::error_code error;
-      const auto size = std::filesystem::file_size(sourcePath_, error);
-      g_.CurrentFileSize = Checked(error ? 0 : static_cast<std::int64_t>(size));
+      g_.InputFilePath = found->InArchive() ? found->member : found->path;
+      g_.InputArchivePath = found->InArchive() ? found->path : std::string();
+      g_.CurrentFileSize = Checked(found->size);
       code_.FixNewLineChar();
       readPath = g_.DataFolder + std::string(kRepairedFileName);
       repaired_ = true;
+    } else {
+      readStream = OpenExportStream(found->path, found->member, std::string(params_.errorHeading));
     }
 
     g_.InputFileNumber = 1;
     reader_ = std::make_unique<LinePipeline>(
-        readPath, std::string(params_.errorHeading), params_.fieldLimit, LineReader::kBlockSize,
-        std::vector<LineConverter*>{converters_[0].get(), converters_[1].get()});
+        std::move(readStream), readPath, std::string(params_.errorHeading), SplitLimitOf(params_.layouts),
+        LineReader::kBlockSize, std::vector<LineConverter*>{converters_[0].get(), converters_[1].get()});
     status_.SetCaption(kStatusForm, "lblStatus",
                        "Processing '" + code + "' data !  Please wait . . . .");
     g_.CurrentFileSize = Checked(reader_->FileSize());
@@ -83,7 +86,7 @@ void ImportStep::OpenDatabase() {
   g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
   g_.RecordsRead = 0;
   g_.BytesRead = 0;
-  g_.FieldLimit = static_cast<std::int16_t>(params_.fieldLimit);
+  g_.FieldLimit = static_cast<std::int16_t>(params_.layouts[0].pieces);
 }
 
 void ImportStep::ReadLines() {
@@ -108,10 +111,12 @@ void ImportStep::ReadLines() {
 
 void ImportStep::StoreLine() {
   const PieceView& pieces = line_.pieces;
+  const std::size_t layoutIndex = LayoutOfLine(params_, pieces.count);
+  const ExportLayout& layout = params_.layouts[layoutIndex];
   const int routePiece = params_.routePiece;
   if (routePiece > pieces.count) {
     Fail(kErrSubscriptOutOfRange, "Subscript out of range",
-         writer_.FieldName(0, writer_.RuleOfPiece(pieces.count + 1)), "");
+         writer_.FieldName(0, RuleOfPiece(layout, pieces.count + 1)), "");
   }
   const int table = writer_.Route(pieces);
   if (table < 0) {
@@ -125,25 +130,23 @@ void ImportStep::StoreLine() {
     pump_.DoEvents();
     return;
   }
-  if (pieces.count < params_.fieldLimit) {
+  if (pieces.count < layout.pieces) {
     // The first piece the line lacks is the first one read in vain.
     Fail(kErrSubscriptOutOfRange, "Subscript out of range",
-         writer_.FieldName(table, writer_.RuleOfPiece(pieces.count + 1)), "");
+         writer_.FieldName(table, RuleOfPiece(layout, pieces.count + 1)), "");
   }
 
   g_.DBEngine.BeginTrans();
   try {
     writer_.Store(table, pieces, line_.fields, line_.row);
   } catch (const NumberOverflow&) {
-    const int rule = writer_.FailedRule();
-    Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule),
-         pieces[params_.fields[static_cast<std::size_t>(rule)].piece]);
+    const FieldRule* rule = writer_.FailedRule();
+    Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule), rule ? pieces[rule->piece] : "");
   } catch (const dao::EngineError& error) {
-    int rule = writer_.FailedRule();
-    if (rule < 0 && !error.field.empty()) rule = writer_.RuleOfField(error.field);
-    const std::string field = rule >= 0 ? writer_.FieldName(table, rule) : error.field;
-    const std::string_view value =
-        rule >= 0 ? pieces[params_.fields[static_cast<std::size_t>(rule)].piece] : std::string_view();
+    const FieldRule* rule = writer_.FailedRule();
+    if (rule == nullptr && !error.field.empty()) rule = writer_.RuleOfField(layoutIndex, error.field);
+    const std::string field = rule != nullptr ? writer_.FieldName(table, rule) : error.field;
+    const std::string_view value = rule != nullptr ? pieces[rule->piece] : std::string_view();
     Fail(error.Number(), error.Description(), field, value);
   }
   g_.DBEngine.CommitTrans();
@@ -207,7 +210,23 @@ void ImportStep::Fail(int number, const std::string& description, const std::str
   g_.CurrentLine.assign(line_.text);
   g_.CurrentLineNumber = SourceLineNumber();
   throw RunError(std::string(params_.errorHeading), sourcePath_, g_.CurrentLineNumber, field,
-                 std::string(value), number, description);
+                 std::string(value), number, description + LayoutNote());
+}
+
+std::string ImportStep::LayoutNote() const {
+  // Only a file with several layouts, and a line that fits none of them.
+  if (params_.layouts.size() < 2 || line_.text.empty()) return "";
+  const auto found = static_cast<int>(std::count(line_.text.begin(), line_.text.end(), '|')) + 1;
+  for (const ExportLayout& layout : params_.layouts) {
+    if (layout.pieces == found) return "";
+  }
+  std::string note = " (the line has " + std::to_string(found) + " pieces; the layouts of " +
+                     std::string(params_.inputFile) + " have ";
+  for (std::size_t i = 0; i < params_.layouts.size(); ++i) {
+    if (i > 0) note += i + 1 == params_.layouts.size() ? " or " : ", ";
+    note += std::to_string(params_.layouts[i].pieces) + " (" + std::string(params_.layouts[i].name) + ")";
+  }
+  return note + "; it is read by the " + std::string(params_.layouts[0].name) + " layout)";
 }
 
 std::int32_t ImportStep::Checked(std::int64_t value) {

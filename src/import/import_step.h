@@ -6,7 +6,8 @@
 // ImportStepParams.
 //
 // A failing line ends the step with a RunError naming the step's heading, the input file, the
-// line, the field and the value; before throwing, the step rolls back the open transaction,
+// line, the field and the value (and, for a line that fits no layout of its file, its pieces and
+// the layouts known); before throwing, the step rolls back the open transaction,
 // closes its files, recordsets and database (keeping every row committed before) and removes
 // the repaired temporary file.
 #pragma once
@@ -48,6 +49,8 @@ class ImportStep {
   [[noreturn]] void Fail(int number, const std::string& description, const std::string& field,
                          std::string_view value);
   std::int32_t Checked(std::int64_t value);
+  // What a failure report adds about a line whose number of pieces fits no layout of its file.
+  std::string LayoutNote() const;
 
   Code& code_;
   Global& g_;
@@ -59,7 +62,7 @@ class ImportStep {
   // Lines are converted (and their rows prepared) on two threads, one converter each.
   std::array<std::unique_ptr<StepLineConverter>, 2> converters_;
   std::unique_ptr<LinePipeline> reader_;  // reads and splits the lines ahead of storing them
-  std::string sourcePath_;  // the step's own input file, as found
+  std::string sourcePath_;  // the step's own input file, as found (reports name it)
   bool repaired_ = false;   // the file being read is the repaired temporary file
   PreparedLine line_;  // the line being stored
 };

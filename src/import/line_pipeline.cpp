@@ -31,9 +31,11 @@ void TextArena::Clear() {
   used_ = 0;
 }
 
-LinePipeline::LinePipeline(const std::string& path, const std::string& heading, int pieceLimit,
-                           std::size_t blockSize, std::vector<LineConverter*> converters)
-    : reader_(path, heading, blockSize), pieceLimit_(pieceLimit), converters_(std::move(converters)),
+LinePipeline::LinePipeline(std::unique_ptr<InputStream> stream, const std::string& path,
+                           const std::string& heading, int pieceLimit, std::size_t blockSize,
+                           std::vector<LineConverter*> converters)
+    : reader_(std::move(stream), path, heading, blockSize), pieceLimit_(pieceLimit),
+      converters_(std::move(converters)),
       fileSize_(reader_.FileSize()) {
   if (converters_.empty()) converters_.push_back(nullptr);
   // One batch being read, two per preparing thread, one being handed out.
@@ -164,6 +166,7 @@ void LinePipeline::Prepare(const Batch::RawLine& raw, Batch::Part& part, LineCon
                    Batch::kNoRow};
   if (!line.text.empty()) {
     SplitPieces(line.text, pieceLimit_, scratch);
+    if (converter != nullptr) scratch.count = converter->FitPieces(scratch.piece.data(), scratch.count);
     part.pieces.insert(part.pieces.end(), scratch.piece.begin(), scratch.piece.begin() + scratch.count);
     line.pieceCount = scratch.count;
     if (converter != nullptr) {

@@ -58,10 +58,12 @@ struct ConvertedField {
 // anything the storing thread uses. Texts it makes go into arena; it appends its fields to out
 // (none at all when the line cannot be stored). Given the line's fields, PrepareRow may also
 // encode the row the line becomes, ready to be placed (false: the storing thread assigns the
-// fields itself).
+// fields itself). Before all that, FitPieces may join pieces of the split line back together
+// (pieces are views into the line's text, in order): it returns their new number.
 class LineConverter {
  public:
   virtual ~LineConverter() = default;
+  virtual int FitPieces(std::string_view*, int count) { return count; }
   virtual void Convert(const PieceView& pieces, TextArena& arena,
                        std::vector<ConvertedField>& out) = 0;
   virtual bool PrepareRow(const PieceView&, const ConvertedField*, dao::PreparedRow&) { return false; }
@@ -82,7 +84,12 @@ class LinePipeline {
   // limit for SplitPieces. converters: one per preparing thread, each used by its thread only;
   // they must outlive the pipeline. With none, one thread prepares without converting.
   LinePipeline(const std::string& path, const std::string& heading, int pieceLimit,
-               std::size_t blockSize = LineReader::kBlockSize, std::vector<LineConverter*> converters = {});
+               std::size_t blockSize = LineReader::kBlockSize, std::vector<LineConverter*> converters = {})
+      : LinePipeline(nullptr, path, heading, pieceLimit, blockSize, std::move(converters)) {}
+  // Reads stream instead (null: the file at path); path names it in reports.
+  LinePipeline(std::unique_ptr<InputStream> stream, const std::string& path, const std::string& heading,
+               int pieceLimit, std::size_t blockSize = LineReader::kBlockSize,
+               std::vector<LineConverter*> converters = {});
   ~LinePipeline();
   LinePipeline(const LinePipeline&) = delete;
   LinePipeline& operator=(const LinePipeline&) = delete;

@@ -9,7 +9,16 @@ namespace pylorak {
 
 LineReader::LineReader(const std::string& path, const std::string& heading,
                        std::size_t blockSize)
-    : path_(path), heading_(heading) {
+    : LineReader(nullptr, path, heading, blockSize) {}
+
+LineReader::LineReader(std::unique_ptr<InputStream> stream, const std::string& path,
+                       const std::string& heading, std::size_t blockSize)
+    : path_(path), heading_(heading), stream_(std::move(stream)) {
+  if (stream_) {
+    fileSize_ = stream_->Size();
+    buffer_.resize(blockSize < 1 ? 1 : blockSize);
+    return;
+  }
   file_ = std::fopen(path.c_str(), "rb");
   if (file_ == nullptr) {
     throw RunError(heading_, path_, 0, "", "", kErrFileNotFoundNumber,
@@ -28,6 +37,7 @@ LineReader::LineReader(const std::string& path, const std::string& heading,
 LineReader::~LineReader() { Close(); }
 
 void LineReader::Close() {
+  stream_.reset();
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
@@ -35,7 +45,7 @@ void LineReader::Close() {
 }
 
 bool LineReader::Fill() {
-  if (file_ == nullptr) atEof_ = true;
+  if (file_ == nullptr && !stream_) atEof_ = true;
   if (atEof_) return false;
   if (begin_ > 0) {  // move the unread tail to the front
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
@@ -43,9 +53,9 @@ bool LineReader::Fill() {
     begin_ = 0;
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // one line longer than a block
-  const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+  const std::size_t got = stream_ ? ReadStream() : std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
   if (got == 0) {
-    if (std::ferror(file_)) {
+    if (!stream_ && std::ferror(file_)) {
       throw RunError(heading_, path_, lineNumber_ + 1, "", "", kErrDeviceIo, "Device I/O error");
     }
     atEof_ = true;
@@ -53,6 +63,15 @@ bool LineReader::Fill() {
   }
   end_ += got;
   return true;
+}
+
+std::size_t LineReader::ReadStream() {
+  try {
+    return stream_->Read(buffer_.data() + end_, buffer_.size() - end_);
+  } catch (const InputStreamError& error) {
+    throw RunError(heading_, path_, lineNumber_ + 1, "", "", kErrDeviceIo,
+                   std::string("Device I/O error (") + error.what() + ")");
+  }
 }
 
 bool LineReader::Next(std::string_view& line) {

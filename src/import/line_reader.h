@@ -4,14 +4,17 @@
 // buffer, valid until the next call of Next that returns a line (the call that reports the end
 // leaves the last line in place): no allocation or system call per line.
 //
-// The reader owns its file handle and closes it when closed or destroyed.
+// The reader owns its file handle (or its InputStream) and closes it when closed or destroyed.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "import/input_stream.h"
 
 namespace pylorak {
 
@@ -22,6 +25,9 @@ class LineReader {
   // Opens path for reading; throws RunError (with the given heading) when it cannot.
   // blockSize is the first size of the buffer (it grows for a longer line).
   LineReader(const std::string& path, const std::string& heading,
+             std::size_t blockSize = kBlockSize);
+  // Reads stream instead (null: opens path as above); path names it in reports.
+  LineReader(std::unique_ptr<InputStream> stream, const std::string& path, const std::string& heading,
              std::size_t blockSize = kBlockSize);
   ~LineReader();
   LineReader(const LineReader&) = delete;
@@ -36,10 +42,12 @@ class LineReader {
 
  private:
   bool Fill();  // reads more bytes behind the unread ones; false when nothing more came
+  std::size_t ReadStream();  // Fill's read from stream_
 
   std::string path_;
   std::string heading_;
   std::FILE* file_ = nullptr;
+  std::unique_ptr<InputStream> stream_;  // read instead of file_ when set
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // one past the last byte read

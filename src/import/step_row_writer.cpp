@@ -39,6 +39,7 @@ void AssignConverted(Field& field, const FieldRule& rule, const ConvertedField& 
       field.AppendChunk(value.text);
       break;
     case Conversion::EngineText:
+    case Conversion::Rest:
       if (value.null) {
         field = dao::Value::Null();
       } else {
@@ -48,19 +49,29 @@ void AssignConverted(Field& field, const FieldRule& rule, const ConvertedField& 
   }
 }
 
+// The line's text from the start of piece `first` to its end: the pieces from there on joined
+// by the separators between them (pieces are views into one line, in order).
+std::string_view PiecesFrom(const PieceView& pieces, int first) {
+  const std::string_view from = pieces[first];
+  const std::string_view last = pieces[pieces.count];
+  return {from.data(), static_cast<std::size_t>(last.data() + last.size() - from.data())};
+}
+
 }  // namespace
 
 void StepRowWriter::Open() {
-  fields_.clear();
+  fields_.assign(params_.layouts.size(), {});
   for (const TargetTable& table : params_.tables) {
     auto& recordset = g_.*table.recordset;
     recordset = g_.TheDatabase->OpenRecordset(table.table, dao::dbOpenTable);
-    std::vector<dao::Field*> resolved;
-    resolved.reserve(params_.fields.size());
-    for (const FieldRule& rule : params_.fields) {
-      resolved.push_back(&recordset->Fields(std::string(rule.field) + std::string(table.suffix)));
+    for (std::size_t layout = 0; layout < params_.layouts.size(); ++layout) {
+      std::vector<dao::Field*> resolved;
+      resolved.reserve(params_.layouts[layout].fields.size());
+      for (const FieldRule& rule : params_.layouts[layout].fields) {
+        resolved.push_back(&recordset->Fields(std::string(rule.field) + std::string(table.suffix)));
+      }
+      fields_[layout].push_back(std::move(resolved));
     }
-    fields_.push_back(std::move(resolved));
   }
 }
 
@@ -100,7 +111,10 @@ std::vector<StepTablePreparer> StepRowWriter::MakePreparers() const {
     for (std::size_t t = 0; t < params_.tables.size(); ++t) {
       StepTablePreparer& p = preparers.emplace_back();
       p.preparer = (g_.*params_.tables[t].recordset)->MakeRowPreparer();
-      for (const dao::Field* field : fields_[t]) p.columns.push_back(field->OrdinalPosition());
+      for (const auto& layoutFields : fields_) {
+        std::vector<int>& columns = p.columns.emplace_back();
+        for (const dao::Field* field : layoutFields[t]) columns.push_back(field->OrdinalPosition());
+      }
     }
   } catch (const dao::EngineError&) {
     return {};
@@ -120,11 +134,14 @@ bool StepLineConverter::PrepareRow(const PieceView& pieces, const ConvertedField
   const int table = RouteOf(params_, pieces);
   if (table < 0) return false;
   StepTablePreparer& p = preparers_[static_cast<std::size_t>(table)];
+  const std::size_t layout = LayoutOfLine(params_, pieces.count);
+  const std::span<const FieldRule> rules = params_.layouts[layout].fields;
+  const std::vector<int>& columns = p.columns[layout];
   try {
     p.preparer->AddNew();
-    for (std::size_t i = 0; i < params_.fields.size(); ++i) {
-      PreparerField field(*p.preparer, p.columns[i]);
-      AssignConverted(field, params_.fields[i], fields[i]);
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      PreparerField field(*p.preparer, columns[i]);
+      AssignConverted(field, rules[i], fields[i]);
     }
     p.preparer->Finish(row);
     return true;
@@ -133,10 +150,20 @@ bool StepLineConverter::PrepareRow(const PieceView& pieces, const ConvertedField
   }
 }
 
+int StepLineConverter::FitPieces(std::string_view* pieces, int count) {
+  const int described = params_.layouts[0].pieces;
+  if (count <= described || params_.layouts[LayoutOfLine(params_, count)].pieces == count) return count;
+  const std::string_view last = pieces[count - 1];
+  std::string_view& joined = pieces[described - 1];
+  joined = std::string_view(joined.data(), static_cast<std::size_t>(last.data() + last.size() - joined.data()));
+  return described;
+}
+
 void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena,
                                 std::vector<ConvertedField>& out) {
-  if (pieces.count < params_.fieldLimit) return;
-  for (const FieldRule& rule : params_.fields) {
+  const ExportLayout& layout = params_.layouts[LayoutOfLine(params_, pieces.count)];
+  if (pieces.count < layout.pieces) return;
+  for (const FieldRule& rule : layout.fields) {
     const std::string_view piece = pieces[rule.piece];
     ConvertedField& f = out.emplace_back();
     switch (rule.conversion) {
@@ -175,6 +202,10 @@ void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena,
         f.text = StripSpaces(piece);
         f.null = f.text.empty();
         break;
+      case Conversion::Rest:
+        f.text = PiecesFrom(pieces, rule.piece);
+        f.null = f.text.find_first_not_of('|') == std::string_view::npos;
+        break;
     }
   }
 }
@@ -182,52 +213,44 @@ void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena,
 void StepRowWriter::Store(int table, const PieceView& pieces, const ConvertedField* fields,
                           dao::PreparedRow* prepared) {
   auto& recordset = g_.*params_.tables[static_cast<std::size_t>(table)].recordset;
-  currentRule_ = -1;
+  currentRule_ = nullptr;
   if (prepared != nullptr) {
     recordset->AddPreparedRow(*prepared);
     return;
   }
+  const std::size_t layout = LayoutOfLine(params_, pieces.count);
+  const std::span<const FieldRule> rules = params_.layouts[layout].fields;
   if (fields == nullptr) {
     arena_.Clear();
     converted_.clear();
     converter_.Convert(pieces, arena_, converted_);
     // Lines too short for the map are refused before Store; the missing pieces read as empty.
-    converted_.resize(params_.fields.size());
+    converted_.resize(rules.size());
     fields = converted_.data();
   }
-  const auto& targets = fields_[static_cast<std::size_t>(table)];
+  const auto& targets = fields_[layout][static_cast<std::size_t>(table)];
   recordset->AddNew();
-  for (std::size_t i = 0; i < params_.fields.size(); ++i) {
-    currentRule_ = static_cast<int>(i);
-    AssignConverted(*targets[i], params_.fields[i], fields[i]);
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    currentRule_ = &rules[i];
+    AssignConverted(*targets[i], rules[i], fields[i]);
   }
-  currentRule_ = -1;
+  currentRule_ = nullptr;
   recordset->Update();
 }
 
-std::string StepRowWriter::FieldName(int table, int rule) const {
-  if (rule < 0 || rule >= static_cast<int>(params_.fields.size())) return "";
+std::string StepRowWriter::FieldName(int table, const FieldRule* rule) const {
+  if (rule == nullptr) return "";
   const std::size_t t = table < 0 ? 0 : static_cast<std::size_t>(table);
-  return std::string(params_.fields[static_cast<std::size_t>(rule)].field) +
-         std::string(params_.tables[t].suffix);
+  return std::string(rule->field) + std::string(params_.tables[t].suffix);
 }
 
-int StepRowWriter::RuleOfPiece(int piece) const {
-  for (std::size_t i = 0; i < params_.fields.size(); ++i) {
-    if (params_.fields[i].piece == piece) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-int StepRowWriter::RuleOfField(const std::string& name) const {
+const FieldRule* StepRowWriter::RuleOfField(std::size_t layout, const std::string& name) const {
   for (std::size_t t = 0; t < params_.tables.size(); ++t) {
-    for (std::size_t i = 0; i < params_.fields.size(); ++i) {
-      if (EqualsIgnoringCase(FieldName(static_cast<int>(t), static_cast<int>(i)), name)) {
-        return static_cast<int>(i);
-      }
+    for (const FieldRule& rule : params_.layouts[layout].fields) {
+      if (EqualsIgnoringCase(FieldName(static_cast<int>(t), &rule), name)) return &rule;
     }
   }
-  return -1;
+  return nullptr;
 }
 
 }  // namespace pylorak

@@ -28,16 +28,19 @@ struct NumberOverflow {};
 int RouteOf(const ImportStepParams& params, const PieceView& pieces);
 
 // How new rows of one of the step's tables are prepared away from its recordset: the table's
-// preparer, and the column number of each map entry's field.
+// preparer, and the column number of each map entry's field, per layout of the file.
 struct StepTablePreparer {
   std::unique_ptr<dao::RowPreparer> preparer;
-  std::vector<int> columns;
+  std::vector<std::vector<int>> columns;  // [layout][map entry]
 };
 
-// The pieces of a line converted by the step's map, one field per map entry: Text, Date, Memo
-// and EngineText give text (EngineText: null for an empty piece), Number gives number, or
-// failed when it lies beyond the range of a double. A line with fewer pieces than the step
-// takes gets no fields (it is not stored).
+// The pieces of a line converted by the map of the line's layout (LayoutOfLine), one field per
+// map entry: Text, Date, Memo, EngineText and Rest give text (EngineText and Rest: null when
+// empty), Number gives number, or failed when it lies beyond the range of a double. A line with
+// fewer pieces than its layout takes gets no fields (it is not stored).
+//
+// FitPieces first gives a line that fits no layout of its file the pieces of the described one:
+// the pieces beyond its last are joined back into it, separators and all.
 //
 // Once it has the step's table preparers (UsePreparers), PrepareRow also assigns the fields as
 // StepRowWriter would and encodes the row for the line's table. A line whose fields a table
@@ -45,6 +48,7 @@ struct StepTablePreparer {
 class StepLineConverter final : public LineConverter {
  public:
   explicit StepLineConverter(const ImportStepParams& params) : params_(params) {}
+  int FitPieces(std::string_view* pieces, int count) override;
   void Convert(const PieceView& pieces, TextArena& arena, std::vector<ConvertedField>& out) override;
   bool PrepareRow(const PieceView& pieces, const ConvertedField* fields, dao::PreparedRow& row) override;
   // One per table of the step, in order. Called at most once, from any thread; lines converted
@@ -72,24 +76,25 @@ class StepRowWriter {
   // Preparers of the step's tables for a preparing thread (after Open); none when a table
   // cannot give one (its rows are then stored the usual way, which reports why).
   std::vector<StepTablePreparer> MakePreparers() const;
-  // AddNew on the table's recordset, the fields in map order, Update. fields are the line's
+  // AddNew on the table's recordset, the fields of the line's layout in map order, Update.
+  // pieces are fitted to a layout (StepLineConverter::FitPieces). fields are the line's
   // StepLineConverter fields (converted here when null); with the line's prepared row, that
   // row is added instead (its buffers taken). Throws what the engine throws, or NumberOverflow.
   void Store(int table, const PieceView& pieces, const ConvertedField* fields = nullptr,
              dao::PreparedRow* prepared = nullptr);
 
-  // The map entry being assigned when Store failed (or -1), and field names for reports.
-  int FailedRule() const { return currentRule_; }
-  std::string FieldName(int table, int rule) const;
-  int RuleOfField(const std::string& name) const;  // -1 when none
-  int RuleOfPiece(int piece) const;                // -1 when none
+  // The map entry being assigned when Store failed (or null), and field names for reports.
+  const FieldRule* FailedRule() const { return currentRule_; }
+  std::string FieldName(int table, const FieldRule* rule) const;  // "" for no rule
+  // The entry of the layout's map whose field (with the table's suffix) is name; null when none.
+  const FieldRule* RuleOfField(std::size_t layout, const std::string& name) const;
 
  private:
 
   Global& g_;
   const ImportStepParams& params_;
-  std::vector<std::vector<dao::Field*>> fields_;  // per table, per rule
-  int currentRule_ = -1;
+  std::vector<std::vector<std::vector<dao::Field*>>> fields_;  // [layout][table][map entry]
+  const FieldRule* currentRule_ = nullptr;
   StepLineConverter converter_;  // for lines handed to Store unconverted
   TextArena arena_;
   std::vector<ConvertedField> converted_;

@@ -72,13 +72,15 @@ TableSpec Site() {
 }
 
 // RegCoTower and RegCoArray share one layout; every field and index name ends in the suffix.
+// The columns after the described ones hold what only today's export layout has; the pieces of
+// unknown meaning are kept in one memo column (ExtraPieces).
 TableSpec Coordinates(std::string name, std::string label, const std::string& s) {
   return {std::move(name), std::move(label),
           Concat(RecordHeader(20, s),
                  {Text("CoordinateType" + s, 1), Num("LatDeg" + s, dbInteger), Num("LatMin" + s, dbInteger),
                   Num("LatSec" + s, dbSingle), Text("LatDir" + s, 1), Num("LatTotalSec" + s, dbDouble),
                   Num("LonDeg" + s, dbInteger), Num("LonMin" + s, dbInteger), Num("LonSec" + s, dbSingle),
-                  Text("LonDir" + s, 1), Num("LonTotalSec" + s, dbDouble)}),
+                  Text("LonDir" + s, 1), Num("LonTotalSec" + s, dbDouble), Num("ExtraPieces" + s, dbMemo)}),
           {Idx("RegistrationNumber" + s), Idx("FileNumber" + s)}};
 }
 
@@ -90,7 +92,8 @@ TableSpec Entities(std::string name) {
                   Text("FirstName", 20), Text("Mi", 1), Text("LastName", 20), Text("Suffix", 3),
                   Text("Phone", 10), Text("InternetAddress", 50), Text("StreetAddress", 35),
                   Text("PoBox", 20), Text("City", 20), Text("State", 2), Text("ZipCode", 9),
-                  Text("Attention", 35), Text("Frn", 10)}),
+                  Text("Attention", 35), Text("Frn", 10), Text("EntityTypeCode", 1),
+                  Text("EntityTypeText", 50), Text("Fax", 10), Text("StreetAddress2", 35)}),
           {Idx("LicenseeId"), Idx("RegistrationNumber"), Idx("FileNumber"), Idx("Frn")}};
 }
 
@@ -116,7 +119,9 @@ TableSpec Registrations() {
                   Text("StructureType", 6), Text("DateFaaDeterminationIssued", 8),
                   Text("FaaStudyNumber", 20), Text("FaaCircularNumber", 10),
                   Num("SpecificationOption", dbInteger), Num("PaintingAndLighting", dbMemo),
-                  Text("FaaEmiFlag", 1), Text("NepaFlag", 1)}),
+                  Text("FaaEmiFlag", 1), Text("NepaFlag", 1), Text("CountyCode", 5),
+                  Text("StructureZipCode", 10), Text("MarkLightCode", 3), Num("MarkLightText", dbMemo),
+                  Text("DateSigned", 8), Num("ExtraPieces", dbMemo)}),
           {Idx("RegistrationNumber"), Idx("FileNumber"), Idx("FaaStudyNumber")}};
 }
 

@@ -19,16 +19,17 @@ namespace {
 std::vector<ConvertedField> ConvertLine(const ImportStepParams& params, const std::string& line,
                                         TextArena& arena) {
   Pieces pieces;  // views of the arena's copy, which outlives the call
-  SplitPieces(arena.Copy(line), params.fieldLimit, pieces);
+  SplitPieces(arena.Copy(line), SplitLimitOf(params.layouts), pieces);
   StepLineConverter converter(params);
+  pieces.count = converter.FitPieces(pieces.piece.data(), pieces.count);
   std::vector<ConvertedField> out;
   converter.Convert(pieces, arena, out);
   return out;
 }
 
 int RuleOf(const ImportStepParams& params, std::string_view field) {
-  for (std::size_t i = 0; i < params.fields.size(); ++i) {
-    if (params.fields[i].field == field) return static_cast<int>(i);
+  for (std::size_t i = 0; i < params.layouts[0].fields.size(); ++i) {
+    if (params.layouts[0].fields[i].field == field) return static_cast<int>(i);
   }
   ADD_FAILURE() << "no rule for " << field;
   return 0;
@@ -39,7 +40,7 @@ TEST(StepLineConverter, GivesEachFieldTheValueItIsStoredWith) {
   // CO: trimmed text, numbers, and the signs of the total seconds by the direction letters.
   const auto co = ConvertLine(
       kCoStep, "CO| A |  F1  |R1|U1|T|40|30|15.5| S |145815.5|74|0|0| W |266400", arena);
-  ASSERT_EQ(co.size(), kCoStep.fields.size());
+  ASSERT_EQ(co.size(), kCoStep.layouts[0].fields.size());
   EXPECT_EQ(co[RuleOf(kCoStep, "ContentIndicator")].text, "A");
   EXPECT_EQ(co[RuleOf(kCoStep, "FileNumber")].text, "F1");
   EXPECT_EQ(co[RuleOf(kCoStep, "LatSec")].number, 15.5);
@@ -48,7 +49,7 @@ TEST(StepLineConverter, GivesEachFieldTheValueItIsStoredWith) {
   EXPECT_FALSE(co[RuleOf(kCoStep, "LonTotalSec")].failed);
 
   const auto overflow = ConvertLine(kCoStep, "CO|A|F|R|U|T|1e999|0|0|N|0|0|0|0|E|0", arena);
-  ASSERT_EQ(overflow.size(), kCoStep.fields.size());
+  ASSERT_EQ(overflow.size(), kCoStep.layouts[0].fields.size());
   EXPECT_TRUE(overflow[RuleOf(kCoStep, "LatDeg")].failed);
   EXPECT_FALSE(overflow[RuleOf(kCoStep, "LonDeg")].failed);
 
@@ -58,7 +59,7 @@ TEST(StepLineConverter, GivesEachFieldTheValueItIsStoredWith) {
                               "Me@Example.COM|1 Road|Box|City|Texas|75001|"
                               "Attention of somebody with a long name here|FRN",
                               arena);
-  ASSERT_EQ(en.size(), kEnStep.fields.size());
+  ASSERT_EQ(en.size(), kEnStep.layouts[0].fields.size());
   EXPECT_EQ(en[RuleOf(kEnStep, "EntityName")].text, "Big Name");
   EXPECT_EQ(en[RuleOf(kEnStep, "InternetAddress")].text, "me@example.com");
   EXPECT_EQ(en[RuleOf(kEnStep, "State")].text, "Te");
@@ -66,12 +67,12 @@ TEST(StepLineConverter, GivesEachFieldTheValueItIsStoredWith) {
 
   // SC: a date and an engine-converted number, given and empty.
   const auto sc = ConvertLine(kScStep, "SC|A|F|R|U| 12/31/2020 | 7 |remark", arena);
-  ASSERT_EQ(sc.size(), kScStep.fields.size());
+  ASSERT_EQ(sc.size(), kScStep.layouts[0].fields.size());
   EXPECT_EQ(sc[RuleOf(kScStep, "DateKeyed")].text, "20201231");
   EXPECT_EQ(sc[RuleOf(kScStep, "SequenceNumber")].text, "7");
   EXPECT_FALSE(sc[RuleOf(kScStep, "SequenceNumber")].null);
   const auto empty = ConvertLine(kScStep, "SC|A|F|R|U||   |", arena);
-  ASSERT_EQ(empty.size(), kScStep.fields.size());
+  ASSERT_EQ(empty.size(), kScStep.layouts[0].fields.size());
   EXPECT_EQ(empty[RuleOf(kScStep, "DateKeyed")].text, "");
   EXPECT_TRUE(empty[RuleOf(kScStep, "SequenceNumber")].null);
 
@@ -102,7 +103,7 @@ TEST(StepLineConverter, ThePipelineHandsEachLineItsOwnFields) {
     StepLineConverter first(kScStep), second(kScStep);
     std::vector<LineConverter*> converters{&first, &second};
     converters.resize(threads);
-    LinePipeline pipeline((dir / "sc.dat").string(), "heading", kScStep.fieldLimit, 4096, converters);
+    LinePipeline pipeline((dir / "sc.dat").string(), "heading", SplitLimitOf(kScStep.layouts), 4096, converters);
     PreparedLine line;
     int count = 0;
     while (pipeline.Next(line)) {
