@@ -1,13 +1,22 @@
 // The six files of the export and how a registration becomes their records: one function per
-// file, each building the pieces of its records in the order of the file's layout and handing
-// them to the RecordWriter. Text pieces stay within the sizes of the fields they are loaded into,
-// also with the value quirks, so a generated export always imports.
+// file, each naming the value of every field of its records (in the described layout's order,
+// which fixes the order random numbers are drawn in) and handing them to the RecordWriter in the
+// layout asked for. Which piece holds which field comes from the program's own table of export
+// layouts (import/export_layout.h). The values of today's added pieces come from random numbers
+// of their own, so that both layouts of one seed carry the same described values. Text pieces
+// stay within the sizes of the fields they are loaded into, also with the value quirks, so a
+// generated export always imports.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "import/export_layout.h"
 
 #include "record_writer.h"
 #include "registration.h"
@@ -17,34 +26,65 @@ namespace pylorak::gen {
 struct ExportFile {
   std::string_view name;  // "ra.dat"
   std::string_view code;  // "RA"
-  int pieces;             // pieces of a well-formed line
+  std::span<const ExportLayout> layouts;  // the described layout first
 };
 
 inline constexpr ExportFile kExportFiles[] = {
-    {"ra.dat", "RA", 38}, {"co.dat", "CO", 16}, {"en.dat", "EN", 21},
-    {"hs.dat", "HS", 7},  {"re.dat", "RE", 9},  {"sc.dat", "SC", 8},
+    {"ra.dat", "RA", kRaLayouts}, {"co.dat", "CO", kCoLayouts}, {"en.dat", "EN", kEnLayouts},
+    {"hs.dat", "HS", kHsLayouts}, {"re.dat", "RE", kReLayouts}, {"sc.dat", "SC", kScLayouts},
 };
 
-// Builds one line piece by piece.
+enum class LayoutChoice { Described, Today };
+
+// The layout of a file that the choice asks for (the described one where the file has no other).
+inline const ExportLayout& LayoutOf(const ExportFile& file, LayoutChoice choice) {
+  return choice == LayoutChoice::Today ? file.layouts.back() : file.layouts.front();
+}
+
+// The values of one record, field by field; Done lays them out as the layout places them (a
+// field it has no piece for is left out, a piece without a value is empty).
 class Pieces {
  public:
-  explicit Pieces(std::string_view code) { record_.text.append(code); }
-  Pieces& Add(std::string_view piece) {
-    record_.text += '|';
-    record_.text.append(piece);
+  Pieces(std::string_view code, const ExportLayout& layout) : code_(code), layout_(layout) {}
+  Pieces& Add(std::string_view field, std::string_view value) {
+    values_.emplace_back(field, std::string(value));
     return *this;
   }
-  Pieces& AddMemo(std::string_view piece, bool last) {
-    record_.text += '|';
-    record_.memoBegin = record_.text.size();
-    record_.text.append(piece);
-    record_.memoEnd = record_.text.size();
-    record_.memoIsLast = last;
-    return *this;
+  Pieces& AddMemo(std::string_view field, std::string_view value) {
+    memo_ = field;
+    return Add(field, value);
   }
-  Record& Done() { return record_; }
+  bool Today() const { return layout_.name == kTodayLayout; }
+  Record& Done() {
+    record_.text.assign(code_);
+    for (int piece = 2; piece <= layout_.pieces; ++piece) {
+      const FieldRule* rule = RuleOfPiece(layout_, piece);
+      record_.text += '|';
+      if (rule == nullptr) continue;
+      const bool memo = rule->field == memo_;
+      if (memo) record_.memoBegin = record_.text.size();
+      record_.text.append(Value(rule->field));
+      if (memo) {
+        record_.memoEnd = record_.text.size();
+        record_.memoIsLast = piece == layout_.pieces;
+      }
+      if (rule->conversion == Conversion::Rest) break;  // its value holds the pieces to the end
+    }
+    return record_;
+  }
 
  private:
+  std::string_view Value(std::string_view field) const {
+    for (const auto& [name, value] : values_) {
+      if (name == field) return value;
+    }
+    return {};
+  }
+
+  std::string_view code_;
+  const ExportLayout& layout_;
+  std::vector<std::pair<std::string_view, std::string>> values_;
+  std::string_view memo_;
   Record record_;
 };
 
@@ -54,7 +94,22 @@ struct FileContext {
   std::uint64_t count;
   EdgePlan& plan;
   RecordWriter& writer;
+  const ExportLayout& layout;
 };
+
+// The random numbers of today's added pieces of one record: a stream of their own, so that the
+// described values do not depend on the layout.
+inline Rng TodayRng(const FileContext& f, std::uint64_t index, int record) {
+  return Rng(StreamKey(f.seed, kTodayStream + static_cast<std::uint64_t>(record), index));
+}
+
+// Today's pieces of unknown meaning (ExtraPieces, `count` of them): empty, as in every export
+// seen so far, except in a few records with edge cases.
+inline std::string ExtraPieces(int count, const Registration& g, FileContext& f, Rng& today) {
+  std::string text(static_cast<std::size_t>(count - 1), '|');
+  if (f.plan.Quirked(kFilledExtraPieces, g.index, today)) text.insert(today.Below(static_cast<std::uint32_t>(count)), "X1");
+  return text;
+}
 
 // ---- formatting ----
 
@@ -93,8 +148,11 @@ inline std::string Usi(const Registration& g, FileContext& f, Rng& rng) {
 // The five pieces that lead every record.
 inline Pieces Header(std::string_view code, const Registration& g, FileContext& f, Rng& rng,
                      std::string_view content = "REG") {
-  Pieces p(code);
-  p.Add(content).Add(g.fileNumber).Add(std::to_string(g.regNumber)).Add(Usi(g, f, rng));
+  Pieces p(code, f.layout);
+  p.Add("ContentIndicator", content)
+      .Add("FileNumber", g.fileNumber)
+      .Add("RegistrationNumber", std::to_string(g.regNumber))
+      .Add("UniqueSystemIdentifier", Usi(g, f, rng));
   return p;
 }
 
@@ -170,45 +228,57 @@ inline void WriteRa(const Registration& g, FileContext& f, Rng& rng) {
   if (f.plan.Quirked(kPaddedPieces, g.index, rng)) city = "  " + city + " ";
 
   Pieces p = Header("RA", g, f, rng);
-  p.Add(rng.Pick(kPurposes))
-      .Add(rng.PerMille(300) ? std::string(rng.Pick(kPurposes)) : std::string())
-      .Add(rng.PerMille(850) ? "E" : "P")
-      .Add(std::string(1, g.status))
-      .Add(DatePiece(g.dayEntered, g, f, rng))
-      .Add(DatePiece(received, g, f, rng))
-      .Add(g.status == 'W' ? std::string() : DatePiece(issued, g, f, rng))
-      .Add(isBuilt ? DatePiece(built, g, f, rng) : std::string())
-      .Add(g.status == 'I' ? DatePiece(built + 2000, g, f, rng) : std::string())
-      .Add(DatePiece(issued, g, f, rng))
-      .Add(std::string(1, g.archive))
-      .Add(f.plan.Quirked(kEmptyPieces, g.index, rng) ? std::string() : NumberPiece(std::to_string(1 + rng.Below(3)), g, f, rng))
-      .Add(first)
-      .Add(signer.mi)
-      .Add(signer.last)
-      .Add(signer.suffix)
-      .Add(rng.Pick(kTitles))
-      .Add(rng.PerMille(20) ? "Y" : "")
-      .Add(street)
-      .Add(city)
-      .Add(place.state)
-      .Add(f.plan.Quirked(kEmptyPieces, g.index, rng) ? std::string() : NumberPiece(Tenths(height10), g, f, rng))
-      .Add(Tenths(ground10))
-      .Add(Tenths(agl10))
-      .Add(Tenths(ground10 + agl10))
-      .Add(rng.Pick(kStructureTypes))
-      .Add(faaDate)
-      .Add(faaStudy)
-      .Add(faaStudy.empty() ? std::string_view() : rng.Pick(kCircular))
-      .Add(rng.PerMille(700) ? std::to_string(rng.Below(6)) : std::string())
-      .AddMemo(lighting, false)
-      .Add(rng.PerMille(500) ? "Y" : "N")
-      .Add(rng.PerMille(900) ? "N" : (rng.PerMille(500) ? "Y" : ""));
+  p.Add("ApplicationPurpose", rng.Pick(kPurposes))
+      .Add("PreviousPurpose", rng.PerMille(300) ? std::string(rng.Pick(kPurposes)) : std::string())
+      .Add("InputSourceCode", rng.PerMille(850) ? "E" : "P")
+      .Add("StatusCode", std::string(1, g.status))
+      .Add("DateEntered", DatePiece(g.dayEntered, g, f, rng))
+      .Add("DateReceived", DatePiece(received, g, f, rng))
+      .Add("DateIssued", g.status == 'W' ? std::string() : DatePiece(issued, g, f, rng))
+      .Add("DateConstructed", isBuilt ? DatePiece(built, g, f, rng) : std::string())
+      .Add("DateDismantled", g.status == 'I' ? DatePiece(built + 2000, g, f, rng) : std::string())
+      .Add("DateAction", DatePiece(issued, g, f, rng))
+      .Add("ArchiveFlagCode", std::string(1, g.archive))
+      .Add("Version", f.plan.Quirked(kEmptyPieces, g.index, rng) ? std::string()
+                                                                 : NumberPiece(std::to_string(1 + rng.Below(3)), g, f, rng))
+      .Add("SignatureFirstName", first)
+      .Add("SignatureMiddleInitial", signer.mi)
+      .Add("SignatureLastName", signer.last)
+      .Add("SignatureSuffix", signer.suffix)
+      .Add("SignatureTitle", rng.Pick(kTitles))
+      .Add("InvalidSignature", rng.PerMille(20) ? "Y" : "")
+      .Add("StructureStreetAddress", street)
+      .Add("StructureCity", city)
+      .Add("StructureStateCode", place.state)
+      .Add("HeightOfStructure", f.plan.Quirked(kEmptyPieces, g.index, rng) ? std::string()
+                                                                           : NumberPiece(Tenths(height10), g, f, rng))
+      .Add("GroundElevation", Tenths(ground10))
+      .Add("OverallHeightAboveGround", Tenths(agl10))
+      .Add("OverallHeightAmsl", Tenths(ground10 + agl10))
+      .Add("StructureType", rng.Pick(kStructureTypes))
+      .Add("DateFaaDeterminationIssued", faaDate)
+      .Add("FaaStudyNumber", faaStudy)
+      .Add("FaaCircularNumber", faaStudy.empty() ? std::string_view() : rng.Pick(kCircular))
+      .Add("SpecificationOption", rng.PerMille(700) ? std::to_string(rng.Below(6)) : std::string())
+      .AddMemo("PaintingAndLighting", lighting)
+      .Add("FaaEmiFlag", rng.PerMille(500) ? "Y" : "N")
+      .Add("NepaFlag", rng.PerMille(900) ? "N" : (rng.PerMille(500) ? "Y" : ""));
+  if (p.Today()) {
+    Rng today = TodayRng(f, g.index, 0);
+    const bool lit = lighting.rfind("None", 0) != 0;
+    p.Add("CountyCode", Digits(1000 + today.Below(55'000), 5))
+        .Add("StructureZipCode", today.PerMille(900) ? std::string(place.zip3) + Digits(today.Below(100), 2) : std::string())
+        .Add("MarkLightCode", lit ? std::to_string(1 + today.Below(7)) : std::string())
+        .Add("MarkLightText", lit && today.PerMille(300) ? std::string(today.Pick(kMarkLight)) : std::string())
+        .Add("DateSigned", Date(issued - static_cast<std::int32_t>(today.Below(30))))
+        .Add("ExtraPieces", ExtraPieces(6, g, f, today));
+  }
   f.writer.Write(p.Done(), g.index, rng);
 }
 
 // ---- CO: tower and array coordinates ----
 
-inline void WriteCoordinate(const Registration& g, FileContext& f, Rng& rng, Position at, bool tower) {
+inline void WriteCoordinate(const Registration& g, FileContext& f, Rng& rng, Position at, bool tower, int record) {
   std::string type = tower ? "T" : "A";
   if (tower && f.plan.Quirked(kOddCodes, g.index, rng)) type = rng.PerMille(500) ? "t" : "";
   const std::uint64_t lat = static_cast<std::uint64_t>(at.lat10 < 0 ? -at.lat10 : at.lat10);
@@ -223,17 +293,21 @@ inline void WriteCoordinate(const Registration& g, FileContext& f, Rng& rng, Pos
   auto part = [&](std::string text) { return emptyParts && rng.PerMille(500) ? std::string() : text; };
 
   Pieces p = Header("CO", g, f, rng);
-  p.Add(type)
-      .Add(part(NumberPiece(std::to_string(lat / 36'000), g, f, rng)))
-      .Add(part(std::to_string(lat / 600 % 60)))
-      .Add(part(Tenths(static_cast<std::int64_t>(lat % 600))))
-      .Add(latDir)
-      .Add(part(Tenths(static_cast<std::int64_t>(lat))))
-      .Add(part(std::to_string(lon / 36'000)))
-      .Add(part(std::to_string(lon / 600 % 60)))
-      .Add(part(Tenths(static_cast<std::int64_t>(lon % 600))))
-      .Add(lonDir)
-      .Add(part(NumberPiece(Tenths(static_cast<std::int64_t>(lon)), g, f, rng)));
+  p.Add("CoordinateType", type)
+      .Add("LatDeg", part(NumberPiece(std::to_string(lat / 36'000), g, f, rng)))
+      .Add("LatMin", part(std::to_string(lat / 600 % 60)))
+      .Add("LatSec", part(Tenths(static_cast<std::int64_t>(lat % 600))))
+      .Add("LatDir", latDir)
+      .Add("LatTotalSec", part(Tenths(static_cast<std::int64_t>(lat))))
+      .Add("LonDeg", part(std::to_string(lon / 36'000)))
+      .Add("LonMin", part(std::to_string(lon / 600 % 60)))
+      .Add("LonSec", part(Tenths(static_cast<std::int64_t>(lon % 600))))
+      .Add("LonDir", lonDir)
+      .Add("LonTotalSec", part(NumberPiece(Tenths(static_cast<std::int64_t>(lon)), g, f, rng)));
+  if (p.Today()) {
+    Rng today = TodayRng(f, g.index, 1 + (tower ? 0 : 1) + 2 * record);
+    p.Add("ExtraPieces", ExtraPieces(2, g, f, today));
+  }
   f.writer.Write(p.Done(), g.index, rng);
 }
 
@@ -241,19 +315,20 @@ inline void WriteCo(const Registration& g, FileContext& f, Rng& rng) {
   for (int t = 0; t < g.towers; ++t) {
     Position at = g.tower;
     if (t > 0) at.lat10 += rng.Range(-300, 300);  // a second, corrected position
-    WriteCoordinate(g, f, rng, at, true);
+    WriteCoordinate(g, f, rng, at, true, t);
   }
   for (int a = 0; a < g.arrays; ++a) {
     Position at = g.tower;
     at.lat10 += rng.Range(-900, 900);
     at.lon10 += rng.Range(-900, 900);
-    WriteCoordinate(g, f, rng, at, false);
+    WriteCoordinate(g, f, rng, at, false, a);
   }
 }
 
 // ---- EN: owner (O) and contact (R) entities ----
 
-inline void WriteEntity(const Registration& g, FileContext& f, Rng& rng, const Party& party, std::string type) {
+inline void WriteEntity(const Registration& g, FileContext& f, Rng& rng, const Party& party, std::string type,
+                        int record) {
   std::string name = party.nameless ? std::string() : party.entityName;
   std::string first = party.first, last = party.last, street = party.street, attention = party.attention;
   std::string email = party.email, state = party.state, content = "REG";
@@ -286,22 +361,30 @@ inline void WriteEntity(const Registration& g, FileContext& f, Rng& rng, const P
   if (party.frn.empty() && f.plan.Quirked(kEmptyPieces, g.index, rng)) zip.clear();
 
   Pieces p = Header("EN", g, f, rng, content);
-  p.Add(type)
-      .Add(party.licenseeId)
-      .AddMemo(name, false)
-      .Add(first)
-      .Add(party.mi)
-      .Add(last)
-      .Add(party.suffix)
-      .Add(party.phone)
-      .Add(email)
-      .Add(street)
-      .Add(party.poBox)
-      .Add(party.city)
-      .Add(state)
-      .Add(zip)
-      .Add(attention)
-      .Add(party.frn);
+  p.Add("EntityType", type)
+      .Add("LicenseeId", party.licenseeId)
+      .AddMemo("EntityName", name)
+      .Add("FirstName", first)
+      .Add("mi", party.mi)
+      .Add("LastName", last)
+      .Add("Suffix", party.suffix)
+      .Add("Phone", party.phone)
+      .Add("InternetAddress", email)
+      .Add("StreetAddress", street)
+      .Add("PoBox", party.poBox)
+      .Add("City", party.city)
+      .Add("State", state)
+      .Add("ZipCode", zip)
+      .Add("Attention", attention)
+      .Add("Frn", party.frn);
+  if (p.Today()) {
+    Rng today = TodayRng(f, g.index, 10 + record);
+    static constexpr std::string_view kTypeCodes[] = {"L", "E", "C", "P"};
+    p.Add("EntityTypeCode", today.Pick(kTypeCodes))
+        .Add("EntityTypeText", today.PerMille(200) ? std::string(today.Pick(kEntityTypeTexts)) : std::string())
+        .Add("Fax", today.PerMille(250) ? party.phone.substr(0, 3) + Digits(2'000'000 + today.Below(7'999'999), 7) : std::string())
+        .Add("StreetAddress2", today.PerMille(150) ? "SUITE " + std::to_string(today.Range(100, 999)) : std::string());
+  }
   f.writer.Write(p.Done(), g.index, rng);
 }
 
@@ -310,10 +393,10 @@ inline void WriteEn(const Registration& g, FileContext& f, Rng& rng) {
     std::uint32_t owner = o == 0 ? g.owner : (g.owner + 1 + rng.Below(50)) % OwnerCount(f.count);
     Party party = MakeParty(f.seed, kOwnerStream, owner);
     if (rng.PerMille(80)) party.attention = "ATTN: " + std::string(rng.Pick(kTitles)).substr(0, 29);
-    WriteEntity(g, f, rng, party, "O");
+    WriteEntity(g, f, rng, party, "O", o);
   }
   for (int c = 0; c < g.contacts; ++c) {
-    WriteEntity(g, f, rng, MakeParty(f.seed, kContactStream, rng.Below(400)), "R");
+    WriteEntity(g, f, rng, MakeParty(f.seed, kContactStream, rng.Below(400)), "R", 8 + c);
   }
 }
 
@@ -326,7 +409,7 @@ inline void WriteHs(const Registration& g, FileContext& f, Rng& rng) {
     if (f.plan.Quirked(kCp1252Text, g.index, rng)) text = "REGISTRATION GRANTED \x96 OWNER\x92S REQUEST";
     if (f.plan.Bent(kSeparatorInText, g.index, rng)) text = "REGISTRATION MODIFIED | SEE REMARKS";
     Pieces p = Header("HS", g, f, rng);
-    p.Add(DatePiece(day, g, f, rng)).Add(text);
+    p.Add("Date", DatePiece(day, g, f, rng)).Add("Description", text);
     f.writer.Write(p.Done(), g.index, rng);
     day += 1 + static_cast<std::int32_t>(rng.Below(200));
   }
@@ -347,10 +430,10 @@ inline void WriteRe(const Registration& g, FileContext& f, Rng& rng) {
     if (f.plan.Quirked(kCp1252Text, g.index, rng)) text += " Owner\x92s request \x96 see \x93" "Exhibit A\x94, caf\xE9 site.";
     if (f.plan.Quirked(kPaddedPieces, g.index, rng)) text = "   " + text + "  ";
     Pieces p = Header("RE", g, f, rng);
-    p.Add(rng.Pick(kRemarkTypes))
-        .Add(DatePiece(g.dayEntered + r * 17, g, f, rng))
-        .Add(sequence)
-        .AddMemo(text, true);
+    p.Add("RemarkType", rng.Pick(kRemarkTypes))
+        .Add("DateKeyed", DatePiece(g.dayEntered + r * 17, g, f, rng))
+        .Add("SequenceNumber", sequence)
+        .AddMemo("RemarkText", text);
     f.writer.Write(p.Done(), g.index, rng);
   }
 }
@@ -364,7 +447,7 @@ inline void WriteSc(const Registration& g, FileContext& f, Rng& rng) {
     std::string text(rng.PerMille(800) ? rng.Pick(kShortConditions) : rng.Pick(kConditions));
     if (f.plan.Quirked(kCp1252Text, g.index, rng)) text += " \x96 r\xE9vis\xE9";
     Pieces p = Header("SC", g, f, rng);
-    p.Add(DatePiece(g.dayEntered + c, g, f, rng)).Add(sequence).AddMemo(text, true);
+    p.Add("DateKeyed", DatePiece(g.dayEntered + c, g, f, rng)).Add("SequenceNumber", sequence).AddMemo("RemarkText", text);
     f.writer.Write(p.Done(), g.index, rng);
   }
 }

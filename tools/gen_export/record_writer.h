@@ -44,6 +44,7 @@ enum Quirk : int {
   kPaddedPieces,       // pieces with spaces around them
   kOtherContent,       // a content indicator other than REG / an entity type neither O nor R
   kZeroPaddedId,       // a unique system identifier with leading zeros
+  kFilledExtraPieces,  // today's layout: text in a piece of unknown meaning
   kQuirkCount,
 };
 

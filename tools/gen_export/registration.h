@@ -24,6 +24,7 @@ enum Stream : std::uint64_t {
   kContactStream,
   kForcedStream,
   kFileStream = 100,  // + file number (0 to 5)
+  kTodayStream = 200,  // + record of the registration: today's added pieces
 };
 
 // Seconds of arc in tenths.

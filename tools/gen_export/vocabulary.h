@@ -135,6 +135,12 @@ inline constexpr std::string_view kLighting[] = {
     "Painted orange and white, red obstruction lights", "None required", "Medium intensity white strobes",
     "Red obstruction lights at top only"};
 
+// Today's layout only: the marking and lighting text, the entity type text.
+inline constexpr std::string_view kMarkLight[] = {
+    "Red obstruction lights", "Medium intensity white", "Dual red and medium intensity white",
+    "High intensity white", "Painted aviation orange and white"};
+inline constexpr std::string_view kEntityTypeTexts[] = {"Licensee", "Owner", "Contact", "Registrant"};
+
 inline constexpr std::string_view kCircular[] = {"70/7460-1K", "70/7460-1J", "70/7460-1H", "70/7460-1L", ""};
 
 inline constexpr std::string_view kRegions[] = {"ASW", "AWP", "ASO", "AEA", "AGL", "ACE", "ANM", "AAL", "ANE"};
