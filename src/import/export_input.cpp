@@ -77,8 +77,8 @@ class MemberStream final : public InputStream {
  public:
   MemberStream(const std::string& archive, const std::string& member, const std::string& heading)
       : archive_(archive, heading) {
-    const zip_int64_t index = archive_.Find(member);
-    if (index < 0 || archive_.Name(index) != member) archive_.Fail("member " + member + " is missing");
+    const zip_int64_t index = zip_name_locate(archive_.Handle(), member.c_str(), 0);
+    if (index < 0) archive_.Fail("member " + member + " is missing");
     size_ = archive_.Size(index);
     file_ = zip_fopen_index(archive_.Handle(), static_cast<zip_uint64_t>(index), 0);
     if (file_ == nullptr) {

@@ -1,0 +1,391 @@
+// The export as the register publishes it today: wider ra.dat, en.dat and co.dat lines, read by
+// the layout their number of pieces names, and the export's zip archive read in place of its
+// folder. The same generated export in both layouts gives the same described columns and the
+// same owner and site rows; the new columns hold the new pieces; two real lines give their known
+// values; an archive gives what its unpacked folder gives, and a damaged one fails cleanly.
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/formats.h"
+#include "common/run_error.h"
+#include "common/settings.h"
+#include "import/export_layout.h"
+#include "import/import_step_table.h"
+#include "import/piece_text.h"
+#include "import_fixture.h"
+#include "platform/letter_case.h"
+#include "schema/tables.h"
+
+namespace pylorak {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs gen-export; false (after a test failure) when it fails.
+bool Generate(const fs::path& out, const std::string& options) {
+  const std::string command = std::string(GEN_EXPORT_PATH) + " --quiet --out '" + out.string() + "' " + options;
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(status, 0) << command;
+  return status == 0;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes an archive of the given members (name, bytes), stored or compressed.
+void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& members) {
+  int code = 0;
+  zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(archive, nullptr);
+  for (const auto& [name, bytes] : members) {
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    ASSERT_GE(zip_file_add(archive, name.c_str(), source, 0), 0);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+using Table = std::vector<Row>;
+
+// A full import (databases, six steps, owner and site build, compaction) of the export that
+// ra names: a folder's ra.dat or an archive.
+struct FullRun {
+  ImportFixture f;
+  std::map<std::string, Table> tables;
+
+  explicit FullRun(const fs::path& ra) {
+    f.g.RaInputPath = ra.string();
+    DeriveDataFolder(f.g);  // the export's folder, or the archive's; the databases stay apart
+    f.g.ProcessSelector = 1;
+    f.code.RunProcess();
+    for (const TableSpec& spec : RegistrationTables()) tables[spec.name] = f.Rows(spec.name);
+    tables["AntSiteOwner"] = Rows(f.g.OwnerSiteDbPath, "AntSiteOwner");
+    tables["AntSiteInfo"] = Rows(f.g.OwnerSiteDbPath, "AntSiteInfo");
+  }
+  Table Rows(const std::string& db, const std::string& table) {
+    auto base = f.g.RegistrationDbPath;
+    f.g.RegistrationDbPath = db;
+    Table rows = f.Rows(table);
+    f.g.RegistrationDbPath = base;
+    return rows;
+  }
+};
+
+// The fields the described layout of a step fills in table (with the table's suffix), and those
+// only today's layout fills.
+struct Columns {
+  std::vector<std::string> described, added;
+};
+Columns ColumnsOf(const ImportStepParams& step, std::string_view suffix) {
+  Columns c;
+  std::set<std::string> described;
+  for (const FieldRule& rule : step.layouts.front().fields) {
+    described.insert(std::string(rule.field) + std::string(suffix));
+    c.described.push_back(std::string(rule.field) + std::string(suffix));
+  }
+  for (const FieldRule& rule : step.layouts.back().fields) {
+    const std::string name = std::string(rule.field) + std::string(suffix);
+    if (!described.count(name)) c.added.push_back(name);
+  }
+  return c;
+}
+
+std::string Shown(const dao::Value& v) { return v.IsNull() ? "(null)" : v.ToText(); }
+
+// Finds a field of a row ignoring letter case ("mi" is the field Mi).
+const dao::Value& FieldOf(const Row& row, const std::string& name) {
+  for (const auto& [field, value] : row) {
+    if (EqualsIgnoringCase(field, name)) return value;
+  }
+  static const dao::Value kMissing = dao::Value::Null();
+  ADD_FAILURE() << "no field " << name;
+  return kMissing;
+}
+
+TEST(ExportLayouts, TodaysLayoutGivesTheDescribedColumnsAndRowsOfTheDescribedOne) {
+  TempDir exports("pylorak-layouts");
+  const std::string options = "--registrations 300 --seed 77 --edge-cases --edge-rate 0.01";
+  ASSERT_TRUE(Generate(exports / "described", options + " --layout described"));
+  ASSERT_TRUE(Generate(exports / "today", options + " --layout today"));
+  FullRun described(exports / "described" / "ra.dat");
+  FullRun today(exports / "today" / "ra.dat");
+
+  const struct {
+    const char* table;
+    const ImportStepParams& step;
+    const char* suffix;
+  } kTables[] = {
+      {"RegCoTower", kCoStep, "T"}, {"RegCoArray", kCoStep, "A"}, {"RegEnO", kEnStep, ""},
+      {"RegEnR", kEnStep, ""},      {"RegHs", kHsStep, ""},       {"RegRa", kRaStep, ""},
+      {"RegRe", kReStep, ""},       {"RegSc", kScStep, ""},
+  };
+  for (const auto& t : kTables) {
+    SCOPED_TRACE(t.table);
+    const Table& a = described.tables[t.table];
+    const Table& b = today.tables[t.table];
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    const Columns columns = ColumnsOf(t.step, t.suffix);
+    std::size_t filled = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      for (const std::string& column : columns.described) {
+        ASSERT_EQ(Shown(FieldOf(a[i], column)), Shown(FieldOf(b[i], column))) << "row " << i << ", " << column;
+      }
+      for (const std::string& column : columns.added) {
+        EXPECT_TRUE(FieldOf(a[i], column).IsNull()) << "row " << i << ", " << column;
+        filled += FieldOf(b[i], column).IsNull() ? 0 : 1;
+      }
+    }
+    if (!columns.added.empty()) {
+      EXPECT_GT(filled, 0U);
+    }
+  }
+  // The owner and site build and the tower-site rows see the same registrations.
+  for (const char* table : {"AntSiteOwner", "AntSiteInfo"}) {
+    SCOPED_TRACE(table);
+    ASSERT_FALSE(described.tables[table].empty());
+    EXPECT_EQ(described.tables[table], today.tables[table]);
+  }
+}
+
+TEST(ExportLayouts, TheNewColumnsHoldTheNewPieces) {
+  TempDir exports("pylorak-layouts");
+  ASSERT_TRUE(Generate(exports / "today", "--registrations 120 --seed 5 --layout today"));
+  FullRun today(exports / "today" / "ra.dat");
+
+  // In a clean export every line is one row, in file order, routed by piece 6.
+  const struct {
+    const char* file;
+    const ImportStepParams& step;
+    const char* table;
+    const char* suffix;
+    const char* route;  // the trimmed piece 6 of the table's lines, or "" for all
+  } kFiles[] = {
+      {"ra.dat", kRaStep, "RegRa", "", ""},
+      {"en.dat", kEnStep, "RegEnO", "", "O"},
+      {"en.dat", kEnStep, "RegEnR", "", "R"},
+      {"co.dat", kCoStep, "RegCoTower", "T", "T"},
+  };
+  for (const auto& c : kFiles) {
+    SCOPED_TRACE(c.table);
+    const ExportLayout& layout = c.step.layouts.back();
+    const std::string text = ReadFile(exports / "today" / c.file);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find("\r\n", at);
+      std::string line = text.substr(at, end - at);
+      Pieces pieces;
+      SplitPieces(line, layout.pieces, pieces);
+      ASSERT_EQ(pieces.count, layout.pieces) << line;
+      if (*c.route == '\0' || StripSpaces(pieces[6]) == c.route) lines.push_back(line);
+      at = end + 2;
+    }
+    const Table& rows = today.tables[c.table];
+    ASSERT_EQ(rows.size(), lines.size());
+    const Columns columns = ColumnsOf(c.step, c.suffix);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      Pieces pieces;
+      SplitPieces(lines[i], layout.pieces, pieces);
+      for (const FieldRule& rule : layout.fields) {
+        const std::string column = std::string(rule.field) + c.suffix;
+        if (std::find(columns.added.begin(), columns.added.end(), column) == columns.added.end()) continue;
+        std::string expected(StripSpaces(pieces[rule.piece]));
+        if (rule.conversion == Conversion::Date) ConvertDate(pieces[rule.piece], expected);
+        if (rule.conversion == Conversion::Rest) {
+          expected = lines[i].substr(static_cast<std::size_t>(pieces[rule.piece].data() - lines[i].data()));
+          if (expected.find_first_not_of('|') == std::string::npos) expected = "(null)";
+        }
+        EXPECT_EQ(Shown(FieldOf(rows[i], column)), expected) << "row " << i << ", " << column;
+      }
+    }
+  }
+}
+
+// Two lines of an export of today, as the register published them.
+constexpr std::string_view kRealRa =
+    "RA|REG|A1377749|1000131|96999|OC|AU|I|C|01/23/2026|02/19/2026|02/19/2026|07/25/1996||02/19/2026|C||Bridget||"
+    "Carter||Sr. Specialist|Y|600 FT NE FROM THE INT|SPRINGFIELD|IL|17167|62702|31.0|178.0|34.7|212.7|POLE|"
+    "07/09/1996|96-AGL-1964-OE||1|NONE|1||N|N|02/19/2026||||||";
+constexpr std::string_view kRealEn =
+    "EN|REG|A1377749|1000131|96999|O|L||L00008376|American Towers LLC|||||7819264500||x@y.com|10 Presidential Way|||"
+    "Woburn|MA|01801|FAA|0011498342";
+
+TEST(ExportLayouts, TwoRealLinesOfTodaysExport) {
+  ImportFixture f;
+  f.Write("ra.dat", std::string(kRealRa) + "\r\n");
+  f.Write("en.dat", std::string(kRealEn) + "\r\n");
+  f.Write("co.dat",
+          "CO|REG|A1377749|1000131|96999|T|39|48|12.3|N|143292.3|89|39|1.0|W|322741.0||\r\n");
+  f.g.ProcessSelector = 1;
+  f.code.RunProcess();
+
+  const auto ra = f.Rows("RegRa");
+  ASSERT_EQ(ra.size(), 1U);
+  const std::map<std::string, std::string> expectedRa = {
+      {"FileNumber", "A1377749"},  {"StatusCode", "C"},         {"ArchiveFlagCode", "C"},
+      {"Version", "0"},            {"DateEntered", "20260123"},  {"DateConstructed", "19960725"},
+      {"StructureCity", "SPRINGFIELD"}, {"StructureStateCode", "IL"}, {"HeightOfStructure", "31"},
+      {"GroundElevation", "178"},  {"OverallHeightAboveGround", "34.7"}, {"OverallHeightAmsl", "212.7"},
+      {"StructureType", "POLE"},   {"DateFaaDeterminationIssued", "19960709"},
+      {"FaaStudyNumber", "96-AGL-1964-OE"}, {"FaaCircularNumber", ""}, {"SpecificationOption", "1"},
+      {"PaintingAndLighting", "NONE"}, {"FaaEmiFlag", "N"},  {"NepaFlag", "N"},
+      {"CountyCode", "17167"},     {"StructureZipCode", "62702"}, {"MarkLightCode", "1"},
+      {"MarkLightText", ""},       {"DateSigned", "20260219"},   {"ExtraPieces", "(null)"},
+  };
+  for (const auto& [field, value] : expectedRa) EXPECT_EQ(Shown(ra[0].at(field)), value) << field;
+
+  const auto en = f.Rows("RegEnO");
+  ASSERT_EQ(en.size(), 1U);
+  const std::map<std::string, std::string> expectedEn = {
+      {"EntityType", "O"},        {"EntityTypeCode", "L"},  {"EntityTypeText", ""},
+      {"LicenseeId", "L00008376"}, {"EntityName", "American Towers LLC"}, {"Mi", ""},
+      {"Phone", "7819264500"},    {"Fax", ""},              {"InternetAddress", "x@y.com"},
+      {"StreetAddress", "10 Presidential Way"}, {"StreetAddress2", ""}, {"City", "Woburn"},
+      {"State", "MA"},            {"ZipCode", "01801"},     {"Attention", "FAA"},
+      {"Frn", "0011498342"},
+  };
+  for (const auto& [field, value] : expectedEn) EXPECT_EQ(Shown(en[0].at(field)), value) << field;
+
+  const auto co = f.Rows("RegCoTower");
+  ASSERT_EQ(co.size(), 1U);
+  const std::map<std::string, std::string> expectedCo = {
+      {"CoordinateTypeT", "T"}, {"LatDegT", "39"},       {"LatMinT", "48"},
+      {"LatSecT", "12.3"},      {"LatTotalSecT", "143292.3"}, {"LonDegT", "89"},
+      {"LonSecT", "1"},         {"LonDirT", "W"},        {"LonTotalSecT", "-322741"},
+      {"ExtraPiecesT", "(null)"},
+  };
+  for (const auto& [field, value] : expectedCo) EXPECT_EQ(Shown(co[0].at(field)), value) << field;
+
+  // The owner and site build makes the owner's row and the tower's site row from them.
+  Table owners;
+  {
+    auto base = f.g.RegistrationDbPath;
+    f.g.RegistrationDbPath = f.g.OwnerSiteDbPath;
+    owners = f.Rows("AntSiteOwner");
+    const Table sites = f.Rows("AntSiteInfo");
+    f.g.RegistrationDbPath = base;
+    ASSERT_EQ(sites.size(), 1U);
+    EXPECT_EQ(Shown(sites[0].at("HgtStructure")), "31");
+    EXPECT_EQ(Shown(sites[0].at("GrEl")), "178");
+    EXPECT_EQ(Shown(sites[0].at("Nepa")), "N");
+  }
+  ASSERT_EQ(owners.size(), 1U);
+  EXPECT_EQ(Shown(owners[0].at("LiceName")), "American Towers LLC");
+  EXPECT_EQ(Shown(owners[0].at("LiceCity")), "Woburn");
+  EXPECT_EQ(Shown(owners[0].at("LiceZipCode")), "01801");
+  EXPECT_EQ(Shown(owners[0].at("KovRegNum")), "0011498342");
+}
+
+TEST(ExportLayouts, ALineThatFitsNoLayoutIsReadByTheDescribedOneAndReportedWithItsPieces) {
+  const struct {
+    const char* name;
+    int pieces;             // of the RA line
+    const char* field;      // reported
+    const char* pieceNote;  // in the report
+  } kCases[] = {
+      {"too few for either", 30, "StructureType", "the line has 30 pieces"},
+      {"between the two", 44, "NepaFlag", "the line has 44 pieces"},
+      {"more than today's", 52, "NepaFlag", "the line has 52 pieces"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ImportFixture f;
+    std::string line = "RA|REG|A0000001|1000001|1";
+    for (int i = 6; i <= c.pieces; ++i) line += i >= 37 ? "|N" : "|";
+    f.Write("ra.dat", std::string(kRealRa) + "\r\n" + line + "\r\n");
+    try {
+      f.code.ImportRaData();
+      FAIL() << "no failure";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.Line(), 2);
+      EXPECT_EQ(e.Field(), c.field);
+      EXPECT_NE(e.Description().find(c.pieceNote), std::string::npos) << e.Description();
+      EXPECT_NE(e.Description().find("38 (described) or 49 (today)"), std::string::npos) << e.Description();
+    }
+    EXPECT_EQ(f.Rows("RegRa").size(), 1U);  // the good line before it stays
+    EXPECT_FALSE(f.Exists("datafile.tmp"));
+  }
+}
+
+TEST(ExportArchive, ImportsWhatItsUnpackedFolderGives) {
+  TempDir exports("pylorak-zip");
+  const std::string options = "--registrations 150 --seed 9 --edge-cases --edge-rate 0.01 --layout today";
+  ASSERT_TRUE(Generate(exports / "folder", options));
+  ASSERT_TRUE(Generate(exports / "export.zip", options + " --zip"));
+  FullRun folder(exports / "folder" / "ra.dat");
+  FullRun archive(exports / "export.zip");
+  for (const auto& [name, rows] : folder.tables) {
+    SCOPED_TRACE(name);
+    if (name == "ProcessLog") continue;  // dates and database sizes
+    EXPECT_EQ(rows, archive.tables[name]);
+  }
+  EXPECT_FALSE(fs::exists(exports / "datafile.tmp"));
+  EXPECT_FALSE(fs::exists(exports / "tmpQel.mdb"));
+  // Members are looked for in any letter case, at the top or in one folder, other members ignored;
+  // the status window shows a member's uncompressed size.
+  const std::string ra = ReadFile(exports / "folder" / "ra.dat");
+  WriteZip(exports / "odd.zip", {{"Export/", ""}, {"Export/RA.DAT", ra}, {"readme.txt", "not an export"},
+                                 {"Export/Deep/co.dat", "CO|not|read"}});
+  ImportFixture f;
+  f.g.RaInputPath = (exports / "odd.zip").string();
+  f.code.ImportRaData();
+  EXPECT_EQ(f.Rows("RegRa"), folder.tables["RegRa"]);
+  EXPECT_EQ(f.ports.Caption("frmStatus", "lblStatus"),
+            "Finished processing  <  " + f.g.DataFolder + "ra.dat  >  data !\r\n  Step  1  of  12");
+  bool sizeShown = false;
+  for (const std::string& call : f.ports.calls) {
+    sizeShown |= call == "Caption frmStatus.lblFileSize=" + FormatCount(static_cast<std::int32_t>(ra.size()));
+  }
+  EXPECT_TRUE(sizeShown);
+  f.code.ImportCoData();  // co.dat two folders down is not a member of the export
+  EXPECT_EQ(f.ports.Caption("frmStatus", "lblStatus"), " 'CO' data not found!  Exiting subroutine! ");
+}
+
+TEST(ExportArchive, ADamagedArchiveFailsNamingItAndLeavesNoTemporaryFile) {
+  TempDir exports("pylorak-zip");
+  ASSERT_TRUE(Generate(exports / "export.zip", "--registrations 200 --seed 3 --layout today --zip"));
+  const std::string whole = ReadFile(exports / "export.zip");
+  // A member whose compressed bytes are damaged: its check sum fails when it is read.
+  std::string damaged = whole;
+  for (std::size_t i = 0; i < 64; ++i) damaged[2000 + i] = static_cast<char>(~damaged[2000 + i]);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kCases[] = {
+      {"truncated to half", whole.substr(0, whole.size() / 2)},
+      {"truncated by one byte", whole.substr(0, whole.size() - 1)},
+      {"damaged data", damaged},
+      {"not an archive", "RA|REG|this is no zip file\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ImportFixture f;
+    const fs::path zip = f.dir / "export.zip";
+    std::ofstream(zip, std::ios::binary) << c.bytes;
+    f.g.RaInputPath = zip.string();
+    f.g.ProcessSelector = 1;
+    try {
+      f.code.RunProcess();
+      FAIL() << "no failure";
+    } catch (const RunError& e) {
+      EXPECT_NE(std::string(e.what()).find(zip.string()), std::string::npos) << e.what();
+      EXPECT_EQ(e.Number(), kErrDeviceIo) << e.what();
+    }
+    EXPECT_FALSE(f.Exists("datafile.tmp"));
+    EXPECT_FALSE(f.Exists("tmpQel.mdb"));
+  }
+}
+
+}  // namespace
+}  // namespace pylorak
