@@ -81,13 +81,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # dpkg-shlibdeps names the packages of the libraries the programs link (Qt 6 Widgets, Gui and Core,
-# the C++ runtime); libqt6gui6 also holds the X11 platform plugin. Without it, the same by hand.
+# libzip, the C++ runtime); libqt6gui6 also holds the X11 platform plugin. Without it, the same by hand.
 find_program(PYLORAK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PYLORAK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 elseif(TARGET pylorak)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6, libqt6gui6, libqt6core6, libstdc++6, libc6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6, libqt6gui6, libqt6core6, libzip4, libstdc++6, libc6")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libzip4, libstdc++6, libc6")
 endif()
 include(CPack)

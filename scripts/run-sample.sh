@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Pylorak and runs its main job on the bundled sample export: creates the registration
-# database and imports the six files, creates the five tower site databases and fills A.
+# database and imports the six files, creates the five tower site databases and fills A. Without
+# a display it then imports the second sample too, an export in today's layout as the register
+# hands it out (one zip archive), into sample-output/today/.
 # With a display the window program starts on the same settings; otherwise the command line
 # does the work and prints where the databases went. PYLORAK_BUILD_DIR names another build
 # folder (default build/).
@@ -35,3 +37,19 @@ fi
 echo
 echo "Databases written to $out:"
 ls -l "$out"/*.mdb
+
+# Today's layout, read straight from its zip archive.
+today="$out/today"
+mkdir -p "$today"
+cp samples/qel-export-today.zip "$today/"
+"$cli" --ini "$today/pylorak.ini" settings \
+  --set "InputFileRaReg=$today/qel-export-today.zip" --set "OutputFile=$today/qeldb.mdb" \
+  --set "TwrLocMdbFileA=$today/AntSite_A.mdb" --set "TwrLocMdbFileB=$today/AntSite_B.mdb" \
+  --set "TwrLocMdbFileC=$today/AntSite_C.mdb" --set "TwrLocMdbFileD=$today/AntSite_D.mdb" \
+  --set "TwrLocMdbFileE=$today/AntSite_E.mdb" >/dev/null
+"$cli" --ini "$today/pylorak.ini" import --yes
+"$cli" --ini "$today/pylorak.ini" towers
+"$cli" --ini "$today/pylorak.ini" update
+echo
+echo "Databases of today's layout (from the zip archive) written to $today:"
+ls -l "$today"/*.mdb

@@ -6,6 +6,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 
 debian_packages=(
   g++ cmake ninja-build pkg-config
+  libzip-dev  # the export's zip archive
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   mdbtools sqlite3 time xvfb xauth imagemagick librsvg2-bin

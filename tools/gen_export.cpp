@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -129,6 +130,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
+constexpr std::time_t kArchiveTime = 1'767'225'600;  // 2026-01-01
+
 // Writes the files of folder `from` into a new zip archive `to` (compressed), replacing it.
 bool WriteArchive(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& folder) {
   int code = 0;
@@ -141,8 +144,10 @@ bool WriteArchive(const std::filesystem::path& from, const std::filesystem::path
     const std::string path = (from / std::string(file.name)).string();
     const std::string name = folder.empty() ? std::string(file.name) : folder + "/" + std::string(file.name);
     zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
-    if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-      if (source != nullptr) zip_source_free(source);
+    const zip_int64_t index = source == nullptr ? -1 : zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    // A fixed time stamp, so that the same options give the same archive.
+    if (index < 0 || zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), kArchiveTime, 0) != 0) {
+      if (source != nullptr && index < 0) zip_source_free(source);
       std::cerr << "gen-export: cannot add " << path << ": " << zip_strerror(archive) << "\n";
       zip_discard(archive);
       return false;

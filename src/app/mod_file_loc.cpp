@@ -15,7 +15,8 @@ namespace pylorak {
 
 const BrowseSpec kBrowseButtons[7] = {
     {"cmdInputDataTableRaReg", "lblInputDataTableRaReg", 0,
-     "Select the QEL 'RA' table from Registration data set!", "Input data (ra.dat) | *.dat"},
+     "Select the QEL 'RA' table from Registration data set!",
+     "Input data (ra.dat, or the export's zip archive) | *.dat *.zip"},
     {"cmdOutputMDBFile", "lblOutputMDBFile", 1, "Select a name for the Application assignment database!",
      "QEL Database (*.mdb) | *.mdb"},
     {"cmdAntSite_A", "lblAntSite_A", 2, "Select Ant Site A !", "AntSite A (AntSite_A.mdb) | *.mdb"},

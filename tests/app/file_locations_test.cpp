@@ -54,7 +54,7 @@ class FileLocationsTest : public QObject {
     QCOMPARE(d.titles, (std::vector<std::string>{"Select the QEL 'RA' table from Registration data set!",
                                                  "Select a name for the Application assignment database!"}));
     QCOMPARE(d.given[0], std::string("/Data/Export/RA.DAT"));
-    QCOMPARE(d.filters[0], std::string("Input data (ra.dat) | *.dat"));
+    QCOMPARE(d.filters[0], std::string("Input data (ra.dat, or the export's zip archive) | *.dat *.zip"));
     // Letter case matters on this file system: Cancel keeps the path as it was.
     QCOMPARE(d.f.program.Globals().RaInputPath, std::string("/Data/Export/RA.DAT"));
     QCOMPARE(d.f.Text("frmModFileLoc", "lblOutputMDBFile"), QString("/new/qeldb.mdb"));
