@@ -7,11 +7,13 @@
 #     with the per-step times of its --timings output;
 #   - pylorak-cli update (after pylorak-cli towers);
 # and prints wall time, CPU time and peak memory of each, the ratio import / SQLite, and how the
-# figures compare with the goals. --scaling repeats the import and the SQLite load at 1/4, 1/2 and
-# full size.
+# figures compare with the goals. Then the same export in today's layout (wider ra, en and co
+# lines) is timed the same way twice, imported from its folder and from its zip archive, each
+# against SQLite's load of the same (unpacked) files; their ratios should stay within 10 % of the
+# described layout's. --scaling repeats the import and the SQLite load at 1/4, 1/2 and full size.
 #
 # Usage: bench/import_bench.sh [--registrations N] [--seed S] [--runs K] [--cores C] [--scaling]
-#                               [--sqlite-only]
+#                               [--sqlite-only] [--described-only]
 #   --registrations N  size of the full export (default 150000)
 #   --seed S           generator seed (default 20261221)
 #   --runs K           K rounds, each SQLite's load then the import, back to back (so that both
@@ -21,6 +23,7 @@
 #                      a C-core machine (default: all of them)
 #   --scaling          also run at 1/4 and 1/2 of the size
 #   --sqlite-only      skip the Pylorak side (for checking the yardstick alone)
+#   --described-only   skip today's layout
 # Environment: PYLORAK_BENCH_BUILD (build folder, default build-bench), PYLORAK_BENCH_CACHE
 # (generated exports, default ~/.cache/pylorak-bench), PYLORAK_BENCH_WORK (scratch folder for the
 # databases, default a new temporary folder, removed at the end).
@@ -33,6 +36,7 @@ runs=1
 cores=0
 scaling=0
 pylorak=1
+today=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --registrations) registrations="$2"; shift 2 ;;
@@ -41,7 +45,8 @@ while [ $# -gt 0 ]; do
     --cores) cores="$2"; shift 2 ;;
     --scaling) scaling=1; shift ;;
     --sqlite-only) pylorak=0; shift ;;
-    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --described-only) today=0; shift ;;
+    -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "import_bench.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -88,13 +93,17 @@ fi
 
 # ---- the export, generated once per size and seed ----
 generator_stamp="$(cat "$here"/tools/gen_export.cpp "$here"/tools/gen_export/*.h | sha256sum | cut -c1-16)"
-export_dir() {  # export_dir N -> prints the folder holding the export of N registrations
-  local n="$1" dir="$cache/export-$1-seed$seed"
-  if [ ! -f "$dir/.complete" ] || [ "$(cat "$dir/.complete")" != "$generator_stamp" ]; then
-    rm -rf "$dir"
-    echo "Generating $n registrations into $dir ..." >&2
-    "$gen" --out "$dir" --registrations "$n" --seed "$seed" --quiet
-    echo "$generator_stamp" >"$dir/.complete"
+export_dir() {  # export_dir N [described|today|today.zip] -> prints the folder (or archive) of the export
+  local n="$1" layout="${2:-described}" dir
+  dir="$cache/export-$1-seed$seed$([ "$layout" = described ] || echo "-$layout")"
+  if [ ! -f "$dir.complete" ] || [ "$(cat "$dir.complete")" != "$generator_stamp" ]; then
+    rm -rf "$dir" "$dir.complete"
+    echo "Generating $n registrations ($layout) into $dir ..." >&2
+    case "$layout" in
+      today.zip) "$gen" --out "$dir" --registrations "$n" --seed "$seed" --layout today --zip --quiet ;;
+      *) "$gen" --out "$dir" --registrations "$n" --seed "$seed" --layout "$layout" --quiet ;;
+    esac
+    echo "$generator_stamp" >"$dir.complete"
   fi
   echo "$dir"
 }
@@ -135,8 +144,14 @@ warm() {  # reads the files once so that both sides start from the page cache
 }
 
 # ---- SQLite: one table per file, the same indexes as the registration tables ----
-sqlite_script() {  # sqlite_script EXPORT_DIR
-  local d="$1"
+sqlite_script() {  # sqlite_script EXPORT_DIR [today]
+  local d="$1" ra_more="" co_more="" en_more=""
+  if [ "${2:-}" = today ]; then  # today's added pieces, as text columns at the end
+    ra_more=", CountyCode TEXT, StructureZipCode TEXT, MarkLightCode TEXT, MarkLightText TEXT,
+  DateSigned TEXT, Extra44 TEXT, Extra45 TEXT, Extra46 TEXT, Extra47 TEXT, Extra48 TEXT, Extra49 TEXT"
+    co_more=", Extra17 TEXT, Extra18 TEXT"
+    en_more=", EntityTypeCode TEXT, EntityTypeText TEXT, Fax TEXT, StreetAddress2 TEXT"
+  fi
   cat <<SQL
 CREATE TABLE RegRa(RecordType TEXT, ContentIndicator TEXT, FileNumber TEXT, RegistrationNumber TEXT,
   UniqueSystemIdentifier TEXT, ApplicationPurpose TEXT, PreviousPurpose TEXT, InputSourceCode TEXT,
@@ -146,15 +161,15 @@ CREATE TABLE RegRa(RecordType TEXT, ContentIndicator TEXT, FileNumber TEXT, Regi
   InvalidSignature TEXT, StructureStreetAddress TEXT, StructureCity TEXT, StructureStateCode TEXT,
   HeightOfStructure REAL, GroundElevation REAL, OverallHeightAboveGround REAL, OverallHeightAmsl REAL,
   StructureType TEXT, DateFaaDeterminationIssued TEXT, FaaStudyNumber TEXT, FaaCircularNumber TEXT,
-  SpecificationOption INTEGER, PaintingAndLighting TEXT, FaaEmiFlag TEXT, NepaFlag TEXT);
+  SpecificationOption INTEGER, PaintingAndLighting TEXT, FaaEmiFlag TEXT, NepaFlag TEXT$ra_more);
 CREATE TABLE RegCo(RecordType TEXT, ContentIndicator TEXT, FileNumber TEXT, RegistrationNumber TEXT,
   UniqueSystemIdentifier TEXT, CoordinateType TEXT, LatDeg INTEGER, LatMin INTEGER, LatSec REAL,
   LatDir TEXT, LatTotalSec REAL, LonDeg INTEGER, LonMin INTEGER, LonSec REAL, LonDir TEXT,
-  LonTotalSec REAL);
+  LonTotalSec REAL$co_more);
 CREATE TABLE RegEn(RecordType TEXT, ContentIndicator TEXT, FileNumber TEXT, RegistrationNumber TEXT,
   UniqueSystemIdentifier TEXT, EntityType TEXT, LicenseeId TEXT, EntityName TEXT, FirstName TEXT,
   Mi TEXT, LastName TEXT, Suffix TEXT, Phone TEXT, InternetAddress TEXT, StreetAddress TEXT,
-  PoBox TEXT, City TEXT, State TEXT, ZipCode TEXT, Attention TEXT, Frn TEXT);
+  PoBox TEXT, City TEXT, State TEXT, ZipCode TEXT, Attention TEXT, Frn TEXT$en_more);
 CREATE TABLE RegHs(RecordType TEXT, ContentIndicator TEXT, FileNumber TEXT, RegistrationNumber TEXT,
   UniqueSystemIdentifier TEXT, Date TEXT, Description TEXT);
 CREATE TABLE RegRe(RecordType TEXT, ContentIndicator TEXT, FileNumber TEXT, RegistrationNumber TEXT,
@@ -196,13 +211,19 @@ sqlite_fresh() { rm -f "$sqlite_db" "$sqlite_db-journal"; sync; }
 
 # ---- Pylorak: settings pointing at the export (through links), databases in the work folder ----
 pyl_out=""
-pylorak_setup() {  # pylorak_setup EXPORT_DIR
-  local d="$1" f
+pylorak_setup() {  # pylorak_setup EXPORT_DIR|ARCHIVE.zip
+  local d="$1" f input
   pyl_out="$work/pylorak"
   rm -rf "$pyl_out"; mkdir -p "$pyl_out"
-  for f in ra co en hs re sc; do ln -s "$d/$f.dat" "$pyl_out/$f.dat"; done
+  if [ -f "$d" ]; then
+    ln -s "$d" "$pyl_out/export.zip"
+    input="$pyl_out/export.zip"
+  else
+    for f in ra co en hs re sc; do ln -s "$d/$f.dat" "$pyl_out/$f.dat"; done
+    input="$pyl_out/ra.dat"
+  fi
   "$cli" --ini "$pyl_out/pylorak.ini" settings \
-    --set "InputFileRaReg=$pyl_out/ra.dat" --set "OutputFile=$pyl_out/qeldb.mdb" \
+    --set "InputFileRaReg=$input" --set "OutputFile=$pyl_out/qeldb.mdb" \
     --set "TwrLocMdbFileA=$pyl_out/AntSite_A.mdb" --set "TwrLocMdbFileB=$pyl_out/AntSite_B.mdb" \
     --set "TwrLocMdbFileC=$pyl_out/AntSite_C.mdb" --set "TwrLocMdbFileD=$pyl_out/AntSite_D.mdb" \
     --set "TwrLocMdbFileE=$pyl_out/AntSite_E.mdb" >"$work/settings.log" 2>&1 \
@@ -214,10 +235,10 @@ pylorak_fresh() { rm -f "$pyl_out"/*.mdb "$pyl_out"/*.tmp; sync; }
 # back, so that both sides of each round meet the machine in the same state (its speed drifts
 # over minutes). Keeps each side's fastest round (sq_*, py_*, the import's timings in
 # $work/import.log) and every round's ratio (round_ratios).
-run_rounds() {
+run_rounds() {  # run_rounds EXPORT_DIR [today]
   local d="$1" i sw sc sp
   sqlite_db="$work/sqlite.db"
-  sqlite_script "$d" >"$work/load.sql"
+  sqlite_script "$d" "${2:-}" >"$work/load.sql"
   sq_wall="" py_wall="" round_ratios=""
   for ((i = 1; i <= runs; i++)); do
     sqlite_fresh
@@ -266,6 +287,10 @@ verdict() {  # verdict TEXT VALUE OP LIMIT
   fi
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+median_ratio() {  # the median of $round_ratios
+  printf '%s\n' $round_ratios | sort -n |
+    awk '{ r[NR] = $1 } END { if (NR % 2) print r[(NR + 1) / 2]; else printf "%.2f\n", (r[NR / 2] + r[NR / 2 + 1]) / 2 }'
+}
 
 full="$(export_dir "$registrations")"
 lines="$(cat "$full"/*.dat | wc -l)"
@@ -289,8 +314,7 @@ if [ "$pylorak_ok" = 1 ]; then
   row "pylorak-cli import --yes" "$py_wall" "$py_cpu" "$py_peak"
   row "pylorak-cli update" "$up_wall" "$up_cpu" "$up_peak"
   # The figure is the median of the rounds' ratios: both sides of a round met the same machine.
-  import_ratio="$(printf '%s\n' $round_ratios | sort -n |
-    awk '{ r[NR] = $1 } END { if (NR % 2) print r[(NR + 1) / 2]; else printf "%.2f\n", (r[NR / 2] + r[NR / 2 + 1]) / 2 }')"
+  import_ratio="$(median_ratio)"
   echo
   echo "  import / SQLite: $import_ratio   (median of the rounds:$round_ratios;" \
     "fastest against fastest $(ratio "$py_wall" "$sq_wall"))"
@@ -311,6 +335,34 @@ else
   echo
   echo "  (Pylorak side not measured: $([ "$pylorak" = 1 ] && echo "a command failed, see above" || echo "pylorak-cli not built or --sqlite-only"))"
   echo "  (SQLite loaded $sq_rows rows)"
+fi
+
+# ---- today's layout: the same registrations, from the folder and from the zip archive ----
+if [ "$today" = 1 ] && [ "$pylorak_ok" = 1 ]; then
+  described_ratio="$import_ratio"
+  today_dir="$(export_dir "$registrations" today)"
+  today_zip="$(export_dir "$registrations" today.zip)"
+  warm "$today_dir"
+  cat "$today_zip" >/dev/null
+  echo
+  echo "Today's layout: $(cat "$today_dir"/*.dat | wc -l) lines, $(($(cat "$today_dir"/*.dat | wc -c) / 1000000)) MB;" \
+    "zip archive $(($(stat -L -c %s "$today_zip") / 1000000)) MB; fastest of $runs round(s)"
+  row "" "wall s" "CPU s" "peak MB"
+  for source in folder zip; do
+    if [ "$source" = folder ]; then pylorak_setup "$today_dir"; else pylorak_setup "$today_zip"; fi
+    echo "Running $runs round(s) of the SQLite load and pylorak-cli import, today's layout from its $source ..." >&2
+    if run_rounds "$today_dir" today; then
+      today_ratio="$(median_ratio)"
+      row "SQLite bulk load (today's files)" "$sq_wall" "$sq_cpu" "$sq_peak"
+      row "pylorak-cli import (from $source)" "$py_wall" "$py_cpu" "$py_peak"
+      echo "  import / SQLite: $today_ratio   (median of the rounds:$round_ratios); described layout: $described_ratio"
+      verdict "ratio from the $source within 10 % of the described layout's" \
+        "$(ratio "$today_ratio" "$described_ratio")" "<=" 1.10
+      verdict "import peak memory at most 512 MB" "$py_peak" "<=" 512
+    else
+      echo "  (today's layout from its $source: a command failed, see above)"
+    fi
+  done
 fi
 
 [ "$pylorak_ok" = 1 ] || pylorak=0
