@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <zip.h>
+
 #include "../support/outside_readers.h"
 #include "../support/temp_dir.h"
 
@@ -21,6 +23,12 @@ namespace pylorak {
 namespace {
 
 const char* const kFiles[] = {"ra.dat", "co.dat", "en.dat", "hs.dat", "re.dat", "sc.dat"};
+
+std::set<std::string> TestFolderEntries(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
 
 // What a piece is loaded into: a text field of a size, a date, a number (optionally 16-bit), a
 // memo, a text the import cuts itself, or a text converted to a 16-bit integer by the engine.
@@ -363,6 +371,92 @@ TEST(GenExport, EdgeCasesAreAllThereAndStillImportable) {
   for (const Case& c : cases) EXPECT_TRUE(c.present) << c.what;
 }
 
+// Where today's layout puts each piece of the described one (numbered from 1), as the register
+// documents it: ra.dat gains the county and ZIP code after piece 26, the marking and lighting
+// code and text after piece 36 and the date signed and six unknown pieces at the end; en.dat
+// gains the entity type code and text after piece 6, the fax after the phone and a second
+// street line after the first; co.dat gains two pieces at the end.
+int TodayPiece(const std::string& code, int piece) {
+  if (code == "RA") return piece <= 26 ? piece : piece <= 36 ? piece + 2 : piece + 4;
+  if (code == "EN") {
+    if (piece <= 6) return piece;
+    if (piece <= 13) return piece + 2;  // licensee identifier .. phone
+    if (piece <= 15) return piece + 3;  // e-mail, street
+    return piece + 4;                   // PO box .. FRN
+  }
+  return piece;
+}
+
+TEST(GenExport, TodaysLayoutMovesTheDescribedPiecesAndAddsTheNewOnes) {
+  const std::vector<std::string> args = {"--registrations", "500", "--seed", "11"};
+  auto described = Generate(args);
+  std::vector<std::string> today = args;
+  today.insert(today.end(), {"--layout", "today"});
+  auto wide = Generate(today);
+  const std::map<std::string, int> kPieces = {{"RA", 49}, {"EN", 25}, {"CO", 18}, {"HS", 7}, {"RE", 9}, {"SC", 8}};
+  for (const char* name : kFiles) {
+    SCOPED_TRACE(name);
+    const std::string code = Code(name);
+    if (code == "HS" || code == "RE" || code == "SC") {
+      EXPECT_EQ(described->bytes[name], wide->bytes[name]);
+      continue;
+    }
+    const std::vector<std::string> a = PhysicalLines(described->bytes[name]);
+    const std::vector<std::string> b = PhysicalLines(wide->bytes[name]);
+    ASSERT_EQ(a.size(), b.size());
+    std::set<int> filledNew;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const std::vector<std::string> pa = Split(a[i], 64), pb = Split(b[i], 64);
+      ASSERT_EQ(pa.size(), Layouts().at(code).size()) << a[i];
+      ASSERT_EQ(static_cast<int>(pb.size()), kPieces.at(code)) << b[i];
+      std::set<int> moved;
+      for (int p = 1; p <= static_cast<int>(pa.size()); ++p) {
+        const int q = TodayPiece(code, p);
+        moved.insert(q);
+        ASSERT_EQ(pa[static_cast<std::size_t>(p - 1)], pb[static_cast<std::size_t>(q - 1)]) << "piece " << p << " -> " << q;
+      }
+      for (int q = 1; q <= static_cast<int>(pb.size()); ++q) {
+        if (!moved.count(q) && !pb[static_cast<std::size_t>(q - 1)].empty()) filledNew.insert(q);
+      }
+    }
+    // The new pieces of known meaning carry values; the unknown ones stay empty in a clean export.
+    const std::map<std::string, std::set<int>> kFilled = {
+        {"RA", {27, 28, 39, 40, 43}}, {"EN", {7, 8, 16, 19}}, {"CO", {}}};
+    EXPECT_EQ(filledNew, kFilled.at(code));
+  }
+}
+
+TEST(GenExport, AZipArchiveHoldsTheFilesOfTheFolder) {
+  const std::vector<std::string> args = {"--registrations", "300", "--seed", "4", "--edge-cases", "--layout", "today"};
+  auto folder = Generate(args);
+  for (const std::string folderName : {"", "Export"}) {
+    SCOPED_TRACE(folderName);
+    TempDir dir("pylorak-gen-zip");
+    std::vector<std::string> argv = {GEN_EXPORT_PATH, "--quiet", "--out", (dir / "export.zip").string(), "--zip"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (!folderName.empty()) argv.insert(argv.end(), {"--zip-folder", folderName});
+    outside::ToolRun run = outside::RunTool(argv);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    int code = 0;
+    zip_t* archive = zip_open((dir / "export.zip").string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(zip_get_num_entries(archive, 0), 6);
+    for (const char* name : kFiles) {
+      const std::string member = folderName.empty() ? std::string(name) : folderName + "/" + name;
+      zip_stat_t stat;
+      ASSERT_EQ(zip_stat(archive, member.c_str(), 0, &stat), 0) << member;
+      std::string bytes(static_cast<std::size_t>(stat.size), '\0');
+      zip_file_t* file = zip_fopen(archive, member.c_str(), 0);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(zip_fread(file, bytes.data(), bytes.size()), static_cast<zip_int64_t>(bytes.size()));
+      zip_fclose(file);
+      EXPECT_EQ(bytes, folder->bytes[name]) << member;
+    }
+    zip_discard(archive);
+    EXPECT_EQ(TestFolderEntries(dir.Path()), std::set<std::string>{"export.zip"});  // nothing left beside it
+  }
+}
+
 // The bundled sample export keeps the shape the import needs (it is edited by hand at times).
 TEST(GenExport, BundledSampleIsImportable) {
   const std::filesystem::path folder = PYLORAK_SAMPLE_EXPORT_DIR;
@@ -375,11 +469,24 @@ TEST(GenExport, BundledSampleIsImportable) {
   }
 }
 
+// The sample of today's layout is the generator's archive, byte for byte.
+TEST(GenExport, BundledTodaySampleIsTheGeneratorsArchive) {
+  const std::filesystem::path sample = std::filesystem::path(PYLORAK_SAMPLE_EXPORT_DIR).parent_path() / "qel-export-today.zip";
+  ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
+  TempDir dir("pylorak-gen-sample");
+  outside::ToolRun run = outside::RunTool({GEN_EXPORT_PATH, "--quiet", "--out", (dir / "today.zip").string(),
+                                           "--registrations", "200", "--edge-cases", "--edge-rate", "0", "--layout",
+                                           "today", "--zip"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(TempDir::Read(dir / "today.zip"), TempDir::Read(sample));
+}
+
 TEST(GenExport, RejectsBadUsage) {
   TempDir dir("pylorak-gen-usage");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"--out"}, {"--out", dir.Path().string(), "--registrations", "x"},
-        {"--out", dir.Path().string(), "--edge-rate", "2"}, {"--out", dir.Path().string(), "--bogus"}}) {
+        {"--out", dir.Path().string(), "--edge-rate", "2"}, {"--out", dir.Path().string(), "--bogus"},
+        {"--out", dir.Path().string(), "--layout", "wide"}, {"--out", dir.Path().string(), "--zip-folder", "x"}}) {
     std::vector<std::string> argv = {GEN_EXPORT_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     EXPECT_EQ(outside::RunTool(argv).exitStatus, 2) << (args.empty() ? "" : args.back());
