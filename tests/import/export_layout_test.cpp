@@ -56,6 +56,15 @@ void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std
   ASSERT_EQ(zip_close(archive), 0);
 }
 
+// Two lines of an export of today, as the register published them.
+constexpr std::string_view kRealRa =
+    "RA|REG|A1377749|1000131|96999|OC|AU|I|C|01/23/2026|02/19/2026|02/19/2026|07/25/1996||02/19/2026|C||Bridget||"
+    "Carter||Sr. Specialist|Y|600 FT NE FROM THE INT|SPRINGFIELD|IL|17167|62702|31.0|178.0|34.7|212.7|POLE|"
+    "07/09/1996|96-AGL-1964-OE||1|NONE|1||N|N|02/19/2026||||||";
+constexpr std::string_view kRealEn =
+    "EN|REG|A1377749|1000131|96999|O|L||L00008376|American Towers LLC|||||7819264500||x@y.com|10 Presidential Way|||"
+    "Woburn|MA|01801|FAA|0011498342";
+
 using Table = std::vector<Row>;
 
 // A full import (databases, six steps, owner and site build, compaction) of the export that
@@ -212,15 +221,6 @@ TEST(ExportLayouts, TheNewColumnsHoldTheNewPieces) {
   }
 }
 
-// Two lines of an export of today, as the register published them.
-constexpr std::string_view kRealRa =
-    "RA|REG|A1377749|1000131|96999|OC|AU|I|C|01/23/2026|02/19/2026|02/19/2026|07/25/1996||02/19/2026|C||Bridget||"
-    "Carter||Sr. Specialist|Y|600 FT NE FROM THE INT|SPRINGFIELD|IL|17167|62702|31.0|178.0|34.7|212.7|POLE|"
-    "07/09/1996|96-AGL-1964-OE||1|NONE|1||N|N|02/19/2026||||||";
-constexpr std::string_view kRealEn =
-    "EN|REG|A1377749|1000131|96999|O|L||L00008376|American Towers LLC|||||7819264500||x@y.com|10 Presidential Way|||"
-    "Woburn|MA|01801|FAA|0011498342";
-
 TEST(ExportLayouts, TwoRealLinesOfTodaysExport) {
   ImportFixture f;
   f.Write("ra.dat", std::string(kRealRa) + "\r\n");
@@ -348,6 +348,14 @@ TEST(ExportArchive, ImportsWhatItsUnpackedFolderGives) {
     sizeShown |= call == "Caption frmStatus.lblFileSize=" + FormatCount(static_cast<std::int32_t>(ra.size()));
   }
   EXPECT_TRUE(sizeShown);
+  // Without line repair the step reads the member itself.
+  WriteZip(exports / "real.zip", {{"ra.dat", std::string(kRealRa) + "\r\n" + std::string(kRealRa) + "X\r\n"}});
+  ImportFixture unrepaired;
+  unrepaired.g.RaInputPath = (exports / "real.zip").string();
+  unrepaired.g.RepairLines = 0;
+  unrepaired.code.ImportRaData();
+  EXPECT_EQ(unrepaired.Rows("RegRa").size(), 2U);
+  EXPECT_FALSE(unrepaired.Exists("datafile.tmp"));
   f.code.ImportCoData();  // co.dat two folders down is not a member of the export
   EXPECT_EQ(f.ports.Caption("frmStatus", "lblStatus"), " 'CO' data not found!  Exiting subroutine! ");
 }
