@@ -2,8 +2,14 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/run_error.h"
 #include "common/settings.h"
@@ -71,8 +77,10 @@ class Archive {
   zip_t* zip_ = nullptr;
 };
 
-// One member, read from its own open archive. A member that ends before its recorded size, or
-// whose check sum does not match, is damaged.
+// One member, read from its own open archive. A thread of its own inflates the member a few
+// blocks ahead of the reader, so that decompressing overlaps with what the reader does with the
+// bytes. A member that ends before its recorded size, or whose check sum does not match, is
+// damaged: the reader gets the bytes before the damage, then the failure.
 class MemberStream final : public InputStream {
  public:
   MemberStream(const std::string& archive, const std::string& member, const std::string& heading)
@@ -84,25 +92,97 @@ class MemberStream final : public InputStream {
     if (file_ == nullptr) {
       archive_.Fail("member " + member + " cannot be opened: " + zip_strerror(archive_.Handle()));
     }
+    for (Block& block : blocks_) block.bytes.resize(kBlockSize);
+    inflater_ = std::thread([this] { Inflate(); });
   }
   ~MemberStream() override {
-    if (file_ != nullptr) zip_fclose(file_);
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    inflater_.join();
+    zip_fclose(file_);
   }
 
   std::size_t Read(char* to, std::size_t size) override {
-    const zip_int64_t got = zip_fread(file_, to, size);
-    if (got < 0) throw InputStreamError(std::string("the zip archive is damaged: ") + zip_file_strerror(file_));
-    if (got == 0 && read_ < size_) throw InputStreamError("the zip archive is damaged: its member ends early");
-    read_ += got;
-    return static_cast<std::size_t>(got);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return filled_ > 0 || ended_; });
+    if (filled_ == 0) {
+      if (!error_.empty()) throw InputStreamError(error_);
+      return 0;
+    }
+    Block& block = blocks_[next_];
+    lock.unlock();  // the inflater does not touch a filled block
+    const std::size_t n = std::min(size, block.size - block.taken);
+    std::memcpy(to, block.bytes.data() + block.taken, n);
+    block.taken += n;
+    if (block.taken == block.size) {
+      lock.lock();
+      next_ = (next_ + 1) % kBlocks;
+      --filled_;
+      lock.unlock();
+      changed_.notify_all();
+    }
+    return n;
   }
   std::int64_t Size() const override { return size_; }
 
  private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kBlocks = 4;
+  struct Block {
+    std::vector<char> bytes;
+    std::size_t size = 0;   // bytes inflated into it
+    std::size_t taken = 0;  // of those, bytes the reader has taken
+  };
+
+  // Body of the inflating thread: fills the free blocks in turn until the member ends.
+  void Inflate() {
+    std::int64_t inflated = 0;
+    std::string error;
+    for (std::size_t at = 0;; at = (at + 1) % kBlocks) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopping_ || filled_ < kBlocks; });
+        if (stopping_) return;
+      }
+      Block& block = blocks_[at];
+      const zip_int64_t got = zip_fread(file_, block.bytes.data(), block.bytes.size());
+      if (got < 0) {
+        error = std::string("the zip archive is damaged: ") + zip_file_strerror(file_);
+      } else if (got == 0 && inflated < size_) {
+        error = "the zip archive is damaged: its member ends early";
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (got > 0) {
+          block.size = static_cast<std::size_t>(got);
+          block.taken = 0;
+          ++filled_;
+        } else {
+          error_ = error;
+          ended_ = true;
+        }
+      }
+      changed_.notify_all();
+      if (got <= 0) return;
+      inflated += got;
+    }
+  }
+
   Archive archive_;
   zip_file_t* file_ = nullptr;
   std::int64_t size_ = 0;
-  std::int64_t read_ = 0;
+  Block blocks_[kBlocks];
+  std::thread inflater_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;    // the block the reader takes from
+  std::size_t filled_ = 0;  // blocks inflated and not yet taken, from next_ on
+  bool ended_ = false;      // the inflater has filled its last block (error_ says why, if damaged)
+  bool stopping_ = false;
+  std::string error_;
 };
 
 }  // namespace
