@@ -79,8 +79,11 @@ class Archive {
 
 // One member, read from its own open archive. A thread of its own inflates the member a few
 // blocks ahead of the reader, so that decompressing overlaps with what the reader does with the
-// bytes. A member that ends before its recorded size, or whose check sum does not match, is
-// damaged: the reader gets the bytes before the damage, then the failure.
+// bytes. A member whose bytes cannot be inflated, that is longer or shorter than its recorded
+// size, or whose check sum does not match is damaged: the failure reaches the reader once it has
+// taken the bytes inflated before it was found, and at the latest instead of the member's end
+// (line repair, which reads a member whole before any of it is stored, thus fails before a row
+// is written).
 class MemberStream final : public InputStream {
  public:
   MemberStream(const std::string& archive, const std::string& member, const std::string& heading)
@@ -153,10 +156,12 @@ class MemberStream final : public InputStream {
         error = std::string("the zip archive is damaged: ") + zip_file_strerror(file_);
       } else if (got == 0 && inflated < size_) {
         error = "the zip archive is damaged: its member ends early";
+      } else if (inflated + got > size_) {
+        error = "the zip archive is damaged: its member is longer than recorded";
       }
       {
         std::lock_guard lock(mutex_);
-        if (got > 0) {
+        if (got > 0 && error.empty()) {
           block.size = static_cast<std::size_t>(got);
           block.taken = 0;
           ++filled_;
@@ -166,7 +171,7 @@ class MemberStream final : public InputStream {
         }
       }
       changed_.notify_all();
-      if (got <= 0) return;
+      if (got <= 0 || !error.empty()) return;
       inflated += got;
     }
   }

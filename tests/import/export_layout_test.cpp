@@ -19,6 +19,7 @@
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "common/settings.h"
+#include "import/export_input.h"
 #include "import/export_layout.h"
 #include "import/import_step_table.h"
 #include "import/piece_text.h"
@@ -358,6 +359,41 @@ TEST(ExportArchive, ImportsWhatItsUnpackedFolderGives) {
   EXPECT_FALSE(unrepaired.Exists("datafile.tmp"));
   f.code.ImportCoData();  // co.dat two folders down is not a member of the export
   EXPECT_EQ(f.ports.Caption("frmStatus", "lblStatus"), " 'CO' data not found!  Exiting subroutine! ");
+}
+
+// A member of many blocks read in small, uneven pieces gives its bytes exactly; damaged in the
+// middle, it fails before its end.
+TEST(ExportArchive, AMemberStreamsWholeOrUpToItsDamage) {
+  TempDir dir("pylorak-zip");
+  std::string bytes;
+  std::uint64_t x = 88172645463325252ULL;
+  while (bytes.size() < (std::size_t{9} << 20)) {  // text that compresses, but not to nothing
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    bytes += "HS|REG|A" + std::to_string(x % 10'000'000) + "|" + std::to_string(x % 977) + "\r\n";
+  }
+  WriteZip(dir / "big.zip", {{"hs.dat", bytes}});
+  auto read = [&](const fs::path& zip, std::string& out) {
+    std::unique_ptr<InputStream> stream = OpenExportStream(zip.string(), "hs.dat", "heading");
+    EXPECT_EQ(stream->Size(), static_cast<std::int64_t>(bytes.size()));
+    char buffer[4099];
+    for (std::size_t ask = 1;; ask = (ask * 7 + 13) % sizeof buffer + 1) {
+      const std::size_t got = stream->Read(buffer, ask);
+      if (got == 0) return;
+      out.append(buffer, got);
+    }
+  };
+  std::string whole;
+  read(dir / "big.zip", whole);
+  EXPECT_TRUE(whole == bytes);
+
+  std::string archive = ReadFile(dir / "big.zip");
+  for (std::size_t i = archive.size() / 2; i < archive.size() / 2 + 256; ++i) archive[i] = static_cast<char>(~archive[i]);
+  std::ofstream(dir / "damaged.zip", std::ios::binary) << archive;
+  std::string before;
+  EXPECT_THROW(read(dir / "damaged.zip", before), InputStreamError);
+  EXPECT_LE(before.size(), bytes.size());  // never more than the member's recorded size
+  // Left unread, the stream closes cleanly.
+  EXPECT_NO_THROW(OpenExportStream((dir / "big.zip").string(), "hs.dat", "heading").reset());
 }
 
 TEST(ExportArchive, ADamagedArchiveFailsNamingItAndLeavesNoTemporaryFile) {
