@@ -94,11 +94,12 @@ constexpr ControlSpec kAntSite[] = {
 
 constexpr FormSpec kForms[] = {
     {"frmPylorak", "Pylorak", 6825, 5805, kMain},
-    {"frmStatus", "Status", 6585, 3360, kStatus},
-    {"frmModFileLoc", "Trelvik -- Modify File Locations", 6825, 6435, kModFileLoc},
-    {"frmAbout", "Trelvik -- About", 6690, 5205, kAbout},
-    {"frmMkQelDbS", "Make QEL Database Shell (MkQelDbS)", 6810, 2520, kMkQelDbS, 8.25, true},
-    {"frmAntSite", "Ant Site", 7860, 3195, kAntSite},
+    {"frmStatus", "Status", 6585, 3360, kStatus, 8.25, false, "frmPylorak"},
+    {"frmModFileLoc", "Trelvik -- Modify File Locations", 6825, 6435, kModFileLoc, 8.25, false, {}, "cmdModFileLoc",
+     true},
+    {"frmAbout", "Trelvik -- About", 6690, 5205, kAbout, 8.25, false, {}, "cmdOK", true},
+    {"frmMkQelDbS", "Make QEL Database Shell (MkQelDbS)", 6810, 2520, kMkQelDbS, 8.25, true, "frmPylorak"},
+    {"frmAntSite", "Ant Site", 7860, 3195, kAntSite, 8.25, false, "frmPylorak"},
 };
 
 constexpr std::array<const FormSpec*, 6> kFormList{&kForms[0], &kForms[1], &kForms[2],

@@ -1,6 +1,7 @@
 #include "app/form_window.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -115,6 +116,11 @@ FormWindow::FormWindow(const FormSpec& spec, double dotsPerInch, QWidget* parent
   // The designed size is the area inside the window's frame: every designed control lies in it.
   client->setFixedSize(px(spec.width), px(spec.height));
   setFixedSize(client->size());
+
+  if (QPushButton* button = spec.defaultButton.empty() ? nullptr : Button(spec.defaultButton)) {
+    button->setDefault(true);
+    button->setFocus();  // it takes the focus when the window is first activated
+  }
 }
 
 QWidget* FormWindow::Control(std::string_view name) const { return findChild<QWidget*>(Q(name)); }
@@ -128,6 +134,22 @@ void FormWindow::Centre() {
   if (s == nullptr) return;
   const QRect area = s->geometry();
   move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !spec_.defaultButton.empty()) {
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* target = focused != nullptr && focused->isEnabled() ? focused : Button(spec_.defaultButton);
+    if (target != nullptr && target->isEnabled() && target->isVisible()) {
+      target->click();
+      return;
+    }
+  } else if (key == Qt::Key_Escape && spec_.escapeCloses && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {

@@ -48,6 +48,9 @@ class FormWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // In a window with a default button, Enter presses the focused button, else the default one;
+  // Escape closes where the window allows it.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   const FormSpec& spec_;

@@ -45,6 +45,38 @@ class FileLocationsTest : public QObject {
     QCOMPARE(d.f.Text("frmModFileLoc", "lblAntSite_E"), QString("/t/E.mdb"));
   }
 
+  void enterAcceptsAndEscapeClosesWithoutWriting() {
+    struct Case {
+      Qt::Key key;
+      const char* focus;  // nullptr: where the dialog puts it
+      bool unloaded, written;
+      std::size_t browsed;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, nullptr, true, true, 0},        // the default button, Accept
+        {Qt::Key_Enter, nullptr, true, true, 0},
+        {Qt::Key_Escape, nullptr, true, false, 0},       // as the title bar: closed, nothing written
+        {Qt::Key_Return, "cmdAntSite_B", false, false, 1},  // the focused button
+        {Qt::Key_Escape, "cmdAntSite_B", true, false, 0},
+    };
+    for (const Case& c : cases) {
+      Dialog d;
+      d.OpenFromMenu();
+      FormWindow* w = d.Window();
+      w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w));
+      if (c.focus != nullptr) w->Button(c.focus)->setFocus();
+      d.f.program.Globals().TowerDbPaths[2] = "/out/C.mdb";
+      QTest::keyClick(QApplication::focusWidget(), c.key);
+      QCoreApplication::processEvents();
+      QCOMPARE(d.Window() == nullptr, c.unloaded);
+      QCOMPARE(GetProfileString("DataFiles", "TwrLocMdbFileC", "NONE", 100, d.f.Ini()),
+               std::string(c.written ? "/out/C.mdb" : "/t/C.mdb"));
+      QCOMPARE(d.titles.size(), c.browsed);
+      if (c.browsed != 0) QCOMPARE(d.titles[0], std::string("Select AntSite B !"));
+    }
+  }
+
   void browseCancelKeepsThePathAndBrowseChoiceSetsIt() {
     Dialog d;
     d.OpenFromMenu();

@@ -1,5 +1,6 @@
 // The windows as designed: names, captions, places, colours, menus, and the about box.
 #include <QGroupBox>
+#include <QWindow>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -80,6 +81,37 @@ class WindowsTest : public QObject {
     f.program.Ports().Show("frmStatus");
     QCOMPARE(f.Form("frmStatus")->Label("lblPercentCompleted")->text(), QString("lblPercentCompleted"));
     QVERIFY(f.Form("frmStatus")->Frame("fraTotalRecords")->isVisible());
+  }
+
+  void runWindowsStayAboveTheMainWindow() {
+    AppFixture f;
+    f.Start();
+    FormWindow* main = f.Form("frmPylorak");
+    for (const char* form : {"frmStatus", "frmMkQelDbS", "frmAntSite"}) {
+      f.program.Ports().Show(form);
+      FormWindow* w = f.Form(form);
+      QVERIFY(w->isWindow() && w->isVisible());
+      // A window of its own, which the window system keeps above the main window.
+      QVERIFY(w->windowHandle() != nullptr);
+      QCOMPARE(w->windowHandle()->transientParent(), main->windowHandle());
+      QVERIFY(!(w->windowFlags() & Qt::WindowStaysOnTopHint));
+      f.program.Ports().Unload(form);
+    }
+  }
+
+  void enterAndEscapeCloseTheAboutBox() {
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+      AppFixture f;
+      f.Start();
+      f.Form("frmPylorak")->findChild<QAction*>("mnuHelpAbout")->trigger();
+      FormWindow* about = f.Form("frmAbout");
+      about->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(about));
+      QCOMPARE(QApplication::focusWidget(), about->Button("cmdOK"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+      QVERIFY2(!about->isVisible(), std::to_string(key).c_str());
+      QCOMPARE(f.Form("frmAbout"), about);  // hidden, as OK leaves it
+    }
   }
 
   void changesFromTheWorkerArriveInOrder() {
