@@ -22,6 +22,7 @@ struct ControlSpec {
   bool wordWrap = false;
   bool centred = false;
   bool greyBackground = false;
+  bool showsPath = false;  // a file path: where it is too long, its end shows
 };
 
 struct FormSpec {

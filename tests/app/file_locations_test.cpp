@@ -1,5 +1,8 @@
 // The file-location dialog: the Setup menu, Browse with Cancel and with a choice, and Accept.
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 #include <optional>
 
 #include "app/mod_file_loc.h"
@@ -75,6 +78,34 @@ class FileLocationsTest : public QObject {
       QCOMPARE(d.titles.size(), c.browsed);
       if (c.browsed != 0) QCOMPARE(d.titles[0], std::string("Select AntSite B !"));
     }
+  }
+
+  void aLongPathShowsItsEndAndWholeAsItsTip() {
+    Dialog d;
+    d.OpenFromMenu();
+    const std::string longPath = "/home/user/some/rather/long/folder/name/for/the/qel-export/AntSite_B.mdb";
+    d.choices = {longPath};
+    d.Click("cmdAntSite_B");
+    for (const char* name : {"lblAntSite_B", "lblAntSite_A"}) {  // browsed, and read from the settings
+      auto* label = dynamic_cast<FormLabel*>(d.Window()->Label(name));
+      QVERIFY(label != nullptr);
+      const QString whole = label->text();
+      QCOMPARE(label->TipText(), whole);
+      QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->ShownText()) <= label->contentsRect().width());
+      if (std::string(name) == "lblAntSite_B") {
+        QCOMPARE(whole, QString::fromStdString(longPath));
+        QVERIFY(label->ShownText().startsWith(QChar(0x2026)));
+        QVERIFY(label->ShownText().endsWith("/qel-export/AntSite_B.mdb"));
+      } else {
+        QCOMPARE(label->ShownText(), QString("/t/A.mdb"));
+      }
+    }
+    // Hovering shows the whole path.
+    QLabel* label = d.Window()->Label("lblAntSite_B");
+    QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(label, &hover);
+    QCOMPARE(QToolTip::text(), QString::fromStdString(longPath));
+    QToolTip::hideText();
   }
 
   void browseCancelKeepsThePathAndBrowseChoiceSetsIt() {

@@ -1,4 +1,5 @@
 // The windows as designed: names, captions, places, colours, menus, and the about box.
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QWindow>
 #include <QMenuBar>
@@ -114,6 +115,75 @@ class WindowsTest : public QObject {
     }
   }
 
+  void captionsReadWellOnADarkPalette() {
+    QCOMPARE(qRound(ContrastRatio(Qt::black, Qt::white)), 21);
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(255, 255, 255));
+    QVERIFY(ContrastRatio(QColor(0, 0, 255), QColor(53, 53, 53)) < 1.5);  // the designed blue there
+    QApplication::setPalette(dark);
+    {
+      AppFixture f;
+      for (const FormSpec* spec : AllFormSpecs()) {
+        FormWindow* w = f.program.Host().Load(spec->name);
+        for (const ControlSpec& c : spec->controls) {
+          if (c.colour == ControlColour::Default) continue;
+          QWidget* control = w->Control(c.name);
+          QWidget* ground = control;
+          while (!ground->isWindow() && !ground->autoFillBackground()) ground = ground->parentWidget();
+          const QColor text = control->palette().color(QPalette::WindowText);
+          const QColor background = ground->palette().color(QPalette::Window);
+          const std::string where = std::string(spec->name) + "." + std::string(c.name);
+          if (background.lightnessF() >= 0.5) {  // a frame of its own light grey keeps the design
+            QCOMPARE(text, c.colour == ControlColour::Blue ? QColor(0, 0, 255) : QColor(255, 0, 0));
+            continue;
+          }
+          QVERIFY2(ContrastRatio(text, background) >= 4.5, where.c_str());
+          // Still the designed hue.
+          const bool blue = c.colour == ControlColour::Blue;
+          const int designed = blue ? text.blue() : text.red();
+          QVERIFY2(designed > std::max(blue ? text.red() : text.blue(), text.green()), where.c_str());
+        }
+      }
+    }
+    QApplication::setPalette(light);
+  }
+
+  void valuesShowWholeInTheStatusWindow() {
+    AppFixture f;
+    f.program.Ports().Show("frmStatus");
+    FormWindow* w = f.Form("frmStatus");
+    // The widest text each label is given in a run.
+    const std::pair<const char*, QString> widest[] = {
+        {"lblDateTimeStart", "12/28/2026 10:35:12 PM"}, {"lblRecordCount", "2,147,483,647"},
+        {"lblTotalRecords", "2,147,483,647"},           {"lblFileSize", "2,147,483,647"},
+        {"lblAmtProcessed", "2,147,483,647"},           {"lblPercentCompleted", "  100.0"},
+        {"lblStepCurrent", " 7"},                       {"lblStepTotal", "6"},
+    };
+    for (const auto& [name, text] : widest) {
+      f.program.Ports().SetCaption("frmStatus", name, text.toStdString());
+      auto* label = dynamic_cast<FormLabel*>(w->Label(name));
+      QVERIFY(label != nullptr);
+      QCOMPARE(label->ShownText(), text);
+      QVERIFY2(QFontMetrics(label->ShownFont()).horizontalAdvance(text) <= label->contentsRect().width(), name);
+      QVERIFY2(label->ShownFont().pointSizeF() >= 6.0, name);
+      QVERIFY(label->TipText().isEmpty());
+    }
+  }
+
+  void aLongMessageBreaksAndCanBeReadWhole() {
+    AppFixture f;
+    f.program.Ports().Show("frmStatus");
+    auto* label = dynamic_cast<FormLabel*>(f.Form("frmStatus")->Label("lblStatus"));
+    f.program.Ports().SetCaption("frmStatus", "lblStatus", "Processing 'RA' data !  Please wait . . . .");
+    QCOMPARE(label->TipText(), QString());
+    const QString message = "Could not find file " + QString("/very/long/folder").repeated(20) + "/ra.dat";
+    f.program.Ports().SetCaption("frmStatus", "lblStatus", message.toStdString());
+    QCOMPARE(label->text(), message);
+    QCOMPARE(label->TipText(), message);
+  }
+
   void changesFromTheWorkerArriveInOrder() {
     AppFixture f;
     f.program.Ports().Show("frmStatus");
@@ -140,6 +210,8 @@ class WindowsTest : public QObject {
     QVERIFY(about->Label("lblProgramName")->text().endsWith("'s QEL exported data sets (Pylorak)"));
     QVERIFY(about->Label("lblProgramDistription")->text().endsWith("into MS ACCESS database!."));
     QVERIFY(about->Label("lblProgramAuthor")->text().startsWith("This program was written by:\n\n    "));
+    for (const char* name : {"lblProgramName", "lblProgramVersion", "lblProgramDistription", "lblProgramAuthor"})
+      QVERIFY2(dynamic_cast<FormLabel*>(about->Label(name))->TipText().isEmpty(), name);  // all of it shows
     QTest::mouseClick(about->Button("cmdOK"), Qt::LeftButton);
     QVERIFY(!about->isVisible());
     about->move(about->pos() + QPoint(40, 30));
