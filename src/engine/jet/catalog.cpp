@@ -1,6 +1,7 @@
 #include "engine/jet/catalog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/jet/byte_order.h"
 #include "engine/jet/index_key.h"
@@ -200,14 +201,16 @@ std::vector<AceRow> NewTableAces(std::int32_t tableId) {
 }
 
 std::string ColumnPropertiesBlob(const std::vector<ColumnProperties>& columns) {
-  // The name list holds only the names the entries use, in the order Access lists them.
-  std::vector<std::string_view> propertyNames;
-  auto uses = [&](std::string_view property, bool ColumnProperties::*flag) {
-    if (std::any_of(columns.begin(), columns.end(), [&](const ColumnProperties& c) { return c.*flag; }))
-      propertyNames.push_back(property);
+  // The Boolean properties, in the order Access lists them and writes a column's entries.
+  const std::pair<std::string_view, bool ColumnProperties::*> booleans[] = {
+      {"AllowZeroLength", &ColumnProperties::allowZeroLength},
+      {"UnicodeCompression", &ColumnProperties::unicodeCompression},
   };
-  uses("AllowZeroLength", &ColumnProperties::allowZeroLength);
-  uses("UnicodeCompression", &ColumnProperties::unicodeCompression);
+  // The name list holds only the names the entries use.
+  std::vector<std::string_view> propertyNames;
+  for (const auto& [property, flag] : booleans)
+    if (std::any_of(columns.begin(), columns.end(), [flag = flag](const ColumnProperties& c) { return c.*flag; }))
+      propertyNames.push_back(property);
   if (propertyNames.empty()) return {};
   std::string blob("MR2\0", 4);
   std::string names;
@@ -221,8 +224,8 @@ std::string ColumnPropertiesBlob(const std::vector<ColumnProperties>& columns) {
   blob += names;
   for (const ColumnProperties& column : columns) {
     std::string entries;
-    auto entry = [&](std::string_view property, bool value) {
-      if (!value) return;
+    for (const auto& [property, flag] : booleans) {
+      if (!(column.*flag)) continue;
       const auto index = std::find(propertyNames.begin(), propertyNames.end(), property) - propertyNames.begin();
       // Entry: length, DDL flag, type Boolean, name index, value length 1, value True.
       Put16To(entries, 9);
@@ -231,9 +234,7 @@ std::string ColumnPropertiesBlob(const std::vector<ColumnProperties>& columns) {
       Put16To(entries, static_cast<std::uint32_t>(index));
       Put16To(entries, 1);
       entries.push_back('\x01');
-    };
-    entry("AllowZeroLength", column.allowZeroLength);
-    entry("UnicodeCompression", column.unicodeCompression);
+    }
     if (entries.empty()) continue;
     const std::string colName = Ucs2(column.name);
     std::string body;
