@@ -115,6 +115,28 @@ class WindowsTest : public QObject {
     }
   }
 
+  // Every designed colour on a dark palette: readable, and still its hue (a frame with its own light
+  // grey keeps the design).
+  static void ExpectReadableColours(FormWindow* w) {
+    for (const ControlSpec& c : w->Spec().controls) {
+      if (c.colour == ControlColour::Default) continue;
+      QWidget* control = w->Control(c.name);
+      QWidget* ground = control;
+      while (!ground->isWindow() && !ground->autoFillBackground()) ground = ground->parentWidget();
+      const QColor text = control->palette().color(QPalette::WindowText);
+      const QColor background = ground->palette().color(QPalette::Window);
+      const std::string where = w->objectName().toStdString() + "." + std::string(c.name);
+      if (background.lightnessF() >= 0.5) {
+        QCOMPARE(text, c.colour == ControlColour::Blue ? QColor(0, 0, 255) : QColor(255, 0, 0));
+        continue;
+      }
+      QVERIFY2(ContrastRatio(text, background) >= 4.5, where.c_str());
+      const bool blue = c.colour == ControlColour::Blue;
+      const int designed = blue ? text.blue() : text.red();
+      QVERIFY2(designed > std::max(blue ? text.red() : text.blue(), text.green()), where.c_str());
+    }
+  }
+
   void captionsReadWellOnADarkPalette() {
     QCOMPARE(qRound(ContrastRatio(Qt::black, Qt::white)), 21);
     const QPalette light = QApplication::palette();
@@ -122,32 +144,31 @@ class WindowsTest : public QObject {
     dark.setColor(QPalette::Window, QColor(53, 53, 53));
     dark.setColor(QPalette::WindowText, QColor(255, 255, 255));
     QVERIFY(ContrastRatio(QColor(0, 0, 255), QColor(53, 53, 53)) < 1.5);  // the designed blue there
-    QApplication::setPalette(dark);
+
+    QApplication::setPalette(dark);  // built on it
     {
       AppFixture f;
       for (const FormSpec* spec : AllFormSpecs()) {
         FormWindow* w = f.program.Host().Load(spec->name);
-        for (const ControlSpec& c : spec->controls) {
-          if (c.colour == ControlColour::Default) continue;
-          QWidget* control = w->Control(c.name);
-          QWidget* ground = control;
-          while (!ground->isWindow() && !ground->autoFillBackground()) ground = ground->parentWidget();
-          const QColor text = control->palette().color(QPalette::WindowText);
-          const QColor background = ground->palette().color(QPalette::Window);
-          const std::string where = std::string(spec->name) + "." + std::string(c.name);
-          if (background.lightnessF() >= 0.5) {  // a frame of its own light grey keeps the design
-            QCOMPARE(text, c.colour == ControlColour::Blue ? QColor(0, 0, 255) : QColor(255, 0, 0));
-            continue;
-          }
-          QVERIFY2(ContrastRatio(text, background) >= 4.5, where.c_str());
-          // Still the designed hue.
-          const bool blue = c.colour == ControlColour::Blue;
-          const int designed = blue ? text.blue() : text.red();
-          QVERIFY2(designed > std::max(blue ? text.red() : text.blue(), text.green()), where.c_str());
-        }
+        QCOMPARE(w->palette().color(QPalette::Window), QColor(53, 53, 53));
+        ExpectReadableColours(w);
       }
     }
     QApplication::setPalette(light);
+
+    AppFixture f;  // switched to it while shown, and back
+    f.Start();
+    f.program.Ports().Show("frmStatus");
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();  // the windows take the new palette
+    for (const char* form : {"frmPylorak", "frmStatus"}) {
+      QCOMPARE(f.Form(form)->palette().color(QPalette::Window), QColor(53, 53, 53));
+      ExpectReadableColours(f.Form(form));
+    }
+    QApplication::setPalette(light);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.Form("frmStatus")->Frame("fraRecordCount")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(f.Form("frmPylorak")->Label("lblStatus")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   }
 
   void valuesShowWholeInTheStatusWindow() {
