@@ -17,7 +17,8 @@ FormWindow* FormHost::Load(std::string_view form) {
   if (FormWindow* loaded = Loaded(form)) return loaded;
   const FormSpec* spec = FindFormSpec(form);
   if (spec == nullptr) return nullptr;
-  auto* window = new FormWindow(*spec, dpi_);
+  // An owned window is a child window of its owner: the window system keeps it above the owner.
+  auto* window = new FormWindow(*spec, dpi_, spec->owner.empty() ? nullptr : Loaded(spec->owner));
   const std::string name(form);
   forms_[name] = window;
   order_.push_back(name);

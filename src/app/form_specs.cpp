@@ -43,25 +43,26 @@ constexpr ControlSpec kStatus[] = {
 constexpr ControlSpec kModFileLoc[] = {
     {"lblModFileLoc", K::Label, "", "", 240, 120, 6375, 495, C::Default, 18, false, true},
     {"frmInputDataTableRaReg", K::Frame, "", "QEL Input Data Table RA (Registration): ", 240, 720, 6375, 735, C::Blue},
-    {"lblInputDataTableRaReg", K::Label, "frmInputDataTableRaReg", "", 240, 240, 4935, 375, C::Red},
+    {"lblInputDataTableRaReg", K::Label, "frmInputDataTableRaReg", "", 240, 240, 4935, 375, C::Red, 0, false, false,
+     false, true},
     {"cmdInputDataTableRaReg", K::Button, "frmInputDataTableRaReg", "Browse", 5400, 240, 855, 375},
     {"fraOutputMDBFile", K::Frame, "", "Output MDB File: ", 240, 1440, 6375, 735, C::Blue},
-    {"lblOutputMDBFile", K::Label, "fraOutputMDBFile", "", 240, 240, 4815, 375, C::Red},
+    {"lblOutputMDBFile", K::Label, "fraOutputMDBFile", "", 240, 240, 4815, 375, C::Red, 0, false, false, false, true},
     {"cmdOutputMDBFile", K::Button, "fraOutputMDBFile", "Browse", 5400, 240, 855, 375},
     {"fraAntSite_A", K::Frame, "", "Ant Site  A Key:", 240, 2160, 6375, 735, C::Blue},
-    {"lblAntSite_A", K::Label, "fraAntSite_A", "", 240, 240, 4935, 255, C::Red},
+    {"lblAntSite_A", K::Label, "fraAntSite_A", "", 240, 240, 4935, 255, C::Red, 0, false, false, false, true},
     {"cmdAntSite_A", K::Button, "fraAntSite_A", "Browse", 5400, 240, 855, 375},
     {"fraAntSite_B", K::Frame, "", "Ant Site B Key:  ", 240, 2880, 6375, 735, C::Blue},
-    {"lblAntSite_B", K::Label, "fraAntSite_B", "", 240, 240, 4935, 255, C::Red},
+    {"lblAntSite_B", K::Label, "fraAntSite_B", "", 240, 240, 4935, 255, C::Red, 0, false, false, false, true},
     {"cmdAntSite_B", K::Button, "fraAntSite_B", "Browse ", 5400, 240, 855, 375},
     {"fraAntSite_C", K::Frame, "", "Ant Site C Key:  ", 240, 3600, 6375, 735, C::Blue},
-    {"lblAntSite_C", K::Label, "fraAntSite_C", "", 240, 360, 4815, 255, C::Red},
+    {"lblAntSite_C", K::Label, "fraAntSite_C", "", 240, 360, 4815, 255, C::Red, 0, false, false, false, true},
     {"cmdAntSite_C", K::Button, "fraAntSite_C", "Browse", 5400, 240, 855, 375},
     {"fraAntSite_D", K::Frame, "", "Ant Site D Key:  ", 240, 4320, 6375, 735, C::Blue},
-    {"lblAntSite_D", K::Label, "fraAntSite_D", "", 240, 240, 5055, 255, C::Red},
+    {"lblAntSite_D", K::Label, "fraAntSite_D", "", 240, 240, 5055, 255, C::Red, 0, false, false, false, true},
     {"cmdAntSite_D", K::Button, "fraAntSite_D", "Browse", 5400, 240, 855, 375},
     {"fraAntSite_E", K::Frame, "", "Ant Site E Key:  ", 240, 5040, 6375, 735, C::Blue},
-    {"lblAntSite_E", K::Label, "fraAntSite_E", "", 120, 240, 5175, 255, C::Red},
+    {"lblAntSite_E", K::Label, "fraAntSite_E", "", 120, 240, 5175, 255, C::Red, 0, false, false, false, true},
     {"cmdAntSite_E", K::Button, "fraAntSite_E", "Browse", 5400, 240, 855, 375},
     {"cmdModFileLoc", K::Button, "", "Accept", 5520, 5880, 1095, 375},
 };
@@ -76,7 +77,7 @@ constexpr ControlSpec kAbout[] = {
 
 constexpr ControlSpec kMkQelDbS[] = {
     {"fraDBName", K::Frame, "", "Data Base Name:", 120, 240, 6375, 735, C::Blue, 0, false, false, true},
-    {"lblDataBaseName", K::Label, "fraDBName", "", 240, 360, 5895, 255, C::Red},
+    {"lblDataBaseName", K::Label, "fraDBName", "", 240, 360, 5895, 255, C::Red, 0, false, false, false, true},
     {"fraAction", K::Frame, "", "Action: ", 120, 1320, 3135, 735, C::Blue},
     {"lblAction", K::Label, "fraAction", "", 240, 240, 2655, 375, C::Red},
     {"fraTableName", K::Frame, "", "Table Name: ", 3360, 1320, 3135, 735, C::Blue},
@@ -85,7 +86,7 @@ constexpr ControlSpec kMkQelDbS[] = {
 
 constexpr ControlSpec kAntSite[] = {
     {"fraDBName", K::Frame, "", "Database Name:  ", 600, 360, 6735, 975, C::Blue},
-    {"lblDataBaseName", K::Label, "fraDBName", "Label1", 360, 360, 5895, 375, C::Red},
+    {"lblDataBaseName", K::Label, "fraDBName", "Label1", 360, 360, 5895, 375, C::Red, 0, false, false, false, true},
     {"fraAction", K::Frame, "", "Action:  ", 720, 1920, 3135, 615, C::Blue},
     {"lblAction", K::Label, "fraAction", "Label1", 240, 240, 2655, 255, C::Red},
     {"fraTableName", K::Frame, "", "Table Name:  ", 4440, 1920, 2895, 615, C::Blue},
@@ -94,11 +95,12 @@ constexpr ControlSpec kAntSite[] = {
 
 constexpr FormSpec kForms[] = {
     {"frmPylorak", "Pylorak", 6825, 5805, kMain},
-    {"frmStatus", "Status", 6585, 3360, kStatus},
-    {"frmModFileLoc", "Trelvik -- Modify File Locations", 6825, 6435, kModFileLoc},
-    {"frmAbout", "Trelvik -- About", 6690, 5205, kAbout},
-    {"frmMkQelDbS", "Make QEL Database Shell (MkQelDbS)", 6810, 2520, kMkQelDbS, 8.25, true},
-    {"frmAntSite", "Ant Site", 7860, 3195, kAntSite},
+    {"frmStatus", "Status", 6585, 3360, kStatus, 8.25, false, "frmPylorak"},
+    {"frmModFileLoc", "Trelvik -- Modify File Locations", 6825, 6435, kModFileLoc, 8.25, false, {}, "cmdModFileLoc",
+     true},
+    {"frmAbout", "Trelvik -- About", 6690, 5205, kAbout, 8.25, false, {}, "cmdOK", true},
+    {"frmMkQelDbS", "Make QEL Database Shell (MkQelDbS)", 6810, 2520, kMkQelDbS, 8.25, true, "frmPylorak"},
+    {"frmAntSite", "Ant Site", 7860, 3195, kAntSite, 8.25, false, "frmPylorak"},
 };
 
 constexpr std::array<const FormSpec*, 6> kFormList{&kForms[0], &kForms[1], &kForms[2],

@@ -22,6 +22,7 @@ struct ControlSpec {
   bool wordWrap = false;
   bool centred = false;
   bool greyBackground = false;
+  bool showsPath = false;  // a file path: where it is too long, its end shows
 };
 
 struct FormSpec {
@@ -31,6 +32,12 @@ struct FormSpec {
   std::span<const ControlSpec> controls;
   double fontPoints = 8.25;
   bool boldFont = false;
+  // The window it stays above while both are shown (empty: none); a run's progress windows
+  // belong to the main window.
+  std::string_view owner = {};
+  // Pressed by Enter when no other button has the focus, and focused when the window is built.
+  std::string_view defaultButton = {};
+  bool escapeCloses = false;  // Escape closes the window as its title bar does
 };
 
 // The layout of the window named `name` (frmPylorak, frmStatus, frmModFileLoc, frmAbout,

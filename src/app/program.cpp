@@ -14,7 +14,10 @@ Program::Program(double dotsPerInch, QObject* parent)
       host_(dotsPerInch),
       ports_(host_),
       fileLocations_{g_, ports_, ChooseWithFileDialog, [this] { return Busy(); }, [this] { RefuseBusy(); }} {
-  quit = [] { QApplication::quit(); };
+  // The user has answered the exit question: leave the event loop at once. Asking the windows to
+  // close (as quitting the application does) would put the question again through the main
+  // window's close request, and the about box, which only hides, would refuse it.
+  quit = [] { QCoreApplication::exit(0); };
   host_.SetLoadHook("frmPylorak", [this](FormWindow& w) { WireMainWindow(w); });
   host_.SetLoadHook("frmAbout", [](FormWindow& w) {
     LoadAboutBox(w);

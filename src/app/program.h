@@ -42,7 +42,7 @@ class Program : public QObject {
   FormHost& Host() { return host_; }
   ModFileLocContext& FileLocations() { return fileLocations_; }
 
-  // Called when the program should end (the default quits the application).
+  // Called when the program should end (the default leaves the application's event loop).
   std::function<void()> quit;
 
  private:

@@ -1,5 +1,8 @@
 // The file-location dialog: the Setup menu, Browse with Cancel and with a choice, and Accept.
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 #include <optional>
 
 #include "app/mod_file_loc.h"
@@ -43,6 +46,66 @@ class FileLocationsTest : public QObject {
     QCOMPARE(d.f.Text("frmModFileLoc", "lblModFileLoc"), QString("QEL data set!"));
     QCOMPARE(d.f.Text("frmModFileLoc", "lblInputDataTableRaReg"), QString("/Data/Export/RA.DAT"));
     QCOMPARE(d.f.Text("frmModFileLoc", "lblAntSite_E"), QString("/t/E.mdb"));
+  }
+
+  void enterAcceptsAndEscapeClosesWithoutWriting() {
+    struct Case {
+      Qt::Key key;
+      const char* focus;  // nullptr: where the dialog puts it
+      bool unloaded, written;
+      std::size_t browsed;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, nullptr, true, true, 0},        // the default button, Accept
+        {Qt::Key_Enter, nullptr, true, true, 0},
+        {Qt::Key_Escape, nullptr, true, false, 0},       // as the title bar: closed, nothing written
+        {Qt::Key_Return, "cmdAntSite_B", false, false, 1},  // the focused button
+        {Qt::Key_Escape, "cmdAntSite_B", true, false, 0},
+    };
+    for (const Case& c : cases) {
+      Dialog d;
+      d.OpenFromMenu();
+      FormWindow* w = d.Window();
+      w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w));
+      if (c.focus != nullptr) w->Button(c.focus)->setFocus();
+      d.f.program.Globals().TowerDbPaths[2] = "/out/C.mdb";
+      QTest::keyClick(QApplication::focusWidget(), c.key);
+      QCoreApplication::processEvents();
+      QCOMPARE(d.Window() == nullptr, c.unloaded);
+      QCOMPARE(GetProfileString("DataFiles", "TwrLocMdbFileC", "NONE", 100, d.f.Ini()),
+               std::string(c.written ? "/out/C.mdb" : "/t/C.mdb"));
+      QCOMPARE(d.titles.size(), c.browsed);
+      if (c.browsed != 0) QCOMPARE(d.titles[0], std::string("Select AntSite B !"));
+    }
+  }
+
+  void aLongPathShowsItsEndAndWholeAsItsTip() {
+    Dialog d;
+    d.OpenFromMenu();
+    const std::string longPath = "/home/user/some/rather/long/folder/name/for/the/qel-export/AntSite_B.mdb";
+    d.choices = {longPath};
+    d.Click("cmdAntSite_B");
+    for (const char* name : {"lblAntSite_B", "lblAntSite_A"}) {  // browsed, and read from the settings
+      auto* label = dynamic_cast<FormLabel*>(d.Window()->Label(name));
+      QVERIFY(label != nullptr);
+      const QString whole = label->text();
+      QCOMPARE(label->TipText(), whole);
+      QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->ShownText()) <= label->contentsRect().width());
+      if (std::string(name) == "lblAntSite_B") {
+        QCOMPARE(whole, QString::fromStdString(longPath));
+        QVERIFY(label->ShownText().startsWith(QChar(0x2026)));
+        QVERIFY(label->ShownText().endsWith("/qel-export/AntSite_B.mdb"));
+      } else {
+        QCOMPARE(label->ShownText(), QString("/t/A.mdb"));
+      }
+    }
+    // Hovering shows the whole path.
+    QLabel* label = d.Window()->Label("lblAntSite_B");
+    QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(label, &hover);
+    QCOMPARE(QToolTip::text(), QString::fromStdString(longPath));
+    QToolTip::hideText();
   }
 
   void browseCancelKeepsThePathAndBrowseChoiceSetsIt() {

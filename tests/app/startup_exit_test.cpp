@@ -96,6 +96,36 @@ class StartupExitTest : public QObject {
     }
   }
 
+  // The program's own end, in a running event loop: one question, and Yes ends the loop, also
+  // with the about box and the file-location dialog loaded.
+  void yesAtTheExitQuestionEndsTheEventLoopAfterOneQuestion() {
+    for (int from = 0; from < 3; ++from) {  // button, File menu, title bar
+      TempDir dir("pylorak-app");
+      dir.Write("pylorak.ini", "");
+      Program program(96.0);  // ending as the program does, not as the fixture records it
+      std::vector<std::string> asked;
+      program.Ports().showBox = [&asked](const MessageBoxSpec& box, QWidget*) {
+        asked.push_back(box.text);
+        return box.text == "Do you wish to Exit the program ?" ? Answer::Yes : DefaultAnswer(box);
+      };
+      program.Start({false, "pylorak", (dir / "pylorak.ini").string()});
+      FormWindow* main = program.Host().Loaded("frmPylorak");
+      main->findChild<QAction*>("mnuHelpAbout")->trigger();
+      main->findChild<QAction*>("mnuSetupModifyFileLocation")->trigger();
+      QTimer::singleShot(0, main, [main, from] {
+        if (from == 0) QTest::mouseClick(main->Button("cmdExit"), Qt::LeftButton);
+        if (from == 1) main->findChild<QAction*>("mnuFileExit")->trigger();
+        if (from == 2) main->close();
+      });
+      QTimer guard;  // a program that stays is ended here, with another status
+      guard.setSingleShot(true);
+      QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+      guard.start(5000);
+      QCOMPARE(QApplication::exec(), 0);
+      QCOMPARE(asked, std::vector<std::string>{"Do you wish to Exit the program ?"});
+    }
+  }
+
   void enterAtTheConfirmationDeclines() {
     AppFixture f;
     f.dir.Write("pylorak.ini", "[DataFiles]\nInputFileRaReg=" + (f.dir / "ra.dat").string() +

@@ -1,5 +1,7 @@
 // The windows as designed: names, captions, places, colours, menus, and the about box.
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QWindow>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,6 +84,127 @@ class WindowsTest : public QObject {
     QVERIFY(f.Form("frmStatus")->Frame("fraTotalRecords")->isVisible());
   }
 
+  void runWindowsStayAboveTheMainWindow() {
+    AppFixture f;
+    f.Start();
+    FormWindow* main = f.Form("frmPylorak");
+    for (const char* form : {"frmStatus", "frmMkQelDbS", "frmAntSite"}) {
+      f.program.Ports().Show(form);
+      FormWindow* w = f.Form(form);
+      QVERIFY(w->isWindow() && w->isVisible());
+      // A window of its own, which the window system keeps above the main window.
+      QVERIFY(w->windowHandle() != nullptr);
+      QCOMPARE(w->windowHandle()->transientParent(), main->windowHandle());
+      QVERIFY(!(w->windowFlags() & Qt::WindowStaysOnTopHint));
+      f.program.Ports().Unload(form);
+    }
+  }
+
+  void enterAndEscapeCloseTheAboutBox() {
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+      AppFixture f;
+      f.Start();
+      f.Form("frmPylorak")->findChild<QAction*>("mnuHelpAbout")->trigger();
+      FormWindow* about = f.Form("frmAbout");
+      about->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(about));
+      QCOMPARE(QApplication::focusWidget(), about->Button("cmdOK"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+      QVERIFY2(!about->isVisible(), std::to_string(key).c_str());
+      QCOMPARE(f.Form("frmAbout"), about);  // hidden, as OK leaves it
+    }
+  }
+
+  // Every designed colour on a dark palette: readable, and still its hue (a frame with its own light
+  // grey keeps the design).
+  static void ExpectReadableColours(FormWindow* w) {
+    for (const ControlSpec& c : w->Spec().controls) {
+      if (c.colour == ControlColour::Default) continue;
+      QWidget* control = w->Control(c.name);
+      QWidget* ground = control;
+      while (!ground->isWindow() && !ground->autoFillBackground()) ground = ground->parentWidget();
+      const QColor text = control->palette().color(QPalette::WindowText);
+      const QColor background = ground->palette().color(QPalette::Window);
+      const std::string where = w->objectName().toStdString() + "." + std::string(c.name);
+      if (background.lightnessF() >= 0.5) {
+        QCOMPARE(text, c.colour == ControlColour::Blue ? QColor(0, 0, 255) : QColor(255, 0, 0));
+        continue;
+      }
+      QVERIFY2(ContrastRatio(text, background) >= 4.5, where.c_str());
+      const bool blue = c.colour == ControlColour::Blue;
+      const int designed = blue ? text.blue() : text.red();
+      QVERIFY2(designed > std::max(blue ? text.red() : text.blue(), text.green()), where.c_str());
+    }
+  }
+
+  void captionsReadWellOnADarkPalette() {
+    QCOMPARE(qRound(ContrastRatio(Qt::black, Qt::white)), 21);
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(255, 255, 255));
+    QVERIFY(ContrastRatio(QColor(0, 0, 255), QColor(53, 53, 53)) < 1.5);  // the designed blue there
+
+    QApplication::setPalette(dark);  // built on it
+    {
+      AppFixture f;
+      for (const FormSpec* spec : AllFormSpecs()) {
+        FormWindow* w = f.program.Host().Load(spec->name);
+        QCOMPARE(w->palette().color(QPalette::Window), QColor(53, 53, 53));
+        ExpectReadableColours(w);
+      }
+    }
+    QApplication::setPalette(light);
+
+    AppFixture f;  // switched to it while shown, and back
+    f.Start();
+    f.program.Ports().Show("frmStatus");
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();  // the windows take the new palette
+    for (const char* form : {"frmPylorak", "frmStatus"}) {
+      QCOMPARE(f.Form(form)->palette().color(QPalette::Window), QColor(53, 53, 53));
+      ExpectReadableColours(f.Form(form));
+    }
+    QApplication::setPalette(light);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.Form("frmStatus")->Frame("fraRecordCount")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(f.Form("frmPylorak")->Label("lblStatus")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  }
+
+  void valuesShowWholeInTheStatusWindow() {
+    AppFixture f;
+    f.program.Ports().Show("frmStatus");
+    FormWindow* w = f.Form("frmStatus");
+    // The widest text each label is given in a run.
+    const std::pair<const char*, QString> widest[] = {
+        {"lblDateTimeStart", "12/28/2026 10:35:12 PM"}, {"lblRecordCount", "2,147,483,647"},
+        {"lblTotalRecords", "2,147,483,647"},           {"lblFileSize", "2,147,483,647"},
+        {"lblAmtProcessed", "2,147,483,647"},           {"lblPercentCompleted", "  100.0"},
+        {"lblStepCurrent", " 7"},                       {"lblStepTotal", "6"},
+    };
+    for (const auto& [name, text] : widest) {
+      f.program.Ports().SetCaption("frmStatus", name, text.toStdString());
+      auto* label = dynamic_cast<FormLabel*>(w->Label(name));
+      QVERIFY(label != nullptr);
+      QCOMPARE(label->ShownText(), text);
+      QVERIFY2(QFontMetrics(label->ShownFont()).horizontalAdvance(text) <= label->contentsRect().width(), name);
+      QVERIFY2(label->ShownFont().pointSizeF() >= 6.0, name);
+      QVERIFY(label->TipText().isEmpty());
+    }
+  }
+
+  void aLongMessageBreaksAndCanBeReadWhole() {
+    AppFixture f;
+    f.program.Ports().Show("frmStatus");
+    auto* label = dynamic_cast<FormLabel*>(f.Form("frmStatus")->Label("lblStatus"));
+    f.program.Ports().SetCaption("frmStatus", "lblStatus", "Processing 'RA' data !  Please wait . . . .");
+    QCOMPARE(label->TipText(), QString());
+    const QString message = "Could not find file " + QString("/very/long/folder").repeated(20) + "/ra.dat";
+    f.program.Ports().SetCaption("frmStatus", "lblStatus", message.toStdString());
+    QCOMPARE(label->text(), message);
+    QCOMPARE(label->TipText(), message);
+  }
+
   void changesFromTheWorkerArriveInOrder() {
     AppFixture f;
     f.program.Ports().Show("frmStatus");
@@ -108,6 +231,8 @@ class WindowsTest : public QObject {
     QVERIFY(about->Label("lblProgramName")->text().endsWith("'s QEL exported data sets (Pylorak)"));
     QVERIFY(about->Label("lblProgramDistription")->text().endsWith("into MS ACCESS database!."));
     QVERIFY(about->Label("lblProgramAuthor")->text().startsWith("This program was written by:\n\n    "));
+    for (const char* name : {"lblProgramName", "lblProgramVersion", "lblProgramDistription", "lblProgramAuthor"})
+      QVERIFY2(dynamic_cast<FormLabel*>(about->Label(name))->TipText().isEmpty(), name);  // all of it shows
     QTest::mouseClick(about->Button("cmdOK"), Qt::LeftButton);
     QVERIFY(!about->isVisible());
     about->move(about->pos() + QPoint(40, 30));

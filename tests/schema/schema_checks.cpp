@@ -46,9 +46,10 @@ std::pair<std::string, int> ReaderType(const FieldSpec& f) {
   }
 }
 
-// Column name -> AllowZeroLength as mdb-prop prints it ("yes", "no"; missing when not set).
-std::map<std::string, std::string> AllowZeroLengthByColumn(const std::filesystem::path& file,
-                                                           const std::string& table) {
+// Column name -> the value of a Boolean property as mdb-prop prints it ("yes", "no"; missing when
+// not set).
+std::map<std::string, std::string> PropertyByColumn(const std::filesystem::path& file, const std::string& table,
+                                                    const std::string& property) {
   const outside::ToolRun run = outside::RunTool({"mdb-prop", file.string(), table});
   EXPECT_TRUE(run.Ok()) << run.err;
   std::map<std::string, std::string> result;
@@ -56,8 +57,8 @@ std::map<std::string, std::string> AllowZeroLengthByColumn(const std::filesystem
   std::string line, column;
   while (std::getline(lines, line)) {
     if (line.rfind("name: ", 0) == 0) column = line.substr(6);
-    const std::size_t at = line.find("AllowZeroLength: ");
-    if (at != std::string::npos) result[column] = line.substr(at + 17);
+    const std::size_t at = line.find(property + ": ");
+    if (at != std::string::npos) result[column] = line.substr(at + property.size() + 2);
   }
   return result;
 }
@@ -148,12 +149,14 @@ void ExpectOutsideReadersSee(const std::filesystem::path& file, const std::vecto
     std::sort(indexes.begin(), indexes.end());
     EXPECT_EQ(indexes, IndexListing(*spec));
 
-    const auto allowZeroLength = AllowZeroLengthByColumn(file, spec->name);
-    for (const FieldSpec& f : spec->fields) {
-      const bool textual = f.type == dao::dbText || f.type == dao::dbMemo;
-      const auto found = allowZeroLength.find(f.name);
-      const std::string shown = found == allowZeroLength.end() ? "(not set)" : found->second;
-      EXPECT_EQ(shown, textual ? "yes" : "(not set)") << f.name;
+    for (const std::string property : {"AllowZeroLength", "UnicodeCompression"}) {
+      const auto byColumn = PropertyByColumn(file, spec->name, property);
+      for (const FieldSpec& f : spec->fields) {
+        const bool textual = f.type == dao::dbText || f.type == dao::dbMemo;
+        const auto found = byColumn.find(f.name);
+        const std::string shown = found == byColumn.end() ? "(not set)" : found->second;
+        EXPECT_EQ(shown, textual ? "yes" : "(not set)") << property << " " << f.name;
+      }
     }
 
     const outside::Table& read = dump.Get(spec->name);

@@ -14,7 +14,8 @@ namespace pylorak::testing {
 void ExpectEngineSees(const std::filesystem::path& file, const std::vector<const TableSpec*>& tables);
 
 // mdb-schema (columns in order with types and sizes, the indexes, none unique or primary), mdb-prop
-// (AllowZeroLength on every text and memo column) and mdb-reader (columns, types, no rows).
+// (AllowZeroLength and UnicodeCompression on every text and memo column) and mdb-reader
+// (columns, types, no rows).
 // The caller skips when the readers are missing.
 void ExpectOutsideReadersSee(const std::filesystem::path& file, const std::vector<const TableSpec*>& tables);
 

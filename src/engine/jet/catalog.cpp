@@ -1,6 +1,7 @@
 #include "engine/jet/catalog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/jet/byte_order.h"
 #include "engine/jet/index_key.h"
@@ -199,30 +200,48 @@ std::vector<AceRow> NewTableAces(std::int32_t tableId) {
   return {{tableId, kAdminSid, 0x000F00FE, false}, {tableId, kUsersSid, 0x000FFEFF, false}};
 }
 
-std::string AllowZeroLengthBlob(const std::vector<std::string>& columnNames) {
-  if (columnNames.empty()) return {};
-  const std::string propName = Ucs2("AllowZeroLength");
+std::string ColumnPropertiesBlob(const std::vector<ColumnProperties>& columns) {
+  // The Boolean properties, in the order Access lists them and writes a column's entries.
+  const std::pair<std::string_view, bool ColumnProperties::*> booleans[] = {
+      {"AllowZeroLength", &ColumnProperties::allowZeroLength},
+      {"UnicodeCompression", &ColumnProperties::unicodeCompression},
+  };
+  // The name list holds only the names the entries use.
+  std::vector<std::string_view> propertyNames;
+  for (const auto& [property, flag] : booleans)
+    if (std::any_of(columns.begin(), columns.end(), [flag = flag](const ColumnProperties& c) { return c.*flag; }))
+      propertyNames.push_back(property);
+  if (propertyNames.empty()) return {};
   std::string blob("MR2\0", 4);
-  // Name list chunk.
   std::string names;
-  Put16To(names, static_cast<std::uint32_t>(propName.size()));
-  names += propName;
+  for (std::string_view property : propertyNames) {
+    const std::string name = Ucs2(std::string(property));
+    Put16To(names, static_cast<std::uint32_t>(name.size()));
+    names += name;
+  }
   Put32To(blob, static_cast<std::uint32_t>(6 + names.size()));
   Put16To(blob, 0x0080);
   blob += names;
-  for (const auto& column : columnNames) {
-    std::string colName = Ucs2(column);
+  for (const ColumnProperties& column : columns) {
+    std::string entries;
+    for (const auto& [property, flag] : booleans) {
+      if (!(column.*flag)) continue;
+      const auto index = std::find(propertyNames.begin(), propertyNames.end(), property) - propertyNames.begin();
+      // Entry: length, DDL flag, type Boolean, name index, value length 1, value True.
+      Put16To(entries, 9);
+      entries.push_back('\x01');
+      entries.push_back('\x01');
+      Put16To(entries, static_cast<std::uint32_t>(index));
+      Put16To(entries, 1);
+      entries.push_back('\x01');
+    }
+    if (entries.empty()) continue;
+    const std::string colName = Ucs2(column.name);
     std::string body;
     Put32To(body, static_cast<std::uint32_t>(6 + colName.size()));
     Put16To(body, static_cast<std::uint32_t>(colName.size()));
     body += colName;
-    // Entry: length, DDL flag, type Boolean, name index 0, value length 1, value True.
-    Put16To(body, 9);
-    body.push_back('\x01');
-    body.push_back('\x01');
-    Put16To(body, 0);
-    Put16To(body, 1);
-    body.push_back('\x01');
+    body += entries;
     Put32To(blob, static_cast<std::uint32_t>(6 + body.size()));
     Put16To(blob, 0x0001);
     blob += body;
@@ -230,7 +249,7 @@ std::string AllowZeroLengthBlob(const std::vector<std::string>& columnNames) {
   return blob;
 }
 
-std::vector<std::string> ColumnsAllowingZeroLength(const std::string& blob) {
+std::vector<std::string> ColumnsWithProperty(const std::string& blob, std::string_view property) {
   std::vector<std::string> out;
   auto u8 = [&](std::size_t o) { return static_cast<std::uint8_t>(blob[o]); };
   auto u16 = [&](std::size_t o) { return static_cast<std::uint32_t>(u8(o) | (u8(o + 1) << 8)); };
@@ -260,7 +279,7 @@ std::vector<std::string> ColumnsAllowingZeroLength(const std::string& blob) {
         std::size_t entryLen = u16(p);
         if (entryLen < 8 || p + entryLen > end) break;
         std::size_t nameIndex = u16(p + 4), valueLen = u16(p + 6);
-        if (nameIndex < names.size() && names[nameIndex] == "AllowZeroLength" && valueLen >= 1 && 8 + valueLen <= entryLen &&
+        if (nameIndex < names.size() && names[nameIndex] == property && valueLen >= 1 && 8 + valueLen <= entryLen &&
             u8(p + 8) != 0 && type == 0x0001)
           out.push_back(column);
         p += entryLen;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/jet/table_definition.h"
@@ -81,10 +82,22 @@ std::vector<AceRow> InitialAces();
 // The entries a new user table gets.
 std::vector<AceRow> NewTableAces(std::int32_t tableId);
 
-// A property blob ("MR2\0", name list, one chunk per column) holding AllowZeroLength = True for
-// the named columns; empty when there are none.
-std::string AllowZeroLengthBlob(const std::vector<std::string>& columnNames);
-// Reads AllowZeroLength per column name from a blob (columns not named read as false).
-std::vector<std::string> ColumnsAllowingZeroLength(const std::string& blob);
+// The engine properties a new column carries in the table's property blob, each a Boolean set to
+// True (with the DDL flag) where it is true and left out where it is false, as Access leaves out
+// properties at their defaults.
+struct ColumnProperties {
+  std::string name;
+  bool allowZeroLength = false;
+  bool unicodeCompression = false;  // stored with the compression flag in the definition
+};
+
+// A property blob ("MR2\0", name list, one chunk per column with a property, in column order);
+// empty when no column has one.
+std::string ColumnPropertiesBlob(const std::vector<ColumnProperties>& columns);
+// The columns whose Boolean property `property` is True in a blob (columns not named read as false).
+std::vector<std::string> ColumnsWithProperty(const std::string& blob, std::string_view property);
+inline std::vector<std::string> ColumnsAllowingZeroLength(const std::string& blob) {
+  return ColumnsWithProperty(blob, "AllowZeroLength");
+}
 
 }  // namespace jet

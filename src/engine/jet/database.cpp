@@ -390,7 +390,7 @@ Table& Database::CreateTable(const std::string& name, const std::vector<NewColum
   if (indexes.size() > 32) fail(3191, "Too many indexes on table '" + name + "'.");
   TableSpec spec;
   spec.name = name;
-  std::vector<std::string> zeroLength;
+  std::vector<bool> zeroLength;
   auto validName = [](const std::string& n) {
     return !n.empty() && n.size() <= 64 && n.front() != ' ' && n.find_first_of(".!`[]") == std::string::npos;
   };
@@ -405,7 +405,7 @@ Table& Database::CreateTable(const std::string& name, const std::vector<NewColum
     if (c.type == ColumnType::Text) s.length = static_cast<std::uint16_t>(2 * c.characters);
     if (c.type == ColumnType::Binary) s.length = c.characters;
     spec.columns.push_back(s);
-    if (c.allowZeroLength) zeroLength.push_back(c.name);
+    zeroLength.push_back(c.allowZeroLength);
   }
   for (const auto& ix : indexes) {
     if (!validName(ix.name)) fail(3125, "'" + ix.name + "' is not a valid name.");
@@ -430,7 +430,12 @@ Table& Database::CreateTable(const std::string& name, const std::vector<NewColum
   PageNumber tdef = pager_->Allocate();
   Table& table = CreateStorage(std::move(t), tdef);
   mapPage_ = 0;
-  table.properties = AllowZeroLengthBlob(zeroLength);
+  // Every column stored with the compression flag says so in its properties too, as Access's own
+  // tables do; the table designer shows the flag only through the property.
+  std::vector<ColumnProperties> properties;
+  for (std::size_t i = 0; i < table.def.columns.size(); ++i)
+    properties.push_back({table.def.columns[i].name, zeroLength[table.def.columns[i].number], table.def.columns[i].Compressible()});
+  table.properties = ColumnPropertiesBlob(properties);
   // Catalog entries: the MSysObjects row (with the property blob) and the access-control rows.
   Table& objects = *FindTable("MSysObjects");
   double now = NowAsOleDate();
@@ -447,8 +452,7 @@ Table& Database::CreateTable(const std::string& name, const std::vector<NewColum
   set("DateUpdate", dao::Value(now));
   set("Owner", dao::Value(kAdminSid));
   set("Flags", dao::Value(std::int32_t{0}));
-  std::string blob = AllowZeroLengthBlob(zeroLength);
-  if (!blob.empty()) set("LvProp", dao::Value(blob));
+  if (!table.properties.empty()) set("LvProp", dao::Value(table.properties));
   AppendRow(objects, v);
   if (Table* aces = FindTable("MSysACEs")) {
     for (const auto& a : NewTableAces(static_cast<std::int32_t>(tdef))) {
