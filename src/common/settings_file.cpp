@@ -125,6 +125,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
   if (key.empty() || key.find_first_of("=\r\n") != std::string_view::npos) return false;
   // The new text replaces the file a link points to, not the link.
   const std::string path = FollowLinks(linkOrPath);
+  if (!ProfileFileFault(path).empty()) return false;
 
   ParsedFile file;
   std::error_code ec;

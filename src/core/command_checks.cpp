@@ -179,7 +179,7 @@ std::string ImportNeedsRefusal(const Global& g) {
   for (const ImportStepParams* step : kSteps) {
     const std::string path = ExportFilePath(g.DataFolder, step->inputFile);
     if (!fs::exists(path, ec)) {
-      names += (names.empty() ? "" : ", ") + std::string(step->inputFile);
+      names += (names.empty() ? "" : step == kSteps[5] ? " and " : ", ") + std::string(step->inputFile);
       continue;
     }
     if (!fs::is_regular_file(path, ec)) {
@@ -195,8 +195,8 @@ std::string ImportNeedsRefusal(const Global& g) {
   }
   for (std::string_view temporary : {kRepairedFileName, kCompactionCopyName}) {
     if (fs::is_directory(g.DataFolder + std::string(temporary), ec)) {
-      return "The export folder " + folder + " holds a folder named \"" + std::string(temporary) +
-             "\", the name of a temporary file of the import.\r\n" + refused;
+      return "The import keeps a temporary file at \"" + g.DataFolder + std::string(temporary) +
+             "\", but a folder of that name is there.\r\n" + refused;
     }
   }
   if (!platform::FolderIsWritable(folder)) {

@@ -10,13 +10,14 @@ namespace pylorak {
 // the commands: SettingsRefusal then says why. The values are read all the same (cut to the
 // longest a setting holds), so the file-location dialog shows them and can set them anew.
 void Code::ReadSettings() {
-  g_.SettingsRefusal.clear();
-  if (const std::string fault = ProfileFileFault(g_.IniPath); !fault.empty())
-    g_.SettingsRefusal = UnreadableSettingsRefusal(g_, fault);
+  const std::string fault = ProfileFileFault(g_.IniPath);
+  g_.SettingsRefusal = fault.empty() ? std::string() : UnreadableSettingsRefusal(g_, fault);
   for (std::size_t i = 0; i < kSettingsKeys.size(); ++i) {
     const SettingsKey& key = kSettingsKeys[i];
     std::string& value = SettingGlobal(g_, i);
-    value = GetProfileString(kSettingsSection, key.key, kMissingSetting, std::string::npos, g_.IniPath);
+    // What cannot be read is not opened at all (a pipe in its place would never answer).
+    value = fault.empty() ? GetProfileString(kSettingsSection, key.key, kMissingSetting, std::string::npos, g_.IniPath)
+                          : std::string(kMissingSetting);
     if (value.size() > kLongestSetting) {
       if (g_.SettingsRefusal.empty()) g_.SettingsRefusal = LongSettingRefusal(g_, key.key, value.size());
       value.resize(kLongestSetting);

@@ -77,15 +77,14 @@ void Code::RunProcess() {
   status_.SetCaption(kStatusForm, "lblStepTotal", "6");
   status_.SetTitle(kStatusForm, "Processing the QEL Registration data set.");
 
-  // An import with nothing to read would end as if it had loaded an empty export.
-  if (!AnyExportFileIn(g_.DataFolder)) {
-    throw RunError("Error in RunProcess", g_.DataFolder.empty() ? std::string(".") : g_.DataFolder, 0, "", "",
-                   kErrFileNotFoundNumber,
-                   "File not found (none of the export files co.dat, en.dat, hs.dat, ra.dat, re.dat and "
-                   "sc.dat is in this folder)");
-  }
-
   try {
+    // An import with nothing to read would end as if it had loaded an empty export.
+    if (!AnyExportFileIn(g_.DataFolder)) {
+      throw RunError("Error in RunProcess", g_.DataFolder.empty() ? std::string(".") : g_.DataFolder, 0, "", "",
+                     kErrFileNotFoundNumber,
+                     "File not found (none of the export files co.dat, en.dat, hs.dat, ra.dat, re.dat and "
+                     "sc.dat is in this folder)");
+    }
     void (Code::*const steps[])() = {&Code::ImportCoData, &Code::ImportEnData, &Code::ImportHsData,
                                      &Code::ImportRaData, &Code::ImportReData, &Code::ImportScData};
     for (auto step : steps) {

@@ -26,6 +26,7 @@ struct Shell {
                                  folder + "AntSite_B.mdb\nTwrLocMdbFileC=" + folder +
                                  "AntSite_C.mdb\nTwrLocMdbFileD=" + folder + "AntSite_D.mdb\nTwrLocMdbFileE=" +
                                  folder + "AntSite_E.mdb\n");
+    dir.Write("ra.dat", "");  // an import needs one export file at least
   }
   std::string MainStatus() const { return ports.Caption("frmPylorak", "lblStatus"); }
   bool Called(const std::string& call) const {
@@ -114,8 +115,8 @@ TEST(Commands, RaPathWithoutRaDatIsRefusedNamingTheSetting) {
 
 TEST(Commands, AFailureIsShownWithItsHeadingAndTheProgramGoesOn) {
   Shell s;
-  s.dir.Write("pylorak.ini", "[DataFiles]\nInputFileRaReg=" + s.dir.Path().string() +
-                                 "/ra.dat\nOutputFile=/no/such/folder/qeldb.mdb\n");
+  // A folder where the new registration database is built: its creation fails.
+  std::filesystem::create_directory(s.dir / "qeldb.mdb.creating");
   s.ports.Script({Answer::Yes});
   EXPECT_EQ(s.commands.CmdQelDb(), CommandResult::Failed);
   ASSERT_EQ(s.ports.boxes.size(), 2u);
@@ -123,7 +124,8 @@ TEST(Commands, AFailureIsShownWithItsHeadingAndTheProgramGoesOn) {
   EXPECT_EQ(failure.title, "Pylorak");
   EXPECT_EQ(failure.icon, Icon::Critical);
   EXPECT_NE(failure.text.find("Error "), std::string::npos) << failure.text;
-  EXPECT_NE(failure.text.find("/no/such/folder/qeldb.mdb"), std::string::npos) << failure.text;
+  EXPECT_NE(failure.text.find("Error in MkQelDbS"), std::string::npos) << failure.text;
+  EXPECT_NE(failure.text.find((s.dir / "qeldb.mdb").string()), std::string::npos) << failure.text;
   EXPECT_NE(failure.text.find("  ---  "), std::string::npos) << failure.text;
   EXPECT_FALSE(s.Called("Show frmStatus"));
   EXPECT_FALSE(s.ports.IsVisible("frmMkQelDbS"));
