@@ -176,6 +176,31 @@ TEST(SetupMenu, ReadsTheSettingsThenShowsTheDialogWithItsHeading) {
   EXPECT_EQ(outline.back(), "Show frmModFileLoc");
 }
 
+// Settings that cannot be used refuse every command with one box and change nothing; the
+// file-location dialog still opens after the same box, so the values can be set anew.
+TEST(SetupMenu, SettingsThatCannotBeUsedAreShownBeforeTheDialogAndRefuseTheCommands) {
+  Shell s;
+  std::filesystem::remove(s.dir / "pylorak.ini");
+  std::filesystem::create_directory(s.dir / "pylorak.ini");
+  s.ports.Script({Answer::Yes});
+  EXPECT_EQ(s.commands.CmdQelDb(), CommandResult::Refused);
+  EXPECT_EQ(s.commands.CmdTowers(), CommandResult::Refused);
+  EXPECT_EQ(s.commands.CmdUpdateQelData(), CommandResult::Refused);
+  s.commands.MnuSetupModifyFileLocation();
+  ASSERT_EQ(s.ports.boxes.size(), 4u);
+  for (const MessageBoxSpec& box : s.ports.boxes) {
+    EXPECT_EQ(box.text.find("The settings file " + s.g.IniPath + " cannot be read: it is a folder."), 0u) << box.text;
+    EXPECT_EQ(box.icon, Icon::Exclamation);
+    EXPECT_EQ(box.title, "Pylorak");
+  }
+  EXPECT_EQ(s.Outline().back(), "Show frmModFileLoc");
+  EXPECT_EQ(s.g.TowerDbPaths[0], "NONE");
+  EXPECT_FALSE(s.Called("Show frmMkQelDbS"));
+  EXPECT_FALSE(s.Called("Show frmAntSite"));
+  EXPECT_FALSE(s.Called("Show frmStatus"));
+  EXPECT_TRUE(std::filesystem::is_empty(s.dir / "pylorak.ini"));
+}
+
 TEST(ExitQuestion, DefaultsToCancelAndOnlyYesExits) {
   struct Case {
     std::vector<Answer> script;
