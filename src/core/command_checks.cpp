@@ -73,7 +73,7 @@ std::vector<SettingsFile> FilesOf(const Global& g, CommandFiles command) {
 
   const bool output = command != CommandFiles::Towers;
   files.push_back({outputKey, "", g.RegistrationDbPath, output});
-  if (g.RegistrationDbPath != kMissingSetting) {
+  if (!Missing(files.back())) {
     std::int16_t ignored = 0;
     files.push_back({outputKey, "the owner and site database kept beside " + outputKey,
                      OwnerSiteDbPathFor(g.RegistrationDbPath, ignored), output});
