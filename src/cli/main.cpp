@@ -40,6 +40,12 @@ int Settings(Global& g, const CliOptions& o, TerminalPorts& ports) {
   std::printf("Settings file: %s\n", g.IniPath.c_str());
   for (std::size_t i = 0; i < kSettingsKeys.size(); ++i)
     std::printf("%s=%s\n", std::string(kSettingsKeys[i].key).c_str(), SettingGlobal(g, i).c_str());
+  // Settings that no command would use are shown as read, and said so.
+  if (!g.SettingsRefusal.empty()) {
+    std::fflush(stdout);
+    ports.Ask({g.SettingsRefusal, std::string(kProgramTitle), Buttons::OK, Icon::Exclamation, 1, {}});
+    return kExitFailed;
+  }
   return kExitOk;
 }
 

@@ -28,6 +28,7 @@ struct Global {
   std::string DataFolder;          // folder of the input files, with its trailing separator
   std::string OwnerSiteDbPath;     // the owner and site database, beside the registration db
   std::string TempDbPath;          // the compaction target
+  std::string SettingsRefusal;     // why the settings last read cannot be used; empty when they can
 
   // --- Run control -------------------------------------------------------------------------
   std::int16_t ProcessSelector = 0;  // 0 none, 1 full import, 3 tower-site population

@@ -60,4 +60,17 @@ std::string RaPathRefusal(const Global& g) {
          "Choose it with Setup, Modify File Location.";
 }
 
+std::string UnreadableSettingsRefusal(const Global& g, const std::string& reason) {
+  return "The settings file " + g.IniPath + " cannot be read: " + reason +
+         ".\r\nWithout it no file can be found, so nothing has been changed.\r\n\r\n"
+         "Put the settings file back, or remove what stands in its place.";
+}
+
+std::string LongSettingRefusal(const Global& g, std::string_view key, std::size_t length) {
+  return "The setting " + std::string(key) + " in " + g.IniPath + " is " + std::to_string(length) +
+         " characters long; a setting holds at most " + std::to_string(kLongestSetting) +
+         ".\r\nIt would be used cut short, so nothing has been changed.\r\n\r\n"
+         "Choose a file with a shorter path with Setup, Modify File Location.";
+}
+
 }  // namespace pylorak

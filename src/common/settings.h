@@ -16,6 +16,7 @@ inline constexpr std::string_view kSettingsSection = "DataFiles";
 inline constexpr std::string_view kSettingsFileName = "pylorak.ini";
 inline constexpr std::string_view kMissingSetting = "NONE";  // value of a key that is missing
 inline constexpr std::size_t kSettingsBufferSize = 100;      // values arrive cut to 99 characters
+inline constexpr std::size_t kLongestSetting = kSettingsBufferSize - 1;
 inline constexpr std::string_view kRaFileName = "ra.dat";    // its folder holds all input files
 inline constexpr std::string_view kZipExtension = ".zip";    // or the export's zip archive
 
@@ -58,5 +59,10 @@ bool WriteSettingsFromGlobals(const Global& g);
 
 // The message that refuses a command when RaInputPath does not name "ra.dat".
 std::string RaPathRefusal(const Global& g);
+
+// The messages that refuse every command after reading: the settings file at IniPath cannot be
+// read (`reason` says why), or the value of `key` is longer than a setting holds.
+std::string UnreadableSettingsRefusal(const Global& g, const std::string& reason);
+std::string LongSettingRefusal(const Global& g, std::string_view key, std::size_t length);
 
 }  // namespace pylorak

@@ -1,11 +1,13 @@
 #include "common/settings_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "platform/file_lookup.h"
 #include "platform/letter_case.h"
 
 namespace pylorak {
@@ -100,10 +102,30 @@ std::string GetProfileString(std::string_view section, std::string_view key,
   return Cut(defaultValue, bufferSize);
 }
 
+std::string ProfileFileFault(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return {};
+  if (ec) return ec.message();
+  if (fs::is_directory(status)) return "it is a folder";
+  if (!fs::is_regular_file(status)) return "it is not a plain file";
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return errno != 0 ? std::generic_category().message(errno) : "it cannot be opened";
+  char probe;
+  in.read(&probe, 1);
+  if (in.bad()) return "it cannot be read";
+  return {};
+}
+
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::string& path) {
+                        const std::string& linkOrPath) {
   if (value.find_first_of("\r\n") != std::string_view::npos) return false;
   if (key.empty() || key.find_first_of("=\r\n") != std::string_view::npos) return false;
+  // The new text replaces the file a link points to, not the link.
+  const std::string path = FollowLinks(linkOrPath);
+  if (!ProfileFileFault(path).empty()) return false;
 
   ParsedFile file;
   std::error_code ec;

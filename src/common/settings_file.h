@@ -20,8 +20,14 @@ std::string GetProfileString(std::string_view section, std::string_view key,
                              std::string_view defaultValue, std::size_t bufferSize,
                              const std::string& path);
 
+// Why the file at `path` cannot be read ("it is a folder", or the system's reason); the empty
+// text when it can be read, or when there is no file at all (every key then has its default).
+// Nothing is opened that is not a regular file, so a pipe in its place cannot hold the caller.
+std::string ProfileFileFault(const std::string& path);
+
 // Sets `key` in `section` to `value`, creating the file and the section when needed. A key that
-// exists keeps its place; a new key goes after the last entry of its section. Returns false when
+// exists keeps its place; a new key goes after the last entry of its section. A symbolic link is
+// followed: the file it points to is the one written, and the link stays. Returns false when
 // the file cannot be read or written, or when the value holds a line break (it would spill into
 // the next line).
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,

@@ -4,6 +4,7 @@
 
 #include "common/run_error.h"
 #include "common/settings.h"
+#include "core/command_checks.h"
 #include "core/command_lock.h"
 #include "core/code.h"
 #include "core/startup.h"
@@ -44,19 +45,24 @@ MessageBoxSpec Commands::Confirmation() const {
           "Initilize " + Trimmed(g_.RegistrationDbPath) + " ?", Buttons::YesNo, Icon::Critical, 2, {}};
 }
 
-bool Commands::RefuseWithoutRaFile() {
-  if (g_.NamePosition > 0) return false;
-  g_.MessageText = RaPathRefusal(g_);
+bool Commands::Refuse(const std::string& message) {
+  if (message.empty()) return false;
+  g_.MessageText = message;
   prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::OK, Icon::Exclamation, 1, {}});
   return true;
 }
+
+bool Commands::RefuseWithoutRaFile() { return g_.NamePosition <= 0 && Refuse(RaPathRefusal(g_)); }
 
 CommandResult Commands::CmdQelDb() {
   return Guarded([&] {
     phase_ = "Reading the settings file " + g_.IniPath;
     Code code(g_, status_, prompt_, pump_);
     code.ReadSettings();
-    if (RefuseWithoutRaFile()) return CommandResult::Refused;
+    // Everything the run needs is checked before the databases are deleted.
+    if (Refuse(g_.SettingsRefusal) || RefuseWithoutRaFile() ||
+        Refuse(SettingsFilesRefusal(g_, CommandFiles::Import)) || Refuse(ImportNeedsRefusal(g_)))
+      return CommandResult::Refused;
     phase_ = "Starting the command";
     const CommandLock lock(CommandLock::SettingsFiles(g_), phase_);
     SetMainStatus(kProcessing);
@@ -90,6 +96,9 @@ CommandResult Commands::CmdTowers() {
   return Guarded([&] {
     phase_ = "Reading the settings file " + g_.IniPath;
     Code(g_, status_, prompt_, pump_).ReadSettings();
+    if (Refuse(g_.SettingsRefusal) || Refuse(SettingsFilesRefusal(g_, CommandFiles::Towers)) ||
+        Refuse(TowersNeedsRefusal(g_)))
+      return CommandResult::Refused;
     phase_ = "Starting the command";
     const CommandLock lock(CommandLock::SettingsFiles(g_), phase_);
     // The databases are made on every command, not only the first: unloading the form first
@@ -113,7 +122,9 @@ CommandResult Commands::CmdUpdateQelData() {
     phase_ = "Reading the settings file " + g_.IniPath;
     Code code(g_, status_, prompt_, pump_);
     code.ReadSettings();
-    if (RefuseWithoutRaFile()) return CommandResult::Refused;
+    if (Refuse(g_.SettingsRefusal) || RefuseWithoutRaFile() ||
+        Refuse(SettingsFilesRefusal(g_, CommandFiles::Update)))
+      return CommandResult::Refused;
     phase_ = "Starting the command";
     const CommandLock lock(CommandLock::SettingsFiles(g_), phase_);
     SetMainStatus(kProcessing);
@@ -127,6 +138,8 @@ void Commands::MnuSetupModifyFileLocation() {
   Guarded([&] {
     phase_ = "Reading the settings file " + g_.IniPath;
     Code(g_, status_, prompt_, pump_).ReadSettings();
+    // The dialog still opens: it shows what was read and can set the values anew.
+    Refuse(g_.SettingsRefusal);
     status_.SetCaption("frmModFileLoc", "lblModFileLoc", "QEL data set!");
     status_.Show("frmModFileLoc");
     return CommandResult::Done;

@@ -21,7 +21,7 @@ class Code;
 enum class CommandResult {
   Done,      // the command ran to its end
   Declined,  // the user answered No to the confirmation
-  Refused,   // the settings do not allow the command (RaInputPath without "ra.dat")
+  Refused,   // the settings do not allow the command, or the run could not succeed; nothing changed
   Failed,    // a step failed; its message box has been shown
 };
 
@@ -45,6 +45,8 @@ class Commands {
  private:
   template <class Body>
   CommandResult Guarded(Body body);
+  // Shows message as the refusal of the command; false (and nothing shown) when it is empty.
+  bool Refuse(const std::string& message);
   bool RefuseWithoutRaFile();
   void ReportFailure(const std::string& report);
   std::string Heading() const;

@@ -6,12 +6,22 @@
 
 namespace pylorak {
 
+// A settings file that cannot be read, or a value longer than a setting holds, is not used by
+// the commands: SettingsRefusal then says why. The values are read all the same (cut to the
+// longest a setting holds), so the file-location dialog shows them and can set them anew.
 void Code::ReadSettings() {
+  const std::string fault = ProfileFileFault(g_.IniPath);
+  g_.SettingsRefusal = fault.empty() ? std::string() : UnreadableSettingsRefusal(g_, fault);
   for (std::size_t i = 0; i < kSettingsKeys.size(); ++i) {
     const SettingsKey& key = kSettingsKeys[i];
     std::string& value = SettingGlobal(g_, i);
-    value = GetProfileString(kSettingsSection, key.key, kMissingSetting, kSettingsBufferSize,
-                             g_.IniPath);
+    // What cannot be read is not opened at all (a pipe in its place would never answer).
+    value = fault.empty() ? GetProfileString(kSettingsSection, key.key, kMissingSetting, std::string::npos, g_.IniPath)
+                          : std::string(kMissingSetting);
+    if (value.size() > kLongestSetting) {
+      if (g_.SettingsRefusal.empty()) g_.SettingsRefusal = LongSettingRefusal(g_, key.key, value.size());
+      value.resize(kLongestSetting);
+    }
     status_.SetCaption("frmModFileLoc", key.label, value);
     if (i == 0) DeriveDataFolder(g_);
   }

@@ -5,8 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pylorak {
+
+// The compacted copy of the registration database, made in DataFolder.
+inline constexpr std::string_view kCompactionCopyName = "tmpQel.mdb";
 
 // The most characters a ProcessLog ActionText holds.
 inline constexpr std::size_t kLogActionTextLength = 50;

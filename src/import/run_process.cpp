@@ -6,14 +6,16 @@
 #include <system_error>
 
 #include "common/formats.h"
+#include "common/run_error.h"
 #include "core/code.h"
+#include "core/command_checks.h"
 #include "import/file_progress.h"
+#include "import/process_log.h"
+#include "import/repaired_file.h"
 #include "platform/platform.h"
 
 namespace pylorak {
 namespace {
-
-constexpr std::string_view kRepairedFile = "datafile.tmp";
 
 void RemoveFileIfPresent(const std::string& path) {
   std::error_code ignored;
@@ -38,7 +40,7 @@ void CleanUpFailedRun(Global& g) noexcept {
   g.TowerSiteDatabase.reset();
   g.TheDatabase.reset();
   g.TheWorkspace = nullptr;
-  RemoveFileIfPresent(g.DataFolder + std::string(kRepairedFile));
+  RemoveFileIfPresent(g.DataFolder + std::string(kRepairedFileName));
   if (!g.TempDbPath.empty()) RemoveFileIfPresent(g.TempDbPath);
 }
 
@@ -69,13 +71,20 @@ void Code::RunProcess() {
       return;
   }
 
-  g_.TempDbPath = g_.DataFolder + "tmpQel.mdb";
+  g_.TempDbPath = g_.DataFolder + std::string(kCompactionCopyName);
   g_.RunTitle = "Market:  ";
   status_.SetCaption(kStatusForm, "lblStatus", "");
   status_.SetCaption(kStatusForm, "lblStepTotal", "6");
   status_.SetTitle(kStatusForm, "Processing the QEL Registration data set.");
 
   try {
+    // An import with nothing to read would end as if it had loaded an empty export.
+    if (!AnyExportFileIn(g_.DataFolder)) {
+      throw RunError("Error in RunProcess", g_.DataFolder.empty() ? std::string(".") : g_.DataFolder, 0, "", "",
+                     kErrFileNotFoundNumber,
+                     "File not found (none of the export files co.dat, en.dat, hs.dat, ra.dat, re.dat and "
+                     "sc.dat is in this folder)");
+    }
     void (Code::*const steps[])() = {&Code::ImportCoData, &Code::ImportEnData, &Code::ImportHsData,
                                      &Code::ImportRaData, &Code::ImportReData, &Code::ImportScData};
     for (auto step : steps) {
@@ -84,7 +93,7 @@ void Code::RunProcess() {
       status_.Refresh(kStatusForm);
       (this->*step)();
     }
-    RemoveFileIfPresent(g_.DataFolder + std::string(kRepairedFile));
+    RemoveFileIfPresent(g_.DataFolder + std::string(kRepairedFileName));
 
     BuildOwnerAndSiteTables();
 

@@ -34,4 +34,17 @@ std::string ResolveIgnoringCase(const std::string& path) {
   return (p.parent_path() / *found).string();
 }
 
+std::string FollowLinks(const std::string& path) {
+  namespace fs = std::filesystem;
+  constexpr int kMostLinks = 40;
+  fs::path p(path);
+  std::error_code ec;
+  for (int i = 0; i < kMostLinks && fs::is_symlink(fs::symlink_status(p, ec)); ++i) {
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return p.string();
+}
+
 }  // namespace pylorak

@@ -17,4 +17,9 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& folder, const
 // folder entry that matches it ignoring case; otherwise `path` unchanged.
 std::string ResolveIgnoringCase(const std::string& path);
 
+// The file a write to `path` reaches: `path` with the symbolic links at its end followed, each
+// relative to the folder of the link. A link that points nowhere gives the path it points to;
+// a loop of links stops after 40.
+std::string FollowLinks(const std::string& path);
+
 }  // namespace pylorak

@@ -35,11 +35,12 @@ void AntSite::CreateTowerDatabase(int letter) {
   const std::string& path = g_.TowerDbPaths[letter];
   const TableSpec& table = TowerTables().at(static_cast<std::size_t>(letter));
   const std::string heading(kHeading);
+  // Built under a temporary name; it replaces the previous file only once its table is made.
+  NewDatabaseFile file(path, heading);
   try {
     g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
-    DeleteExistingFile(path, heading);
     status_.SetCaption(kForm, "lblAction", "Creating Database . . . .");
-    g_.TheDatabase = CreateEmptyDatabase(*g_.TheWorkspace, path, heading);
+    g_.TheDatabase = file.Create(*g_.TheWorkspace);
     status_.SetCaption(kForm, "lblDataBaseName", path);
     status_.SetCaption(kForm, "lblTableName", table.label);
     status_.SetCaption(kForm, "lblAction", "");
@@ -54,6 +55,7 @@ void AntSite::CreateTowerDatabase(int letter) {
       g_.TheWorkspace->Close();
       g_.TheWorkspace = nullptr;
     });
+    file.Publish();
   } catch (...) {
     // Nothing stays open after a failure either.
     g_.TheDatabase.reset();

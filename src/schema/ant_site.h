@@ -1,11 +1,12 @@
-// The form frmAntSite: its load event deletes and recreates, empty, the five tower site databases
-// A to E at TowerDbPaths, one table each, one file after the other, reporting each database and
-// table in its labels.
+// The form frmAntSite: its load event replaces with new, empty databases the five tower site
+// databases A to E at TowerDbPaths, one table each, one file after the other, reporting each
+// database and table in its labels. Each new file takes its name only once its table is made.
 //
 // The form holds references to the run's Global and to the ports; they must outlive it. While a
 // database is made, Global::TheWorkspace and Global::TheDatabase hold it; both are released
 // when each database is done. A file that cannot be deleted, created or opened ends the work with
-// a RunError naming it: the databases before it are complete, the later ones are not made.
+// a RunError naming it: the databases before it are complete, that one and the later ones keep
+// their previous files.
 #pragma once
 
 #include <string_view>

@@ -21,27 +21,55 @@ void RethrowNamingFile(const std::string& heading, const std::string& path) {
   }
 }
 
-void DeleteExistingFile(const std::string& path, const std::string& heading) {
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(path, error);
-  if (error || !(std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))) return;
-  // An earlier run's database can be large: its storage is freed on a thread of its own.
-  const platform::Outcome removed = platform::RemoveFileInBackground(path);
-  if (!removed.Ok() && removed.fault != platform::Fault::NotFound) {
-    throw RunError(heading, path, 0, "", "", kErrPathFileAccess,
-                   "Path/File access error (the file cannot be deleted: " + removed.message + ")");
+namespace {
+
+// The engine's rollback journal of a database file.
+std::string JournalOf(const std::string& path) { return path + "-journal"; }
+
+}  // namespace
+
+NewDatabaseFile::NewDatabaseFile(std::string path, std::string heading)
+    : path_(std::move(path)), building_(path_ + ".creating"), heading_(std::move(heading)) {
+  RemoveBuilding();
+}
+
+NewDatabaseFile::~NewDatabaseFile() {
+  if (!published_) RemoveBuilding();
+}
+
+void NewDatabaseFile::RemoveBuilding() noexcept {
+  std::error_code ignored;
+  for (const std::string& file : {building_, JournalOf(building_)}) {
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ignored)))
+      std::filesystem::remove(file, ignored);
   }
 }
 
-std::unique_ptr<dao::Database> CreateEmptyDatabase(dao::Workspace& workspace, const std::string& path,
-                                                   const std::string& heading) {
+std::unique_ptr<dao::Database> NewDatabaseFile::Create(dao::Workspace& workspace) {
   std::unique_ptr<dao::Database> db;
-  NamingFile(heading, path, [&] {
-    db = workspace.CreateDatabase(path, dao::dbLangGeneral);
+  NamingFile(heading_, path_, [&] {
+    db = workspace.CreateDatabase(building_, dao::dbLangGeneral);
     db->Close();
-    db = workspace.OpenDatabase(path);
+    db = workspace.OpenDatabase(building_);
   });
   return db;
+}
+
+void NewDatabaseFile::Publish() {
+  NamingFile(heading_, path_, [&] {
+    // A journal under the own name belongs to the file being replaced: left there, the next
+    // open would play it into the new database.
+    const std::string journal = JournalOf(path_);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(journal, ec)))
+      std::filesystem::remove(journal);
+    // An earlier run's database can be large: its storage is freed on a thread of its own.
+    platform::StorageHold replaced = platform::StorageHold::Of(path_);
+    std::filesystem::rename(building_, path_);
+    published_ = true;
+    replaced.ReleaseInBackground();
+    platform::SyncFolderOf(path_);
+  });
 }
 
 }  // namespace pylorak

@@ -1,5 +1,7 @@
 #include "schema/mk_qel_db_s.h"
 
+#include <optional>
+
 #include "common/run_error.h"
 #include "schema/database_files.h"
 #include "schema/owner_site_path.h"
@@ -12,13 +14,18 @@ constexpr std::string_view kCreatingTables = "Creating Tables . . . .";
 
 }  // namespace
 
+// Both databases are built under temporary names and take their own names, replacing the
+// previous ones, only when both are complete.
 void MkQelDbS::Load() {
+  const std::string heading(kHeading);
+  std::optional<NewDatabaseFile> registration, ownerSite;
   try {
     status_.Show(kForm);
     ClearLabels();
     status_.Refresh(kForm);
 
-    CreateDatabaseAt(g_.RegistrationDbPath);
+    registration.emplace(g_.RegistrationDbPath, heading);
+    CreateDatabaseAt(*registration);
     CreateProcessLogTable();
     CreateLiceTable();
     CreateSiteTable();
@@ -33,29 +40,36 @@ void MkQelDbS::Load() {
     CloseDatabase();
 
     ComputeOwnerSiteDbPath();
-    CreateDatabaseAt(g_.OwnerSiteDbPath);
+    ownerSite.emplace(g_.OwnerSiteDbPath, heading);
+    CreateDatabaseAt(*ownerSite);
     CreateAntSiteOwnerTable();
     CreateAntSiteInfoTable();
     CloseDatabase();
+
+    currentPath_ = registration->Path();
+    registration->Publish();
+    currentPath_ = ownerSite->Path();
+    ownerSite->Publish();
   } catch (...) {
-    // Leave nothing open and the form out of the way; the command reports the failure.
+    // Leave nothing open and the form out of the way; the command reports the failure. The
+    // unfinished files go once their database is closed.
     const std::string path = currentPath_;
     g_.TheDatabase.reset();
+    registration.reset();
+    ownerSite.reset();
     ClearLabels();
     status_.Hide(kForm);
-    RethrowNamingFile(std::string(kHeading), path);
+    RethrowNamingFile(heading, path);
   }
   ClearLabels();
   status_.Hide(kForm);
   pump_.DoEvents();
 }
 
-void MkQelDbS::CreateDatabaseAt(const std::string& path) {
-  currentPath_ = path;
-  const std::string heading(kHeading);
-  DeleteExistingFile(path, heading);
-  g_.TheDatabase = CreateEmptyDatabase(g_.DBEngine.Workspaces(0), path, heading);
-  SetLabel("lblDataBaseName", path);
+void MkQelDbS::CreateDatabaseAt(NewDatabaseFile& file) {
+  currentPath_ = file.Path();
+  g_.TheDatabase = file.Create(g_.DBEngine.Workspaces(0));
+  SetLabel("lblDataBaseName", file.Path());
   SetLabel("lblTableName", "");
   SetLabel("lblAction", "");
 }

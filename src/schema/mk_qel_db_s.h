@@ -1,11 +1,13 @@
-// The form frmMkQelDbS: its load event deletes and recreates, empty, the registration database
-// (eleven tables) and beside it the owner and site database "pylorak.mdb" (two tables), reporting
-// each database and table in its labels as it goes.
+// The form frmMkQelDbS: its load event replaces with new, empty databases the registration
+// database (eleven tables) and beside it the owner and site database "pylorak.mdb" (two tables),
+// reporting each database and table in its labels as it goes. The new files take the databases'
+// names only once both are complete.
 //
 // The form holds references to the run's Global and to the ports; they must outlive it. While it
 // works, Global::TheDatabase is the database being defined; it is released when Load returns.
 // Global::TheWorkspace is not touched. A file that cannot be deleted, created or opened ends the
-// work with a RunError naming it; the databases are then closed and the form hidden.
+// work with a RunError naming it; the databases are then closed, the previous files left as they
+// were, and the form hidden.
 #pragma once
 
 #include <string>
@@ -15,6 +17,8 @@
 #include "ports/ports.h"
 
 namespace pylorak {
+
+class NewDatabaseFile;
 
 class MkQelDbS {
  public:
@@ -46,7 +50,7 @@ class MkQelDbS {
 
  private:
   void CreateTable(std::string_view name);
-  void CreateDatabaseAt(const std::string& path);
+  void CreateDatabaseAt(NewDatabaseFile& file);
   void CloseDatabase();
   void SetLabel(std::string_view label, std::string_view text);
   void ClearLabels();

@@ -38,7 +38,9 @@ class CommandsRunTest : public QObject {
 
   void aFailureIsReportedAndTheProgramGoesOn() {
     AppFixture f;
-    WriteSettings(f, "/no/such/folder/qeldb.mdb");
+    WriteSettings(f, (f.dir / "qeldb.mdb").string());
+    // A folder where the new registration database is built: its creation fails.
+    std::filesystem::create_directory(f.dir / "qeldb.mdb.creating");
     f.Start();
     f.answers = {Answer::Yes};
     QTest::mouseClick(f.Form("frmPylorak")->Button("cmdQelDb"), Qt::LeftButton);

@@ -130,6 +130,7 @@ class StartupExitTest : public QObject {
     AppFixture f;
     f.dir.Write("pylorak.ini", "[DataFiles]\nInputFileRaReg=" + (f.dir / "ra.dat").string() +
                                    "\nOutputFile=" + (f.dir / "qeldb.mdb").string() + "\n");
+    f.dir.Write("ra.dat", "");
     f.Start();
     f.program.Ports().showBox = [&f](const MessageBoxSpec& box, QWidget* parent) {
       f.boxes.push_back(box);

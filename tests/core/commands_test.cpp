@@ -26,6 +26,7 @@ struct Shell {
                                  folder + "AntSite_B.mdb\nTwrLocMdbFileC=" + folder +
                                  "AntSite_C.mdb\nTwrLocMdbFileD=" + folder + "AntSite_D.mdb\nTwrLocMdbFileE=" +
                                  folder + "AntSite_E.mdb\n");
+    dir.Write("ra.dat", "");  // an import needs one export file at least
   }
   std::string MainStatus() const { return ports.Caption("frmPylorak", "lblStatus"); }
   bool Called(const std::string& call) const {
@@ -114,8 +115,8 @@ TEST(Commands, RaPathWithoutRaDatIsRefusedNamingTheSetting) {
 
 TEST(Commands, AFailureIsShownWithItsHeadingAndTheProgramGoesOn) {
   Shell s;
-  s.dir.Write("pylorak.ini", "[DataFiles]\nInputFileRaReg=" + s.dir.Path().string() +
-                                 "/ra.dat\nOutputFile=/no/such/folder/qeldb.mdb\n");
+  // A folder where the new registration database is built: its creation fails.
+  std::filesystem::create_directory(s.dir / "qeldb.mdb.creating");
   s.ports.Script({Answer::Yes});
   EXPECT_EQ(s.commands.CmdQelDb(), CommandResult::Failed);
   ASSERT_EQ(s.ports.boxes.size(), 2u);
@@ -123,7 +124,8 @@ TEST(Commands, AFailureIsShownWithItsHeadingAndTheProgramGoesOn) {
   EXPECT_EQ(failure.title, "Pylorak");
   EXPECT_EQ(failure.icon, Icon::Critical);
   EXPECT_NE(failure.text.find("Error "), std::string::npos) << failure.text;
-  EXPECT_NE(failure.text.find("/no/such/folder/qeldb.mdb"), std::string::npos) << failure.text;
+  EXPECT_NE(failure.text.find("Error in MkQelDbS"), std::string::npos) << failure.text;
+  EXPECT_NE(failure.text.find((s.dir / "qeldb.mdb").string()), std::string::npos) << failure.text;
   EXPECT_NE(failure.text.find("  ---  "), std::string::npos) << failure.text;
   EXPECT_FALSE(s.Called("Show frmStatus"));
   EXPECT_FALSE(s.ports.IsVisible("frmMkQelDbS"));
@@ -172,6 +174,31 @@ TEST(SetupMenu, ReadsTheSettingsThenShowsTheDialogWithItsHeading) {
   ASSERT_GE(outline.size(), 2u);
   EXPECT_EQ(outline[outline.size() - 2], "Caption frmModFileLoc.lblModFileLoc=QEL data set!");
   EXPECT_EQ(outline.back(), "Show frmModFileLoc");
+}
+
+// Settings that cannot be used refuse every command with one box and change nothing; the
+// file-location dialog still opens after the same box, so the values can be set anew.
+TEST(SetupMenu, SettingsThatCannotBeUsedAreShownBeforeTheDialogAndRefuseTheCommands) {
+  Shell s;
+  std::filesystem::remove(s.dir / "pylorak.ini");
+  std::filesystem::create_directory(s.dir / "pylorak.ini");
+  s.ports.Script({Answer::Yes});
+  EXPECT_EQ(s.commands.CmdQelDb(), CommandResult::Refused);
+  EXPECT_EQ(s.commands.CmdTowers(), CommandResult::Refused);
+  EXPECT_EQ(s.commands.CmdUpdateQelData(), CommandResult::Refused);
+  s.commands.MnuSetupModifyFileLocation();
+  ASSERT_EQ(s.ports.boxes.size(), 4u);
+  for (const MessageBoxSpec& box : s.ports.boxes) {
+    EXPECT_EQ(box.text.find("The settings file " + s.g.IniPath + " cannot be read: it is a folder."), 0u) << box.text;
+    EXPECT_EQ(box.icon, Icon::Exclamation);
+    EXPECT_EQ(box.title, "Pylorak");
+  }
+  EXPECT_EQ(s.Outline().back(), "Show frmModFileLoc");
+  EXPECT_EQ(s.g.TowerDbPaths[0], "NONE");
+  EXPECT_FALSE(s.Called("Show frmMkQelDbS"));
+  EXPECT_FALSE(s.Called("Show frmAntSite"));
+  EXPECT_FALSE(s.Called("Show frmStatus"));
+  EXPECT_TRUE(std::filesystem::is_empty(s.dir / "pylorak.ini"));
 }
 
 TEST(ExitQuestion, DefaultsToCancelAndOnlyYesExits) {

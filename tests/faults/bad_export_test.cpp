@@ -145,24 +145,29 @@ TEST(BadExport, FilesThatCannotBeReadOrWritten) {
        "hs.dat", {}, Set(kExportFiles)},
       {"a folder named like the repaired file",
        [](const ExportScene& s) { std::filesystem::create_directory(s.Export() / "datafile.tmp"); },
-       "datafile.tmp", {"Error in FixNewLineChar"}, withTmpFolder},
+       "datafile.tmp", {"a folder of that name"}, withTmpFolder},
       {"a full folder named like the repaired file",
        [](const ExportScene& s) {
          std::filesystem::create_directory(s.Export() / "datafile.tmp");
          std::ofstream(s.Export() / "datafile.tmp" / "mine.txt") << "keep";
        },
-       "datafile.tmp", {"Error in FixNewLineChar"}, withTmpFolder},
+       "datafile.tmp", {"a folder of that name"}, withTmpFolder},
   };
+  // Each is found before the import starts: the databases of the run before stay as they were.
   for (const Case& c : cases) {
     ExportScene scene = SmallScene("unreadable");
+    ASSERT_TRUE(scene.Run({"import", "--yes"}).end.Exited(0)) << c.name;
+    const std::string registration = TempDir::Read(scene.Registration());
+    const std::string ownerSite = TempDir::Read(scene.OwnerSite());
     c.make(scene);
     const ChildRun run = scene.Run({"import", "--yes"});
     EXPECT_TRUE(run.end.Exited(1)) << c.name << "\n" << run.err;
     EXPECT_NE(run.err.find((scene.Export() / c.file).string()), std::string::npos) << c.name << "\n" << run.err;
+    EXPECT_NE(run.err.find("no database has been deleted"), std::string::npos) << c.name << "\n" << run.err;
     for (const std::string& piece : c.says) EXPECT_NE(run.err.find(piece), std::string::npos) << c.name;
     ExpectNoLeftovers(scene, c.exportNames);
-    ExpectOpensEverywhere(scene.Registration());
-    ExpectOpensEverywhere(scene.OwnerSite());
+    EXPECT_EQ(TempDir::Read(scene.Registration()), registration) << c.name;
+    EXPECT_EQ(TempDir::Read(scene.OwnerSite()), ownerSite) << c.name;
   }
 }
 

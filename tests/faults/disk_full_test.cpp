@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -318,6 +320,40 @@ TEST(DiskFull, DatabasesOnAnotherFileSystemThanTheExport) {
   EXPECT_GT(rows.at("RegRa"), 0u);
   const std::vector<std::string> log = census::OurRowTexts(disk->Folder() / "qeldb.mdb", "ProcessLog");
   ASSERT_FALSE(log.empty());
+}
+
+// A new database that cannot be written to its end (the file size limit is far below that of
+// the new, empty database): the previous file keeps its name and its bytes, and nothing of the
+// half-made one is left, whether it is the registration database or a tower site database.
+TEST(DiskFull, ANewDatabaseThatCannotBeCompletedLeavesThePreviousFile) {
+  ExportScene scene = SmallScene("disk-full-new");
+  for (const auto& args : {std::vector<std::string>{"import", "--yes"}, {"towers"}}) {
+    ASSERT_TRUE(scene.Run(args).end.Exited(0));
+  }
+  std::map<std::filesystem::path, std::string> previous;
+  for (const std::filesystem::path& file : {scene.Registration(), scene.OwnerSite()}) previous[file] = TempDir::Read(file);
+  for (char letter : std::string("ABCDE")) previous[scene.Tower(letter)] = TempDir::Read(scene.Tower(letter));
+  const std::set<std::string> towerNames{"AntSite_A.mdb", "AntSite_B.mdb", "AntSite_C.mdb", "AntSite_D.mdb",
+                                         "AntSite_E.mdb"};
+  struct Case {
+    std::vector<std::string> command;
+    long long limit;
+  } const cases[] = {
+      {{"import", "--yes"}, 16 << 10}, {{"import", "--yes"}, 64 << 10}, {{"import", "--yes"}, 150 << 10},
+      {{"towers"}, 8 << 10},           {{"towers"}, 40 << 10},          {{"towers"}, 80 << 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command[0] + ", files of at most " + std::to_string(c.limit >> 10) + " KiB");
+    ChildOptions limited;
+    limited.fileSizeLimit = c.limit;
+    const ChildRun run = scene.Run(c.command, limited);
+    EXPECT_TRUE(run.end.Exited(1)) << run.err.substr(0, 3000);
+    EXPECT_NE(run.err.find("Error 3043  ---  Disk or network error."), std::string::npos) << run.err.substr(0, 3000);
+    for (const auto& [file, bytes] : previous) EXPECT_EQ(TempDir::Read(file), bytes) << file;
+    EXPECT_EQ(ExportScene::Names(scene.Databases()), kDatabaseNames);
+    EXPECT_EQ(ExportScene::Names(scene.Towers()), towerNames);
+    EXPECT_EQ(ExportScene::Names(scene.Export()), Set(kExportFiles));
+  }
 }
 
 }  // namespace

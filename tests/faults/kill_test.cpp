@@ -1,7 +1,7 @@
-// kill -9 of `pylorak-cli import` and of `pylorak-cli update` at random moments: afterwards every
-// database that exists opens in every reader (ours first: opening rolls back a checkpoint that was
-// cut off), tower site database A keeps every row it held before the killed run, and a second run
-// completes the work as if nothing had happened.
+// kill -9 of `pylorak-cli import`, `pylorak-cli towers` and `pylorak-cli update` at random
+// moments: afterwards every database that exists opens in every reader (ours first: opening
+// rolls back a checkpoint that was cut off), tower site database A keeps every row it held
+// before the killed run, and a second run completes the work as if nothing had happened.
 //
 // The trials are spread over a few test instances so that they run side by side; each instance
 // draws its moments from its own fixed seed.
@@ -136,6 +136,31 @@ TEST_P(KillUpdate, TowerSiteAKeepsItsRowsAndASecondRunCompletes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Trials, KillUpdate, ::testing::Range(0, kInstances));
+
+class KillTowers : public ::testing::TestWithParam<int> {};
+
+// A killed tower command leaves each tower site database as it was or made anew, with its table
+// either way, never a file without it; the update that follows completes.
+TEST_P(KillTowers, EveryTowerDatabaseKeepsItsTableAndTheUpdateCompletes) {
+  ExportScene scene = SmallScene("kill-towers");
+  for (const auto& args : {std::vector<std::string>{"import", "--yes"}, {"towers"}}) {
+    ASSERT_TRUE(scene.Run(args).end.Exited(0)) << args[0];
+  }
+  const Clock::duration usual = Timed(scene, {"towers"});
+  std::mt19937 random(20270102u + static_cast<unsigned>(GetParam()));
+  for (int trial = 0; trial < kTrialsEach; ++trial) {
+    SCOPED_TRACE("instance " + std::to_string(GetParam()) + ", trial " + std::to_string(trial));
+    KillAtRandom(scene, {"towers"}, usual, random);
+    for (char letter : std::string("ABCDE")) {
+      const census::RowCounts rows = ExpectOpensEverywhere(scene.Tower(letter));
+      EXPECT_EQ(rows.count("AntSite_" + std::string(1, letter)), 1u) << letter;
+    }
+    const ChildRun update = scene.Run({"update"});
+    EXPECT_TRUE(update.end.Exited(0)) << update.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trials, KillTowers, ::testing::Range(0, kInstances));
 
 }  // namespace
 }  // namespace pylorak::faults

@@ -2,6 +2,7 @@
 // display, closing log row, temporary files and failure clean-up.
 #include <filesystem>
 
+#include "common/run_error.h"
 #include "schema/ant_site.h"
 #include "process_log_fixture.h"
 
@@ -72,6 +73,7 @@ TEST_F(RunProcess, TowerSitePopulationLeavesStepLabelsAndTitle) {
 }
 
 TEST_F(RunProcess, FullImportEndsWithStepSevenAndTheClosingRow) {
+  dir_.Write("sc.dat", "");
   dir_.Write("datafile.tmp", "CO|left over\r\n");
   dir_.Write("tmpQel.mdb", "stale copy");
   Dirty();
@@ -101,7 +103,7 @@ TEST_F(RunProcess, FullImportEndsWithStepSevenAndTheClosingRow) {
   }
   EXPECT_EQ(steps, (std::vector<std::string>{" 1", " 2", " 3", " 4", " 5", " 6", " 7"}));
 
-  // No input file: no step rows; the build, compaction and closing rows end the log.
+  // Only an empty SC file: its row of step 6; the build, compaction and closing rows end the log.
   const std::vector<LogRow> rows = LogRows();
   ASSERT_GE(rows.size(), 2u);
   for (const LogRow& r : rows) EXPECT_GE(r.actionCounter, 6);
@@ -118,24 +120,38 @@ TEST_F(RunProcess, FullImportEndsWithStepSevenAndTheClosingRow) {
 
 // A run that fails, in an import step or later, leaves nothing open and no temporary file.
 TEST_F(RunProcess, FailedFullImportLeavesNothingOpenAndNoTemporaryFile) {
-  enum class Fault { BadLine, NoDatabase };
+  enum class Fault { BadLine, NoDatabase, NoExportFile };
   struct Case {
     const char* what;
     Fault fault;
     std::int16_t stepReached;
   } const cases[] = {
       {"a CO line with too few pieces", Fault::BadLine, 1},
-      {"the registration database gone before the build", Fault::NoDatabase, 6},
+      {"the registration database gone before the last step", Fault::NoDatabase, 6},
+      {"no export file at all", Fault::NoExportFile, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     fs::remove(dir_ / "co.dat");
+    fs::remove(dir_ / "sc.dat");
     if (c.fault == Fault::BadLine) dir_.Write("co.dat", "CO|REG|too few pieces\r\n");
-    if (c.fault == Fault::NoDatabase) fs::remove(g_.RegistrationDbPath);
+    if (c.fault == Fault::NoDatabase) {
+      dir_.Write("sc.dat", "");
+      fs::remove(g_.RegistrationDbPath);
+    }
     dir_.Write("tmpQel.mdb", "stale copy");
     g_.ProcessSelector = 1;
-    EXPECT_ANY_THROW(code().RunProcess());
+    try {
+      code().RunProcess();
+      ADD_FAILURE() << "the run went on";
+    } catch (const RunError& e) {
+      // Nothing to read is a failure, not an import of an empty export.
+      if (c.fault == Fault::NoExportFile) {
+        EXPECT_EQ(e.File(), dir_.Path().string() + "/");
+        EXPECT_NE(e.Description().find("none of the export files"), std::string::npos) << e.what();
+      }
+    }
     EXPECT_FALSE(fs::exists(dir_ / "datafile.tmp"));
     EXPECT_FALSE(fs::exists(dir_ / "tmpQel.mdb"));
     EXPECT_FALSE(g_.DBEngine.InTransaction());

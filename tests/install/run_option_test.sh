@@ -37,6 +37,6 @@ status=$?
 usage=$?
 set -e
 [ "$status" = 1 ] || { cat "$work/bad.out" >&2; fail "a failed run exited $status, not 1"; }
-grep -q -- '  ---  ' "$work/bad.out" || fail "the failure's message was not printed"
+grep -q -- "$work/no/such/folder/qeldb.mdb" "$work/bad.out" || fail "the failure's message was not printed"
 [ "$usage" = 2 ] || fail "an unknown --run command exited $usage, not 2"
 echo "pylorak --run: import, towers, update, a failure and bad usage"
