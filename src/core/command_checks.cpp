@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "common/run_error.h"
+#include "import/export_input.h"
 #include "import/import_step_table.h"
 #include "import/process_log.h"
 #include "import/repaired_file.h"
@@ -84,6 +86,9 @@ std::vector<SettingsFile> FilesOf(const Global& g, CommandFiles command) {
   }
 
   if (g.NamePosition > 0) {
+    if (NamesZipArchive(g.RaInputPath)) {
+      files.push_back({raKey, "the export archive", g.RaInputPath, false});
+    }
     for (const ImportStepParams* step : kSteps) {
       files.push_back({raKey, "the export file " + std::string(step->inputFile),
                        ExportFilePath(g.DataFolder, step->inputFile), false});
@@ -158,41 +163,13 @@ std::string SettingsFilesRefusal(const Global& g, CommandFiles command) {
   return {};
 }
 
-bool AnyExportFileIn(const std::string& dataFolder) {
-  std::error_code ec;
-  for (const ImportStepParams* step : kSteps) {
-    if (fs::is_regular_file(ExportFilePath(dataFolder, step->inputFile), ec)) return true;
-  }
-  return false;
-}
+namespace {
 
-std::string ImportNeedsRefusal(const Global& g) {
-  const std::string raKey(kSettingsKeys[0].key);
-  const std::string folder = g.DataFolder.empty() ? std::string(".") : g.DataFolder;
+// What every import needs once its export is found: room for its temporary files in the export's
+// folder, and output folders it can write.
+std::string TemporaryAndOutputRefusal(const Global& g, const std::string& folder) {
   const std::string refused(kImportNotStarted);
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    return "The export folder " + folder + ", which the setting " + raKey + " in " + g.IniPath +
-           " names, does not exist.\r\n" + refused + std::string(kChooseAnother);
-  }
-  std::string names;
-  for (const ImportStepParams* step : kSteps) {
-    const std::string path = ExportFilePath(g.DataFolder, step->inputFile);
-    if (!fs::exists(path, ec)) {
-      names += (names.empty() ? "" : step == kSteps[5] ? " and " : ", ") + std::string(step->inputFile);
-      continue;
-    }
-    if (!fs::is_regular_file(path, ec)) {
-      return "The export file " + path + " is not a plain file.\r\n" + refused;
-    }
-    if (!std::ifstream(path, std::ios::binary)) {
-      return "The export file " + path + " cannot be read.\r\n" + refused;
-    }
-  }
-  if (!AnyExportFileIn(g.DataFolder)) {
-    return "None of the export files " + names + " is in the folder " + folder + ", which the setting " +
-           raKey + " in " + g.IniPath + " names.\r\n" + refused + std::string(kChooseAnother);
-  }
   for (std::string_view temporary : {kRepairedFileName, kCompactionCopyName}) {
     if (fs::is_directory(g.DataFolder + std::string(temporary), ec)) {
       return "The import keeps a temporary file at \"" + g.DataFolder + std::string(temporary) +
@@ -207,6 +184,68 @@ std::string ImportNeedsRefusal(const Global& g) {
   return OutputFolderRefusal(g, FilesOf(g, CommandFiles::Import));
 }
 
+// An export given as a zip archive: the archive must open and hold at least one of the six files.
+std::string ArchiveNeedsRefusal(const Global& g, const std::string& folder) {
+  const std::string refused(kImportNotStarted);
+  const std::string raKey(kSettingsKeys[0].key);
+  std::error_code ec;
+  if (!fs::is_regular_file(g.RaInputPath, ec)) {
+    return "The export archive " + g.RaInputPath + ", which the setting " + raKey + " in " + g.IniPath +
+           " names, is not there or is not a plain file.\r\n" + refused + std::string(kChooseAnother);
+  }
+  try {
+    if (!AnyExportFileIn(g)) {
+      return "None of the export files co.dat, en.dat, hs.dat, ra.dat, re.dat and sc.dat is in the archive " +
+             g.RaInputPath + ", which the setting " + raKey + " in " + g.IniPath + " names.\r\n" + refused +
+             std::string(kChooseAnother);
+    }
+  } catch (const RunError& e) {
+    return "The export archive " + g.RaInputPath + " cannot be read (" + e.Description() + ").\r\n" + refused;
+  }
+  return TemporaryAndOutputRefusal(g, folder);
+}
+
+}  // namespace
+
+bool AnyExportFileIn(const Global& g) {
+  for (const ImportStepParams* step : kSteps) {
+    if (FindExportInput(g, step->inputFile, "Error in RunProcess")) return true;
+  }
+  return false;
+}
+
+std::string ImportNeedsRefusal(const Global& g) {
+  const std::string raKey(kSettingsKeys[0].key);
+  const std::string folder = g.DataFolder.empty() ? std::string(".") : g.DataFolder;
+  const std::string refused(kImportNotStarted);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    return "The export folder " + folder + ", which the setting " + raKey + " in " + g.IniPath +
+           " names, does not exist.\r\n" + refused + std::string(kChooseAnother);
+  }
+  std::string names;
+  if (NamesZipArchive(g.RaInputPath)) return ArchiveNeedsRefusal(g, folder);
+  for (const ImportStepParams* step : kSteps) {
+    const std::string path = ExportFilePath(g.DataFolder, step->inputFile);
+    if (!fs::exists(path, ec)) {
+      names += (names.empty() ? "" : step == kSteps[5] ? " and " : ", ") + std::string(step->inputFile);
+      continue;
+    }
+    if (!fs::is_regular_file(path, ec)) {
+      return "The export file " + path + " is not a plain file.\r\n" + refused;
+    }
+    if (!std::ifstream(path, std::ios::binary)) {
+      return "The export file " + path + " cannot be read.\r\n" + refused;
+    }
+  }
+  if (!AnyExportFileIn(g)) {
+    return "None of the export files " + names + " is in the folder " + folder + ", which the setting " +
+           raKey + " in " + g.IniPath + " names.\r\n" + refused + std::string(kChooseAnother);
+  }
+  return TemporaryAndOutputRefusal(g, folder);
+}
+
 std::string TowersNeedsRefusal(const Global& g) { return OutputFolderRefusal(g, FilesOf(g, CommandFiles::Towers)); }
+
 
 }  // namespace pylorak

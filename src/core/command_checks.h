@@ -34,8 +34,9 @@ std::string ImportNeedsRefusal(const Global& g);
 // What the tower command needs before any tower site database is replaced.
 std::string TowersNeedsRefusal(const Global& g);
 
-// True when at least one of the six export files is a file in `dataFolder`.
-bool AnyExportFileIn(const std::string& dataFolder);
+// True when at least one of the six export files is found: in the export folder, or in the
+// export archive when the RA setting names one (throws RunError when that archive is damaged).
+bool AnyExportFileIn(const Global& g);
 
 // True when the two paths name the same file (see above).
 bool SameFile(const std::string& a, const std::string& b);

@@ -79,7 +79,7 @@ void Code::RunProcess() {
 
   try {
     // An import with nothing to read would end as if it had loaded an empty export.
-    if (!AnyExportFileIn(g_.DataFolder)) {
+    if (!AnyExportFileIn(g_)) {
       throw RunError("Error in RunProcess", g_.DataFolder.empty() ? std::string(".") : g_.DataFolder, 0, "", "",
                      kErrFileNotFoundNumber,
                      "File not found (none of the export files co.dat, en.dat, hs.dat, ra.dat, re.dat and "
