@@ -193,6 +193,12 @@ void Code::FixNewLineChar() {
         status_.Refresh(kStatusForm);
       }
     } else {
+      // Joined lines could make a record of any length: it is held to a line's limit, so that
+      // the repaired file holds only lines the step can read.
+      if (g_.PendingRecord.size() + kMarker.size() + trimmed.size() > LineReader::kMaxLineBytes) {
+        throw LineReader::TooLong(std::string(kHeading), g_.InputFilePath, input.LineNumber(),
+                                  "the record joined up to this line");
+      }
       g_.PendingRecord.append(kMarker);
       g_.PendingRecord.append(trimmed);
       pump_.DoEvents();

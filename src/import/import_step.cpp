@@ -59,9 +59,9 @@ void ImportStep::Run() {
     CleanUp();
     throw;
   } catch (const dao::EngineError& error) {
+    const std::int64_t line = SourceLineNumber();  // before CleanUp lets the reader go
     CleanUp();
-    throw RunError(std::string(params_.errorHeading), sourcePath_,
-                   reader_ ? SourceLineNumber() : 0, error.field, "", error.Number(),
+    throw RunError(std::string(params_.errorHeading), sourcePath_, line, error.field, "", error.Number(),
                    error.Description());
   } catch (...) {
     CleanUp();
@@ -134,6 +134,8 @@ void ImportStep::StoreLine() {
   g_.DBEngine.BeginTrans();
   try {
     writer_.Store(table, pieces, line_.fields, line_.row);
+    // The engine may encode the row only now (a long memo is refused here): the same report.
+    g_.DBEngine.CommitTrans();
   } catch (const NumberOverflow&) {
     const int rule = writer_.FailedRule();
     Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule),
@@ -146,7 +148,6 @@ void ImportStep::StoreLine() {
         rule >= 0 ? pieces[params_.fields[static_cast<std::size_t>(rule)].piece] : std::string_view();
     Fail(error.Number(), error.Description(), field, value);
   }
-  g_.DBEngine.CommitTrans();
   if (params_.yieldAfterStore) pump_.DoEvents();
 }
 
