@@ -105,6 +105,7 @@ class File {
 
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;  // file descriptor or system handle
+  std::intptr_t folderLock_ = kNoHandle;  // Windows: what stands for LockExclusive on a folder
 };
 
 // True when `path` names something that exists (following symbolic links).

@@ -11,12 +11,14 @@ namespace platform {
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), folderLock_(std::exchange(other.folderLock_, kNoHandle)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, kNoHandle);
+    folderLock_ = std::exchange(other.folderLock_, kNoHandle);
   }
   return *this;
 }

@@ -72,6 +72,7 @@ Outcome File::Open(const std::string& path, OpenFor mode, File& out) {
 }
 
 void File::Close() {
+  if (folderLock_ != kNoHandle) ::CloseHandle(H(std::exchange(folderLock_, kNoHandle)));
   if (handle_ != kNoHandle) ::CloseHandle(H(std::exchange(handle_, kNoHandle)));
 }
 
@@ -134,7 +135,6 @@ Outcome File::Truncate(std::uint64_t size) {
 }
 
 Outcome File::CopyTo(File& to, std::uint64_t size) const { return CopyThroughBuffer(to, size); }
-}
 
 void File::StartWriteBack(std::uint64_t, std::uint64_t) {}  // no such call: the sync does it all
 
@@ -143,6 +143,27 @@ Outcome File::SyncData() { return ::FlushFileBuffers(H(handle_)) ? Outcome{} : F
 Outcome File::SyncAll() { return SyncData(); }
 
 Outcome File::LockExclusive() {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(H(handle_), &info)) return Failure(::GetLastError());
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    // A folder takes no byte-range lock: a named object, one per folder (its volume and file
+    // number), stands for the lock while this open holds it. For every session when the system
+    // allows that, else for this one.
+    if (folderLock_ != kNoHandle) return {};
+    char id[64];
+    std::snprintf(id, sizeof id, "pylorak-folder-%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+    HANDLE lock = ::CreateMutexA(nullptr, FALSE, (std::string("Global\\") + id).c_str());
+    if (lock == nullptr && ::GetLastError() == ERROR_ACCESS_DENIED)
+      lock = ::CreateMutexA(nullptr, FALSE, (std::string("Local\\") + id).c_str());
+    if (lock == nullptr) return Failure(::GetLastError());
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+      ::CloseHandle(lock);
+      return Failure(ERROR_LOCK_VIOLATION);
+    }
+    folderLock_ = reinterpret_cast<std::intptr_t>(lock);
+    return {};
+  }
   // A lock on the whole range belongs to this handle, like an flock on POSIX.
   OVERLAPPED o{};
   if (::LockFileEx(H(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
