@@ -14,6 +14,7 @@
 
 #include "common/formats.h"
 #include "common/run_error.h"
+#include "common/stop_request.h"
 #include "core/code.h"
 #include "import/file_progress.h"
 #include "import/repaired_file.h"
@@ -191,6 +192,7 @@ void Code::FixNewLineChar() {
       if (g_.RecordsRead % 100 == 0) {
         UpdateFileProgress(g_, status_);
         status_.Refresh(kStatusForm);
+        StopPoint();
       }
     } else {
       // Joined lines could make a record of any length: it is held to a line's limit, so that

@@ -6,6 +6,7 @@
 #include "common/formats.h"
 #include "platform/file_lookup.h"
 #include "common/run_error.h"
+#include "common/stop_request.h"
 #include "core/code.h"
 #include "engine/engine_error.h"
 #include "import/file_progress.h"
@@ -98,6 +99,7 @@ void ImportStep::ReadLines() {
       if (g_.RecordsRead % 100 == 0) {
         UpdateFileProgress(g_, status_);
         pump_.DoEvents();
+        StopPoint();
       }
       if (line_.text != g_.PreviousLine) StoreLine();
     }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/formats.h"
+#include "common/stop_request.h"
 #include "core/code.h"
 #include "import/file_progress.h"
 #include "platform/platform.h"
@@ -79,6 +80,7 @@ void Code::RunProcess() {
     void (Code::*const steps[])() = {&Code::ImportCoData, &Code::ImportEnData, &Code::ImportHsData,
                                      &Code::ImportRaData, &Code::ImportReData, &Code::ImportScData};
     for (auto step : steps) {
+      StopPoint();
       ++g_.StepCounter;
       status_.SetCaption(kStatusForm, "lblStepCurrent", StepText(g_.StepCounter));
       status_.Refresh(kStatusForm);
@@ -86,8 +88,10 @@ void Code::RunProcess() {
     }
     RemoveFileIfPresent(g_.DataFolder + std::string(kRepairedFile));
 
+    StopPoint();
     BuildOwnerAndSiteTables();
 
+    StopPoint();
     g_.CompactMessage = "Compacting QEL database !";
     CompactRegistrationDb();
 

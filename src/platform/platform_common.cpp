@@ -1,6 +1,7 @@
 // The parts of the platform layer that are the same on every system, written on top of its own
 // calls.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -47,6 +48,21 @@ Outcome File::CopyThroughBuffer(File& to, std::uint64_t size) const {
     at += n;
   }
   return {};
+}
+
+namespace {
+
+// Set from a signal handler (or the console's handler thread): a lock-free atomic is safe there.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+}  // namespace
+
+int StopRequest() { return stopSignal.load(std::memory_order_relaxed); }
+
+void RequestStop(int signal) {
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
 }
 
 }  // namespace platform

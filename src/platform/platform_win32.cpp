@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <io.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -240,6 +241,35 @@ bool FolderIsWritable(const std::string& folder) {
 
 bool StdinIsTerminal() { return ::_isatty(::_fileno(stdin)) != 0; }
 bool StderrIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
+
+namespace {
+
+// Runs on a thread of its own that the system starts for each console event.
+BOOL WINAPI RecordConsoleStop(DWORD event) {
+  const bool first = StopRequest() == 0;
+  RequestStop(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return first ? TRUE : FALSE;  // a second one: the default handler ends the process
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The process ends when this returns: the run gets the few seconds the system allows
+      // to reach its next safe point and end (which ends the process first).
+      ::Sleep(4500);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void CatchStopRequests() { ::SetConsoleCtrlHandler(RecordConsoleStop, TRUE); }
+
+// A Ctrl-C ends a console read on Windows: the read itself returns.
+bool WaitForStdinUnlessStopped() { return StopRequest() == 0; }
 
 void ReturnFreedMemory() {}  // the Windows heap returns large blocks by itself
 void KeepFreedMemoryForReuse() {}

@@ -1,0 +1,115 @@
+// SIGINT and SIGTERM in the middle of `pylorak-cli import` and `pylorak-cli update`, on a
+// generated export large enough to be caught at work: the run ends at its next safe point with
+// "Stopped by the user" as its last line and exit status 130 (SIGINT) or 143 (SIGTERM); no
+// temporary file or journal is left; every database opens in every reader (also as it was left,
+// without our reader's recovery), with every row of the steps before the one stopped; and a
+// second run completes.
+//
+// The child is caught with SIGSTOP as soon as it has printed the text of the stage to stop in,
+// given the signal, and continued: the handler then runs at once, and the moment is the test's.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "faults_fixture.h"
+#include "support/temp_dir.h"
+
+namespace pylorak::faults {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// A scene with a generated export of `registrations` registrations.
+ExportScene GeneratedScene(const std::string& prefix, int registrations) {
+  ExportScene scene(PYLORAK_CLI, prefix);
+  const ChildRun gen = RunToEnd({PYLORAK_GEN_EXPORT, "--out", scene.Export().string(), "--registrations",
+                                 std::to_string(registrations), "--quiet"},
+                                scene.Root() / "gen");
+  EXPECT_TRUE(gen.end.Exited(0)) << gen.err;
+  scene.WriteSettings();
+  return scene;
+}
+
+std::string LastLine(const std::string& text) {
+  std::size_t end = text.find_last_not_of("\r\n");
+  if (end == std::string::npos) return {};
+  const std::size_t start = text.find_last_of("\r\n", end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+TEST(Stop, ASignalEndsTheRunAtASafePointWithItsFilesInOrder) {
+  const struct {
+    const char* name;
+    Args command;
+    const char* marker;  // printed once the run is in the stage to stop in
+    int signal;
+    std::vector<std::string> completeTables;  // filled whole before that stage
+  } cases[] = {
+      {"SIGINT in line repair", {"import", "--yes"}, "Removing erriant NewLine characters from the HS data", SIGINT,
+       {"RegCoTower", "RegCoArray", "RegEnO", "RegEnR"}},
+      {"SIGTERM while a step stores its rows", {"import", "--yes"}, "Processing 'RE' data", SIGTERM,
+       {"RegCoTower", "RegCoArray", "RegEnO", "RegEnR", "RegHs", "RegRa"}},
+      {"SIGINT in the owner and site build", {"import", "--yes"}, "FINISHED processing 'SC' data", SIGINT,
+       {"RegCoTower", "RegCoArray", "RegEnO", "RegEnR", "RegHs", "RegRa", "RegRe", "RegSc"}},
+      {"SIGTERM in the tower site population", {"update"}, "Processing 'LO - Ant Site A' data", SIGTERM, {}},
+  };
+  // What undisturbed runs leave.
+  ExportScene reference = GeneratedScene("stop-reference", 20000);
+  ASSERT_TRUE(reference.Run({"import", "--yes"}).end.Exited(0));
+  const census::RowCounts imported = census::OurRowCounts(reference.Registration());
+  for (const Args& args : {Args{"towers"}, Args{"update"}}) ASSERT_TRUE(reference.Run(args).end.Exited(0)) << args[0];
+  const census::RowCounts updated = census::OurRowCounts(reference.Registration());
+  const census::RowCounts towerA = census::OurRowCounts(reference.Tower('A'));
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportScene scene = GeneratedScene("stop", 20000);
+    if (c.command[0] == "update") {
+      for (const Args& args : {Args{"import", "--yes"}, Args{"towers"}}) ASSERT_TRUE(scene.Run(args).end.Exited(0));
+    }
+    const std::set<std::string> towersBefore = ExportScene::Names(scene.Towers());
+    const ChildOptions out = scene.NextOutput();
+    ChildProcess child(scene.Command(c.command), out);
+    ASSERT_TRUE(StopAtMarker(child, out.stderrFile, c.marker)) << "ended before it could be caught\n"
+                                                             << TempDir::Read(out.stderrFile);
+    ::kill(child.Pid(), c.signal);
+    ::kill(child.Pid(), SIGCONT);
+    const ChildEnd end = child.Wait();
+    const std::string err = TempDir::Read(out.stderrFile);
+
+    EXPECT_TRUE(end.Exited(128 + c.signal)) << "status " << end.exitStatus << " signal " << end.signal << "\n" << err;
+    EXPECT_EQ(LastLine(err), "Stopped by the user") << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
+    EXPECT_EQ(err.find("FINISHED creating"), std::string::npos);
+    EXPECT_EQ(err.find("FINISHED processing QEL"), std::string::npos);
+    ExpectNoLeftovers(scene, Set(kExportFiles));
+    EXPECT_EQ(ExportScene::Names(scene.Towers()), towersBefore) << "no journal left";
+    for (const auto& file : {scene.Registration(), scene.OwnerSite(), scene.Tower('A')}) {
+      if (!std::filesystem::exists(file)) continue;  // an import stopped before the towers
+      const census::Census asLeft = census::TakeAsLeft(file);
+      EXPECT_TRUE(asLeft.Ok()) << file << ": " << asLeft.problem;
+      ExpectOpensEverywhere(file);
+    }
+    const census::RowCounts rows = census::OurRowCounts(scene.Registration());
+    for (const std::string& table : c.completeTables) EXPECT_EQ(rows.at(table), imported.at(table)) << table;
+    if (c.command[0] == "update") {
+      const census::RowCounts stopped = census::OurRowCounts(scene.Tower('A'));
+      EXPECT_GT(stopped.at("AntSite_A"), 0u);
+      EXPECT_LT(stopped.at("AntSite_A"), towerA.at("AntSite_A")) << "stopped before its end";
+    }
+
+    const ChildRun again = scene.Run(c.command);
+    ASSERT_TRUE(again.end.Exited(0)) << again.err;
+    const bool update = c.command[0] == "update";
+    EXPECT_EQ(census::OurRowCounts(scene.Registration()), update ? updated : imported);
+    if (update) {
+      EXPECT_EQ(census::OurRowCounts(scene.Tower('A')), towerA);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pylorak::faults
