@@ -40,6 +40,8 @@ void ExpectNoLeftovers(const ExportScene& scene, const std::set<std::string>& ex
 // false when it ended before it could be stopped (it was too quick), so that the caller can try
 // again.
 bool StopAtMarker(ChildProcess& child, const std::filesystem::path& err, const std::string& marker);
+// The same once `file` exists (for a program that prints no progress).
+bool StopWhenExists(ChildProcess& child, const std::filesystem::path& file);
 
 // Every reader opens file and agrees; returns our row counts.
 census::RowCounts ExpectOpensEverywhere(const std::filesystem::path& file);

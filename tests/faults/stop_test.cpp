@@ -23,6 +23,8 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+constexpr int kRegistrations = 20000;
+
 // A scene with a generated export of `registrations` registrations.
 ExportScene GeneratedScene(const std::string& prefix, int registrations) {
   ExportScene scene(PYLORAK_CLI, prefix);
@@ -41,6 +43,41 @@ std::string LastLine(const std::string& text) {
   return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
+// What undisturbed runs leave on the generated export.
+struct Reference {
+  ExportScene scene = GeneratedScene("stop-reference", kRegistrations);
+  census::RowCounts imported, updated, towerA;
+  Reference() {
+    EXPECT_TRUE(scene.Run({"import", "--yes"}).end.Exited(0));
+    imported = census::OurRowCounts(scene.Registration());
+    for (const Args& args : {Args{"towers"}, Args{"update"}}) EXPECT_TRUE(scene.Run(args).end.Exited(0)) << args[0];
+    updated = census::OurRowCounts(scene.Registration());
+    towerA = census::OurRowCounts(scene.Tower('A'));
+  }
+};
+
+// Gives the caught child the signal, lets it go on, and checks how it ended and what it left.
+void SignalAndExpectStopped(ChildProcess& child, int signal, const std::filesystem::path& errFile,
+                            const std::string& lastLine, const ExportScene& scene,
+                            const std::set<std::string>& towersBefore) {
+  ::kill(child.Pid(), signal);
+  ::kill(child.Pid(), SIGCONT);
+  const ChildEnd end = child.Wait();
+  const std::string err = TempDir::Read(errFile);
+  EXPECT_TRUE(end.Exited(128 + signal)) << "status " << end.exitStatus << " signal " << end.signal << "\n" << err;
+  EXPECT_EQ(LastLine(err), lastLine) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
+  EXPECT_EQ(err.find("FINISHED creating"), std::string::npos);
+  EXPECT_EQ(err.find("FINISHED processing QEL"), std::string::npos);
+  ExpectNoLeftovers(scene, Set(kExportFiles));
+  EXPECT_EQ(ExportScene::Names(scene.Towers()), towersBefore) << "no journal left";
+  for (const auto& file : {scene.Registration(), scene.OwnerSite(), scene.Tower('A')}) {
+    if (!std::filesystem::exists(file)) continue;  // an import stopped before the towers
+    const census::Census asLeft = census::TakeAsLeft(file);
+    EXPECT_TRUE(asLeft.Ok()) << file << ": " << asLeft.problem;
+    ExpectOpensEverywhere(file);
+  }
+}
+
 TEST(Stop, ASignalEndsTheRunAtASafePointWithItsFilesInOrder) {
   const struct {
     const char* name;
@@ -57,18 +94,12 @@ TEST(Stop, ASignalEndsTheRunAtASafePointWithItsFilesInOrder) {
        {"RegCoTower", "RegCoArray", "RegEnO", "RegEnR", "RegHs", "RegRa", "RegRe", "RegSc"}},
       {"SIGTERM in the tower site population", {"update"}, "Processing 'LO - Ant Site A' data", SIGTERM, {}},
   };
-  // What undisturbed runs leave.
-  ExportScene reference = GeneratedScene("stop-reference", 20000);
-  ASSERT_TRUE(reference.Run({"import", "--yes"}).end.Exited(0));
-  const census::RowCounts imported = census::OurRowCounts(reference.Registration());
-  for (const Args& args : {Args{"towers"}, Args{"update"}}) ASSERT_TRUE(reference.Run(args).end.Exited(0)) << args[0];
-  const census::RowCounts updated = census::OurRowCounts(reference.Registration());
-  const census::RowCounts towerA = census::OurRowCounts(reference.Tower('A'));
-
+  const Reference reference;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ExportScene scene = GeneratedScene("stop", 20000);
-    if (c.command[0] == "update") {
+    ExportScene scene = GeneratedScene("stop", kRegistrations);
+    const bool update = c.command[0] == "update";
+    if (update) {
       for (const Args& args : {Args{"import", "--yes"}, Args{"towers"}}) ASSERT_TRUE(scene.Run(args).end.Exited(0));
     }
     const std::set<std::string> towersBefore = ExportScene::Names(scene.Towers());
@@ -76,39 +107,44 @@ TEST(Stop, ASignalEndsTheRunAtASafePointWithItsFilesInOrder) {
     ChildProcess child(scene.Command(c.command), out);
     ASSERT_TRUE(StopAtMarker(child, out.stderrFile, c.marker)) << "ended before it could be caught\n"
                                                              << TempDir::Read(out.stderrFile);
-    ::kill(child.Pid(), c.signal);
-    ::kill(child.Pid(), SIGCONT);
-    const ChildEnd end = child.Wait();
-    const std::string err = TempDir::Read(out.stderrFile);
-
-    EXPECT_TRUE(end.Exited(128 + c.signal)) << "status " << end.exitStatus << " signal " << end.signal << "\n" << err;
-    EXPECT_EQ(LastLine(err), "Stopped by the user") << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
-    EXPECT_EQ(err.find("FINISHED creating"), std::string::npos);
-    EXPECT_EQ(err.find("FINISHED processing QEL"), std::string::npos);
-    ExpectNoLeftovers(scene, Set(kExportFiles));
-    EXPECT_EQ(ExportScene::Names(scene.Towers()), towersBefore) << "no journal left";
-    for (const auto& file : {scene.Registration(), scene.OwnerSite(), scene.Tower('A')}) {
-      if (!std::filesystem::exists(file)) continue;  // an import stopped before the towers
-      const census::Census asLeft = census::TakeAsLeft(file);
-      EXPECT_TRUE(asLeft.Ok()) << file << ": " << asLeft.problem;
-      ExpectOpensEverywhere(file);
-    }
+    SignalAndExpectStopped(child, c.signal, out.stderrFile, "Stopped by the user", scene, towersBefore);
     const census::RowCounts rows = census::OurRowCounts(scene.Registration());
-    for (const std::string& table : c.completeTables) EXPECT_EQ(rows.at(table), imported.at(table)) << table;
-    if (c.command[0] == "update") {
+    for (const std::string& table : c.completeTables) EXPECT_EQ(rows.at(table), reference.imported.at(table)) << table;
+    if (update) {
       const census::RowCounts stopped = census::OurRowCounts(scene.Tower('A'));
       EXPECT_GT(stopped.at("AntSite_A"), 0u);
-      EXPECT_LT(stopped.at("AntSite_A"), towerA.at("AntSite_A")) << "stopped before its end";
+      EXPECT_LT(stopped.at("AntSite_A"), reference.towerA.at("AntSite_A")) << "stopped before its end";
     }
 
     const ChildRun again = scene.Run(c.command);
     ASSERT_TRUE(again.end.Exited(0)) << again.err;
-    const bool update = c.command[0] == "update";
-    EXPECT_EQ(census::OurRowCounts(scene.Registration()), update ? updated : imported);
+    EXPECT_EQ(census::OurRowCounts(scene.Registration()), update ? reference.updated : reference.imported);
     if (update) {
-      EXPECT_EQ(census::OurRowCounts(scene.Tower('A')), towerA);
+      EXPECT_EQ(census::OurRowCounts(scene.Tower('A')), reference.towerA);
     }
   }
+}
+
+// The window program runs its commands on a worker thread: the same stop, and then the program
+// ends. It prints no progress; it is caught once line repair has begun writing.
+TEST(Stop, TheWindowProgramStopsItsRunAndEnds) {
+#ifndef PYLORAK_GUI
+  GTEST_SKIP() << "the window program is not built";
+#else
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const Reference reference;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ExportScene scene = GeneratedScene("stop-window", kRegistrations);
+    const ChildOptions out = scene.NextOutput();
+    ChildProcess child({PYLORAK_GUI, "--ini", scene.Ini().string(), "--run", "import"}, out);
+    ASSERT_TRUE(StopWhenExists(child, scene.Export() / "datafile.tmp")) << TempDir::Read(out.stderrFile);
+    SignalAndExpectStopped(child, signal, out.stderrFile, "pylorak: Stopped by the user", scene, {});
+    const ChildRun again = scene.Run({"import", "--yes"});
+    ASSERT_TRUE(again.end.Exited(0)) << again.err;
+    EXPECT_EQ(census::OurRowCounts(scene.Registration()), reference.imported);
+  }
+#endif
 }
 
 }  // namespace
