@@ -8,6 +8,9 @@
 // The child is caught with SIGSTOP as soon as it has printed the text of the stage to stop in,
 // given the signal, and continued: the handler then runs at once, and the moment is the test's.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -145,6 +148,46 @@ TEST(Stop, TheWindowProgramStopsItsRunAndEnds) {
     EXPECT_EQ(census::OurRowCounts(scene.Registration()), reference.imported);
   }
 #endif
+}
+
+// Ctrl-C while the command line asks whether to delete the registration database: nothing has
+// been done yet, and nothing is. The question is asked only on a terminal: the child gets one.
+TEST(Stop, CtrlCAtTheQuestionLeavesTheDatabasesAsTheyWere) {
+  ExportScene scene = SmallScene("stop-question");
+  ASSERT_TRUE(scene.Run({"import", "--yes"}).end.Exited(0));
+  const census::RowCounts before = census::OurRowCounts(scene.Registration());
+  const std::string saved = TempDir::Read(scene.Registration());
+
+  int terminal = -1;
+  const std::vector<std::string> args = scene.Command({"import"});
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  bool asked = false;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<std::size_t>(n));
+    if (!asked && shown.find("Yes or No? ") != std::string::npos) {
+      asked = true;
+      ::kill(pid, SIGINT);
+    }
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(asked) << shown;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << "status " << status << "\n" << shown;
+  EXPECT_NE(shown.find("Stopped by the user"), std::string::npos) << shown;
+  EXPECT_EQ(TempDir::Read(scene.Registration()), saved);
+  EXPECT_EQ(census::OurRowCounts(scene.Registration()), before);
+  ExpectNoLeftovers(scene, Set(kExportFiles));
 }
 
 }  // namespace
