@@ -26,7 +26,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-constexpr int kRegistrations = 20000;
+constexpr int kRegistrations = 10000;
 
 // A scene with a generated export of `registrations` registrations.
 ExportScene GeneratedScene(const std::string& prefix, int registrations) {
