@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,14 +60,19 @@ struct Reference {
   }
 };
 
+constexpr int kAttempts = 5;
+
 // Gives the caught child the signal, lets it go on, and checks how it ended and what it left.
-void SignalAndExpectStopped(ChildProcess& child, int signal, const std::filesystem::path& errFile,
+// False (and nothing checked) when the run had got past its last safe point before it was
+// caught, and completed: the caller tries again.
+bool SignalAndExpectStopped(ChildProcess& child, int signal, const std::filesystem::path& errFile,
                             const std::string& lastLine, const ExportScene& scene,
                             const std::set<std::string>& towersBefore) {
   ::kill(child.Pid(), signal);
   ::kill(child.Pid(), SIGCONT);
   const ChildEnd end = child.Wait();
   const std::string err = TempDir::Read(errFile);
+  if (end.Exited(0)) return false;
   EXPECT_TRUE(end.Exited(128 + signal)) << "status " << end.exitStatus << " signal " << end.signal << "\n" << err;
   EXPECT_EQ(LastLine(err), lastLine) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
   EXPECT_EQ(err.find("FINISHED creating"), std::string::npos);
@@ -79,6 +85,7 @@ void SignalAndExpectStopped(ChildProcess& child, int signal, const std::filesyst
     EXPECT_TRUE(asLeft.Ok()) << file << ": " << asLeft.problem;
     ExpectOpensEverywhere(file);
   }
+  return true;
 }
 
 TEST(Stop, ASignalEndsTheRunAtASafePointWithItsFilesInOrder) {
@@ -100,17 +107,22 @@ TEST(Stop, ASignalEndsTheRunAtASafePointWithItsFilesInOrder) {
   const Reference reference;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ExportScene scene = GeneratedScene("stop", kRegistrations);
     const bool update = c.command[0] == "update";
-    if (update) {
-      for (const Args& args : {Args{"import", "--yes"}, Args{"towers"}}) ASSERT_TRUE(scene.Run(args).end.Exited(0));
+    std::optional<ExportScene> caught;
+    for (int attempt = 0; attempt < kAttempts && !caught; ++attempt) {
+      ExportScene scene = GeneratedScene("stop", kRegistrations);
+      if (update) {
+        for (const Args& args : {Args{"import", "--yes"}, Args{"towers"}}) ASSERT_TRUE(scene.Run(args).end.Exited(0));
+      }
+      const std::set<std::string> towersBefore = ExportScene::Names(scene.Towers());
+      const ChildOptions out = scene.NextOutput();
+      ChildProcess child(scene.Command(c.command), out);
+      if (!StopAtMarker(child, out.stderrFile, c.marker)) continue;
+      if (SignalAndExpectStopped(child, c.signal, out.stderrFile, "Stopped by the user", scene, towersBefore))
+        caught.emplace(std::move(scene));
     }
-    const std::set<std::string> towersBefore = ExportScene::Names(scene.Towers());
-    const ChildOptions out = scene.NextOutput();
-    ChildProcess child(scene.Command(c.command), out);
-    ASSERT_TRUE(StopAtMarker(child, out.stderrFile, c.marker)) << "ended before it could be caught\n"
-                                                             << TempDir::Read(out.stderrFile);
-    SignalAndExpectStopped(child, c.signal, out.stderrFile, "Stopped by the user", scene, towersBefore);
+    ASSERT_TRUE(caught) << "the run always ended before the signal reached it";
+    ExportScene& scene = *caught;
     const census::RowCounts rows = census::OurRowCounts(scene.Registration());
     for (const std::string& table : c.completeTables) EXPECT_EQ(rows.at(table), reference.imported.at(table)) << table;
     if (update) {
@@ -138,11 +150,17 @@ TEST(Stop, TheWindowProgramStopsItsRunAndEnds) {
   const Reference reference;
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
-    ExportScene scene = GeneratedScene("stop-window", kRegistrations);
-    const ChildOptions out = scene.NextOutput();
-    ChildProcess child({PYLORAK_GUI, "--ini", scene.Ini().string(), "--run", "import"}, out);
-    ASSERT_TRUE(StopWhenExists(child, scene.Export() / "datafile.tmp")) << TempDir::Read(out.stderrFile);
-    SignalAndExpectStopped(child, signal, out.stderrFile, "pylorak: Stopped by the user", scene, {});
+    std::optional<ExportScene> caught;
+    for (int attempt = 0; attempt < kAttempts && !caught; ++attempt) {
+      ExportScene scene = GeneratedScene("stop-window", kRegistrations);
+      const ChildOptions out = scene.NextOutput();
+      ChildProcess child({PYLORAK_GUI, "--ini", scene.Ini().string(), "--run", "import"}, out);
+      if (!StopWhenExists(child, scene.Export() / "datafile.tmp")) continue;
+      if (SignalAndExpectStopped(child, signal, out.stderrFile, "pylorak: Stopped by the user", scene, {}))
+        caught.emplace(std::move(scene));
+    }
+    ASSERT_TRUE(caught) << "the run always ended before the signal reached it";
+    ExportScene& scene = *caught;
     const ChildRun again = scene.Run({"import", "--yes"});
     ASSERT_TRUE(again.end.Exited(0)) << again.err;
     EXPECT_EQ(census::OurRowCounts(scene.Registration()), reference.imported);
@@ -150,18 +168,20 @@ TEST(Stop, TheWindowProgramStopsItsRunAndEnds) {
 #endif
 }
 
-// Ctrl-C while the command line asks whether to delete the registration database: nothing has
-// been done yet, and nothing is. The question is asked only on a terminal: the child gets one.
-TEST(Stop, CtrlCAtTheQuestionLeavesTheDatabasesAsTheyWere) {
-  ExportScene scene = SmallScene("stop-question");
-  ASSERT_TRUE(scene.Run({"import", "--yes"}).end.Exited(0));
-  const census::RowCounts before = census::OurRowCounts(scene.Registration());
-  const std::string saved = TempDir::Read(scene.Registration());
+// What a command run on a terminal (a pseudo-terminal the test holds) showed, with the progress
+// line's rewrites resolved, and how it ended. The user presses Ctrl-C (SIGINT to the command)
+// once `marker` has been shown, after typing `typed` at the question.
+struct TerminalRun {
+  std::string shown;  // the lines as a terminal would leave them
+  int status = -1;    // as waitpid gives it
+  bool interrupted = false;
+};
 
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& typed, const std::string& marker) {
+  TerminalRun run;
   int terminal = -1;
-  const std::vector<std::string> args = scene.Command({"import"});
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return run;
   if (pid == 0) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -169,25 +189,72 @@ TEST(Stop, CtrlCAtTheQuestionLeavesTheDatabasesAsTheyWere) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  std::string shown;
-  bool asked = false;
+  std::string raw;
+  bool answered = typed.empty();
   char buffer[4096];
   for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
-    shown.append(buffer, static_cast<std::size_t>(n));
-    if (!asked && shown.find("Yes or No? ") != std::string::npos) {
-      asked = true;
+    raw.append(buffer, static_cast<std::size_t>(n));
+    if (!answered && raw.find("Yes or No? ") != std::string::npos) {
+      answered = true;
+      (void)!::write(terminal, typed.data(), typed.size());
+    }
+    if (answered && !run.interrupted && raw.find(marker) != std::string::npos) {
+      run.interrupted = true;
       ::kill(pid, SIGINT);
     }
   }
   ::close(terminal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(asked) << shown;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << "status " << status << "\n" << shown;
-  EXPECT_NE(shown.find("Stopped by the user"), std::string::npos) << shown;
-  EXPECT_EQ(TempDir::Read(scene.Registration()), saved);
-  EXPECT_EQ(census::OurRowCounts(scene.Registration()), before);
-  ExpectNoLeftovers(scene, Set(kExportFiles));
+  ::waitpid(pid, &run.status, 0);
+  // A CR (or "\r\x1b[K") returns to the start of the line, which what follows overwrites.
+  std::string line;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw.compare(i, 3, "\x1b[K") == 0) {
+      i += 2;
+    } else if (raw[i] == '\r') {
+      if (i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+      line.clear();
+    } else if (raw[i] == '\n') {
+      run.shown += line + "\n";
+      line.clear();
+    } else {
+      line += raw[i];
+    }
+  }
+  run.shown += line;
+  return run;
+}
+
+// Ctrl-C on a terminal: at the question whether to delete the registration database (nothing has
+// been done, and nothing is), and in the middle of the run, below its progress line.
+TEST(Stop, CtrlCOnATerminal) {
+  const struct {
+    const char* name;
+    const char* typed;   // at the question
+    const char* marker;  // Ctrl-C once this is shown
+    bool keepsDatabase;
+  } cases[] = {
+      {"at the question", "", "Yes or No? ", true},
+      {"during the run", "y\n", "Processing 'HS' data", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportScene scene = GeneratedScene("stop-terminal", kRegistrations);
+    ASSERT_TRUE(scene.Run({"import", "--yes"}).end.Exited(0));
+    const census::RowCounts before = census::OurRowCounts(scene.Registration());
+    const std::string saved = TempDir::Read(scene.Registration());
+
+    const TerminalRun run = RunOnTerminal(scene.Command({"import"}), c.typed, c.marker);
+    EXPECT_TRUE(run.interrupted) << run.shown;
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 130) << "status " << run.status << "\n" << run.shown;
+    EXPECT_EQ(LastLine(run.shown), "Stopped by the user") << run.shown.substr(run.shown.size() > 2000 ? run.shown.size() - 2000 : 0);
+    ExpectNoLeftovers(scene, Set(kExportFiles));
+    if (c.keepsDatabase) {
+      EXPECT_EQ(TempDir::Read(scene.Registration()), saved);
+      EXPECT_EQ(census::OurRowCounts(scene.Registration()), before);
+    } else {
+      ExpectOpensEverywhere(scene.Registration());
+    }
+  }
 }
 
 }  // namespace
