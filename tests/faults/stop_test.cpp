@@ -3,7 +3,8 @@
 // "Stopped by the user" as its last line and exit status 130 (SIGINT) or 143 (SIGTERM); no
 // temporary file or journal is left; every database opens in every reader (also as it was left,
 // without our reader's recovery), with every row of the steps before the one stopped; and a
-// second run completes.
+// second run completes. The same for the window program's run, and for Ctrl-C on a terminal,
+// at the command line's question and during its run.
 //
 // The child is caught with SIGSTOP as soon as it has printed the text of the stage to stop in,
 // given the signal, and continued: the handler then runs at once, and the moment is the test's.
@@ -41,10 +42,11 @@ ExportScene GeneratedScene(const std::string& prefix, int registrations) {
 }
 
 std::string LastLine(const std::string& text) {
-  std::size_t end = text.find_last_not_of("\r\n");
+  const std::size_t end = text.find_last_not_of("\r\n");
   if (end == std::string::npos) return {};
-  const std::size_t start = text.find_last_of("\r\n", end);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+  const std::size_t before = text.find_last_of("\r\n", end);
+  const std::size_t start = before == std::string::npos ? 0 : before + 1;
+  return text.substr(start, end + 1 - start);
 }
 
 // What undisturbed runs leave on the generated export.
