@@ -17,6 +17,7 @@
 #include "platform/file_lookup.h"
 #include "platform/platform.h"
 #include "common/settings_location.h"
+#include "common/stop_request.h"
 #include "ports/default_answer.h"
 
 int main(int argc, char** argv) {
@@ -60,6 +61,23 @@ int main(int argc, char** argv) {
   }
   program.Start(facts);
   if (!screenshots.empty()) return pylorak::SaveScreenshots(program, screenshots) == 0 ? 0 : 1;
+
+  // Ctrl-C and SIGTERM end a running command at its next safe point, with its files in order,
+  // and then the program, with exit status 130 or 143 as a shell reports those signals. A
+  // request that comes while a message box waits for the user is taken up once it is answered.
+  platform::CatchStopRequests();
+  program.quit = [] {
+    const int stop = platform::StopRequest();
+    if (stop != 0) std::fprintf(stderr, "pylorak: %s\n", std::string(pylorak::kStoppedByUser).c_str());
+    QApplication::exit(stop != 0 ? 128 + stop : 0);
+  };
+  QTimer stopWatch;
+  QObject::connect(&stopWatch, &QTimer::timeout, &program, [&program, &stopWatch] {
+    if (platform::StopRequest() == 0 || (!program.Busy() && QApplication::activeModalWidget() != nullptr)) return;
+    stopWatch.stop();
+    program.EndOnStopRequest();
+  });
+  stopWatch.start(100);
   if (!run.empty()) {
     QTimer::singleShot(0, &program, [&program, &app, run] {
       auto command = run == "import"   ? &pylorak::Commands::CmdQelDb

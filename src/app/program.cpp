@@ -96,7 +96,8 @@ bool Program::RunCommand(std::function<CommandResult(Commands&)> command, std::f
       ports_.Flush();
       busy_ = false;
       if (done) done(result);
-      if (exitWhenDone_) EndProgram(true);
+      // A command stops only on a request from outside the program, which ends it too.
+      if (exitWhenDone_ || result == CommandResult::Stopped) EndProgram(true);
     }, Qt::QueuedConnection);
   });
   return true;
@@ -134,6 +135,14 @@ void Program::ExitByMenu() {
     return;
   }
   if (Commands(g_, ports_, ports_, ports_).AskExit()) EndProgram(false);
+}
+
+void Program::EndOnStopRequest() {
+  if (Busy()) {
+    exitWhenDone_ = true;  // the worker meets the request itself
+    return;
+  }
+  EndProgram(true);
 }
 
 void Program::EndProgram(bool unloadWindows) {

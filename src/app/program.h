@@ -36,6 +36,9 @@ class Program : public QObject {
 
   void ExitByButton();
   void ExitByMenu();
+  // A stop was requested from outside (Ctrl-C, SIGTERM): a running command ends at its next safe
+  // point and then the program; without one the program ends now.
+  void EndOnStopRequest();
 
   Global& Globals() { return g_; }
   QtPorts& Ports() { return ports_; }

@@ -90,6 +90,8 @@ int Run(const std::vector<std::string>& args) {
   if (o.command == "towers") result = commands.CmdTowers();
   if (o.command == "update") result = commands.CmdUpdateQelData();
   ports.Finish(o.timings);
+  // As a shell reports a program its signal ended: 130 for SIGINT, 143 for SIGTERM.
+  if (result == CommandResult::Stopped) return 128 + platform::StopRequest();
   return result == CommandResult::Done ? kExitOk : kExitFailed;
 }
 
@@ -98,6 +100,8 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   platform::KeepFreedMemoryForReuse();
+  // Ctrl-C and SIGTERM end a run at its next safe point, with its files in order.
+  platform::CatchStopRequests();
   try {
     return pylorak::Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "common/formats.h"
+#include "common/stop_request.h"
+#include "platform/platform.h"
 #include "ports/default_answer.h"
 
 namespace pylorak {
@@ -191,10 +193,15 @@ Answer TerminalPorts::Ask(const MessageBoxSpec& box) {
     std::fprintf(err_, "Yes or No? ");
     std::fflush(err_);
     char buffer[64];
-    if (std::fgets(buffer, sizeof buffer, in_) != nullptr) {
+    const bool ready = in_ != stdin || platform::WaitForStdinUnlessStopped();
+    if (ready && std::fgets(buffer, sizeof buffer, in_) != nullptr) {
       const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(buffer[0])));
       if (c == 'y') answer = Answer::Yes;
       if (c == 'n') answer = Answer::No;
+    }
+    if (platform::StopRequest() != 0) {
+      std::fputc('\n', err_);
+      throw RunStopped(platform::StopRequest());  // Ctrl-C at the question: nothing was done
     }
   }
   std::fprintf(err_, "  -> %s\n", AnswerName(answer));

@@ -13,6 +13,7 @@ namespace pylorak {
 // Error numbers of the program's own failures (the engine's are in engine/engine_error.h).
 enum RunErrorNumber : int {
   kErrOverflow = 6,              // "Overflow"
+  kErrOutOfStringSpace = 14,     // "Out of string space"
   kErrSubscriptOutOfRange = 9,   // "Subscript out of range"
   kErrFileNotFoundNumber = 53,   // "File not found"
   kErrDeviceIo = 57,             // "Device I/O error"

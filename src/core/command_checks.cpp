@@ -9,6 +9,7 @@
 #include "common/run_error.h"
 #include "import/export_input.h"
 #include "import/import_step_table.h"
+#include "import/line_reader.h"
 #include "import/process_log.h"
 #include "import/repaired_file.h"
 #include "platform/file_lookup.h"
@@ -231,8 +232,8 @@ std::string ImportNeedsRefusal(const Global& g) {
       names += (names.empty() ? "" : step == kSteps[5] ? " and " : ", ") + std::string(step->inputFile);
       continue;
     }
-    if (!fs::is_regular_file(path, ec)) {
-      return "The export file " + path + " is not a plain file.\r\n" + refused;
+    if (const std::string kind = LineReader::NotARegularFile(path); !kind.empty()) {
+      return "The export file " + path + " is " + kind + ", not a regular file.\r\n" + refused;
     }
     if (!std::ifstream(path, std::ios::binary)) {
       return "The export file " + path + " cannot be read.\r\n" + refused;

@@ -20,9 +20,10 @@ struct Global;
 class CommandLock {
  public:
   // Locks the folder of each file (a name without a folder: the current folder). Throws
-  // RunError 3045 naming the first folder another command holds; nothing stays locked then.
-  // A folder that does not exist or cannot be opened is left out: the command meets and
-  // reports that itself.
+  // RunError 3045 naming the first folder another command holds, and RunError 75 naming a
+  // folder whose lock cannot be taken (a folder the user may enter but not read, or not
+  // enter); nothing stays locked then. A folder that does not exist is left out: no command
+  // can work in it, and the command meets and reports that itself.
   CommandLock(const std::vector<std::string>& files, const std::string& heading);
   CommandLock(const CommandLock&) = delete;
   CommandLock& operator=(const CommandLock&) = delete;

@@ -5,6 +5,7 @@
 #include "common/run_error.h"
 #include "common/settings.h"
 #include "core/command_checks.h"
+#include "common/stop_request.h"
 #include "core/command_lock.h"
 #include "core/code.h"
 #include "core/startup.h"
@@ -77,6 +78,7 @@ CommandResult Commands::CmdQelDb() {
       return CommandResult::Declined;
     }
 
+    StopPoint();  // a stop asked for by now keeps the databases as they are
     phase_ = "Creating the registration database " + g_.RegistrationDbPath;
     MkQelDbS(g_, status_, pump_).Load();  // shows the form; its load event creates the databases
     pump_.DoEvents();
@@ -103,6 +105,7 @@ CommandResult Commands::CmdTowers() {
     const CommandLock lock(CommandLock::SettingsFiles(g_), phase_);
     // The databases are made on every command, not only the first: unloading the form first
     // runs its load event again when it is shown.
+    StopPoint();  // a stop asked for by now keeps the databases as they are
     phase_ = "Creating the tower site databases";
     status_.Unload(AntSite::kForm);
     AntSite(g_, status_, pump_).Load();
@@ -167,6 +170,10 @@ template <class Body>
 CommandResult Commands::Guarded(Body body) {
   try {
     return body();
+  } catch (const RunStopped&) {
+    ReleaseRun();
+    SetMainStatus(kStoppedByUser);
+    return CommandResult::Stopped;
   } catch (const RunError& e) {
     ReportFailure(e.what());
   } catch (const dao::EngineError& e) {
@@ -177,7 +184,7 @@ CommandResult Commands::Guarded(Body body) {
   return CommandResult::Failed;
 }
 
-void Commands::ReportFailure(const std::string& report) {
+void Commands::ReleaseRun() {
   // Release what the failing step may have left open, so the next command starts clean.
   try {
     if (g_.DBEngine.InTransaction()) g_.DBEngine.Rollback();
@@ -190,6 +197,10 @@ void Commands::ReportFailure(const std::string& report) {
     if (status_.IsVisible(form)) status_.Hide(form);
   }
   status_.Unload(kStatusForm);
+}
+
+void Commands::ReportFailure(const std::string& report) {
+  ReleaseRun();
   g_.MessageText = report;
   prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::OK, Icon::Critical, 1, {}});
   SetMainStatus("Stopped by an error !");

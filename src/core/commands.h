@@ -4,7 +4,9 @@
 //
 // A failure inside a command is caught here: the status window is taken down, the engine objects
 // of the run are released, a message box shows the failing step's heading and the error's report,
-// and the command returns Failed. The program goes on.
+// and the command returns Failed. The program goes on. A run ended by a stop request is taken
+// down the same way, says "Stopped by the user" in the main window instead of a box, and
+// returns Stopped.
 //
 // Holds references to the Global and the ports; they must outlive it.
 #pragma once
@@ -23,6 +25,7 @@ enum class CommandResult {
   Declined,  // the user answered No to the confirmation
   Refused,   // the settings do not allow the command, or the run could not succeed; nothing changed
   Failed,    // a step failed; its message box has been shown
+  Stopped,   // a stop was requested (Ctrl-C, SIGINT, SIGTERM): the run ended at a safe point
 };
 
 class Commands {
@@ -49,6 +52,7 @@ class Commands {
   bool Refuse(const std::string& message);
   bool RefuseWithoutRaFile();
   void ReportFailure(const std::string& report);
+  void ReleaseRun();  // what a failed or stopped run may have left open or shown
   std::string Heading() const;
   void SetMainStatus(std::string_view text);
   // RunProcess with the status window shown around it, then `finished` in the main window.

@@ -12,6 +12,7 @@
 
 #include "common/formats.h"
 #include "common/run_error.h"
+#include "common/stop_request.h"
 #include "core/code.h"
 #include "core/startup.h"
 #include "derive/build_texts.h"
@@ -124,6 +125,7 @@ void Code::BuildOwnerAndSiteTables() {
       if (g_.RecordsRead % kProgressEvery == 0) {
         ShowWalkProgress(g_, status_);
         status_.Refresh(kStatusForm);
+        StopPoint();
       }
       g_.CurrentFileNumber = rowFileNumber;
       fetches.TakeNext(g_, prompt, pump_);

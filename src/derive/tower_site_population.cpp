@@ -11,6 +11,7 @@
 
 #include "common/formats.h"
 #include "common/run_error.h"
+#include "common/stop_request.h"
 #include "core/code.h"
 #include "core/startup.h"
 #include "derive/build_texts.h"
@@ -108,6 +109,7 @@ void Code::PopulateTowerSiteA() {
       if (g_.RecordsRead % kProgressEvery == 0) {
         showProgress();
         pump_.DoEvents();
+        StopPoint();
       }
       siteKey = TrimSpaces(source[0]->Value().ToText());
       const std::string towerReg(TrimSpaces(source[3]->Value().ToText()));

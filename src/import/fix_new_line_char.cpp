@@ -15,6 +15,7 @@
 
 #include "common/formats.h"
 #include "common/run_error.h"
+#include "common/stop_request.h"
 #include "core/code.h"
 #include "import/export_input.h"
 #include "import/file_progress.h"
@@ -197,8 +198,15 @@ void Code::FixNewLineChar() {
       if (g_.RecordsRead % 100 == 0) {
         UpdateFileProgress(g_, status_);
         status_.Refresh(kStatusForm);
+        StopPoint();
       }
     } else {
+      // Joined lines could make a record of any length: it is held to a line's limit, so that
+      // the repaired file holds only lines the step can read.
+      if (g_.PendingRecord.size() + kMarker.size() + trimmed.size() > LineReader::kMaxLineBytes) {
+        throw LineReader::TooLong(std::string(kHeading), g_.InputFilePath, input.LineNumber(),
+                                  "the record joined up to this line");
+      }
       g_.PendingRecord.append(kMarker);
       g_.PendingRecord.append(trimmed);
       pump_.DoEvents();

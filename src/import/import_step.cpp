@@ -6,6 +6,7 @@
 
 #include "common/formats.h"
 #include "common/run_error.h"
+#include "common/stop_request.h"
 #include "core/code.h"
 #include "engine/engine_error.h"
 #include "import/export_input.h"
@@ -62,9 +63,9 @@ void ImportStep::Run() {
     CleanUp();
     throw;
   } catch (const dao::EngineError& error) {
+    const std::int64_t line = SourceLineNumber();  // before CleanUp lets the reader go
     CleanUp();
-    throw RunError(std::string(params_.errorHeading), sourcePath_,
-                   reader_ ? SourceLineNumber() : 0, error.field, "", error.Number(),
+    throw RunError(std::string(params_.errorHeading), sourcePath_, line, error.field, "", error.Number(),
                    error.Description());
   } catch (...) {
     CleanUp();
@@ -101,6 +102,7 @@ void ImportStep::ReadLines() {
       if (g_.RecordsRead % 100 == 0) {
         UpdateFileProgress(g_, status_);
         pump_.DoEvents();
+        StopPoint();
       }
       if (line_.text != g_.PreviousLine) StoreLine();
     }
@@ -139,6 +141,8 @@ void ImportStep::StoreLine() {
   g_.DBEngine.BeginTrans();
   try {
     writer_.Store(table, pieces, line_.fields, line_.row);
+    // The engine may encode the row only now (a long memo is refused here): the same report.
+    g_.DBEngine.CommitTrans();
   } catch (const NumberOverflow&) {
     const FieldRule* rule = writer_.FailedRule();
     Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule), rule ? pieces[rule->piece] : "");
@@ -149,7 +153,6 @@ void ImportStep::StoreLine() {
     const std::string_view value = rule != nullptr ? pieces[rule->piece] : std::string_view();
     Fail(error.Number(), error.Description(), field, value);
   }
-  g_.DBEngine.CommitTrans();
   if (params_.yieldAfterStore) pump_.DoEvents();
 }
 

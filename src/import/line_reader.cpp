@@ -1,11 +1,30 @@
 #include "import/line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "common/run_error.h"
 
 namespace pylorak {
+std::string LineReader::NotARegularFile(const std::string& path) {
+  using std::filesystem::file_type;
+  std::error_code ec;
+  switch (std::filesystem::status(path, ec).type()) {
+    case file_type::regular:
+    case file_type::not_found:
+    case file_type::none:  // could not be told: the opening reports it
+      return {};
+    case file_type::directory: return "a folder";
+    case file_type::fifo: return "a named pipe";
+    case file_type::character:
+    case file_type::block: return "a device";
+    case file_type::socket: return "a socket";
+    default: return "a special file";
+  }
+}
 
 LineReader::LineReader(const std::string& path, const std::string& heading,
                        std::size_t blockSize)
@@ -18,6 +37,12 @@ LineReader::LineReader(std::unique_ptr<InputStream> stream, const std::string& p
     fileSize_ = stream_->Size();
     buffer_.resize(blockSize < 1 ? 1 : blockSize);
     return;
+  }
+  // Checked before opening: opening a named pipe waits for a writer, and a device such as
+  // /dev/zero never ends.
+  if (const std::string kind = NotARegularFile(path); !kind.empty()) {
+    throw RunError(heading_, path_, 0, "", "", kErrPathFileAccess,
+                   "Path/File access error: this is " + kind + ", not a regular file");
   }
   file_ = std::fopen(path.c_str(), "rb");
   if (file_ == nullptr) {
@@ -52,7 +77,13 @@ bool LineReader::Fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // one line longer than a block
+  if (end_ == buffer_.size()) {
+    // One line longer than a block. The buffer holds at most the longest line, its CR and the
+    // byte after it (which tells a CR LF).
+    constexpr std::size_t kLargest = kMaxLineBytes + 2;
+    if (buffer_.size() >= kLargest) throw TooLong(heading_, path_, lineNumber_ + 1, "the line");
+    buffer_.resize(std::min(buffer_.size() * 2, kLargest));
+  }
   const std::size_t got = stream_ ? ReadStream() : std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
   if (got == 0) {
     if (!stream_ && std::ferror(file_)) {
@@ -74,6 +105,20 @@ std::size_t LineReader::ReadStream() {
   }
 }
 
+RunError LineReader::TooLong(const std::string& heading, const std::string& path, std::int64_t line,
+                             std::string_view what) {
+  return RunError(heading, path, line, "", "", kErrOutOfStringSpace,
+                  "Out of string space: " + std::string(what) + " is longer than " +
+                      std::to_string(kMaxLineBytes) + " bytes, which no record of the export is");
+}
+
+bool LineReader::Hand(std::string_view text, std::string_view& line) {
+  ++lineNumber_;
+  if (text.size() > kMaxLineBytes) throw TooLong(heading_, path_, lineNumber_, "the line");
+  line = text;
+  return true;
+}
+
 bool LineReader::Next(std::string_view& line) {
   std::size_t scanFrom = begin_;
   for (;;) {
@@ -87,23 +132,20 @@ bool LineReader::Next(std::string_view& line) {
         Fill();  // moves the unread bytes to the front of the buffer
         data = buffer_.data();
         const std::size_t crAt = begin_ + offset;
-        line = std::string_view(data + begin_, crAt - begin_);
+        const std::string_view text(data + begin_, crAt - begin_);
         begin_ = (crAt + 1 < end_ && data[crAt + 1] == '\n') ? crAt + 2 : crAt + 1;
-        ++lineNumber_;
-        return true;
+        return Hand(text, line);
       }
-      line = std::string_view(data + begin_, at - begin_);
+      const std::string_view text(data + begin_, at - begin_);
       begin_ = (at + 1 < end_ && data[at + 1] == '\n') ? at + 2 : at + 1;
-      ++lineNumber_;
-      return true;
+      return Hand(text, line);
     }
     const std::size_t unread = end_ - begin_;
     if (!Fill()) {
       if (unread == 0) return false;
-      line = std::string_view(buffer_.data() + begin_, unread);  // last line, no terminator
+      const std::string_view text(buffer_.data() + begin_, unread);  // last line, no terminator
       begin_ = end_;
-      ++lineNumber_;
-      return true;
+      return Hand(text, line);
     }
     scanFrom = begin_ + unread;
   }

@@ -7,6 +7,7 @@
 
 #include "common/formats.h"
 #include "common/run_error.h"
+#include "common/stop_request.h"
 #include "core/code.h"
 #include "core/command_checks.h"
 #include "import/file_progress.h"
@@ -88,6 +89,7 @@ void Code::RunProcess() {
     void (Code::*const steps[])() = {&Code::ImportCoData, &Code::ImportEnData, &Code::ImportHsData,
                                      &Code::ImportRaData, &Code::ImportReData, &Code::ImportScData};
     for (auto step : steps) {
+      StopPoint();
       ++g_.StepCounter;
       status_.SetCaption(kStatusForm, "lblStepCurrent", StepText(g_.StepCounter));
       status_.Refresh(kStatusForm);
@@ -95,8 +97,10 @@ void Code::RunProcess() {
     }
     RemoveFileIfPresent(g_.DataFolder + std::string(kRepairedFileName));
 
+    StopPoint();
     BuildOwnerAndSiteTables();
 
+    StopPoint();
     g_.CompactMessage = "Compacting QEL database !";
     CompactRegistrationDb();
 

@@ -105,6 +105,7 @@ class File {
 
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t handle_ = kNoHandle;  // file descriptor or system handle
+  std::intptr_t folderLock_ = kNoHandle;  // Windows: what stands for LockExclusive on a folder
 };
 
 // True when `path` names something that exists (following symbolic links).
@@ -169,6 +170,22 @@ bool FolderIsWritable(const std::string& folder);
 // Whether standard input / standard error are attached to a terminal.
 bool StdinIsTerminal();
 bool StderrIsTerminal();
+
+// ---------------------------------------------------------------------------- stop requests
+
+// A request from outside to stop the program: SIGINT (Ctrl-C) and SIGTERM on POSIX systems; on
+// Windows the console's Ctrl-C (as SIGINT), and Ctrl-Break, close, log-off and shutdown (as
+// SIGTERM). Once CatchStopRequests has run, the first request only records itself (its handler
+// does nothing else, as a signal handler must): the work polls StopRequest at its safe points
+// and ends the run there. A second request of the same kind ends the process at once, as the
+// system would have without the handler.
+void CatchStopRequests();
+// The signal of the first request (SIGINT or SIGTERM), 0 while none came. Any thread may ask.
+int StopRequest();
+// Records a request as the handlers do; a second one changes nothing.
+void RequestStop(int signal);
+// Waits until standard input has something to read; false when a stop request came first.
+bool WaitForStdinUnlessStopped();
 
 // Hands memory the allocator keeps from freed blocks back to the system, where the allocator can.
 void ReturnFreedMemory();

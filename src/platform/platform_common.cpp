@@ -1,6 +1,7 @@
 // The parts of the platform layer that are the same on every system, written on top of its own
 // calls.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -11,12 +12,14 @@ namespace platform {
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), folderLock_(std::exchange(other.folderLock_, kNoHandle)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, kNoHandle);
+    folderLock_ = std::exchange(other.folderLock_, kNoHandle);
   }
   return *this;
 }
@@ -45,6 +48,21 @@ Outcome File::CopyThroughBuffer(File& to, std::uint64_t size) const {
     at += n;
   }
   return {};
+}
+
+namespace {
+
+// Set from a signal handler (or the console's handler thread): a lock-free atomic is safe there.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+}  // namespace
+
+int StopRequest() { return stopSignal.load(std::memory_order_relaxed); }
+
+void RequestStop(int signal) {
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -319,6 +321,35 @@ bool FolderIsWritable(const std::string& folder) {
 
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+namespace {
+
+extern "C" void RecordStopSignal(int signal) { RequestStop(signal); }
+
+}  // namespace
+
+void CatchStopRequests() {
+  // The handler goes back to the default as it runs (SA_RESETHAND), so that a second signal
+  // ends the process. System calls the signal interrupts carry on (SA_RESTART): the work meets
+  // the request at its next safe point rather than as a failed read or write.
+  struct sigaction action {};
+  action.sa_handler = RecordStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool WaitForStdinUnlessStopped() {
+  // A read of the terminal goes on through a signal: poll, and look at the request between.
+  for (;;) {
+    if (StopRequest() != 0) return false;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&in, 1, 100);
+    if (ready > 0) return StopRequest() == 0;
+    if (ready < 0 && errno != EINTR) return true;  // let the read meet what is wrong
+  }
+}
 
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <io.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,7 @@ Outcome File::Open(const std::string& path, OpenFor mode, File& out) {
 }
 
 void File::Close() {
+  if (folderLock_ != kNoHandle) ::CloseHandle(H(std::exchange(folderLock_, kNoHandle)));
   if (handle_ != kNoHandle) ::CloseHandle(H(std::exchange(handle_, kNoHandle)));
 }
 
@@ -134,7 +136,6 @@ Outcome File::Truncate(std::uint64_t size) {
 }
 
 Outcome File::CopyTo(File& to, std::uint64_t size) const { return CopyThroughBuffer(to, size); }
-}
 
 void File::StartWriteBack(std::uint64_t, std::uint64_t) {}  // no such call: the sync does it all
 
@@ -143,6 +144,27 @@ Outcome File::SyncData() { return ::FlushFileBuffers(H(handle_)) ? Outcome{} : F
 Outcome File::SyncAll() { return SyncData(); }
 
 Outcome File::LockExclusive() {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(H(handle_), &info)) return Failure(::GetLastError());
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    // A folder takes no byte-range lock: a named object, one per folder (its volume and file
+    // number), stands for the lock while this open holds it. For every session when the system
+    // allows that, else for this one.
+    if (folderLock_ != kNoHandle) return {};
+    char id[64];
+    std::snprintf(id, sizeof id, "pylorak-folder-%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+    HANDLE lock = ::CreateMutexA(nullptr, FALSE, (std::string("Global\\") + id).c_str());
+    if (lock == nullptr && ::GetLastError() == ERROR_ACCESS_DENIED)
+      lock = ::CreateMutexA(nullptr, FALSE, (std::string("Local\\") + id).c_str());
+    if (lock == nullptr) return Failure(::GetLastError());
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+      ::CloseHandle(lock);
+      return Failure(ERROR_LOCK_VIOLATION);
+    }
+    folderLock_ = reinterpret_cast<std::intptr_t>(lock);
+    return {};
+  }
   // A lock on the whole range belongs to this handle, like an flock on POSIX.
   OVERLAPPED o{};
   if (::LockFileEx(H(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
@@ -219,6 +241,35 @@ bool FolderIsWritable(const std::string& folder) {
 
 bool StdinIsTerminal() { return ::_isatty(::_fileno(stdin)) != 0; }
 bool StderrIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
+
+namespace {
+
+// Runs on a thread of its own that the system starts for each console event.
+BOOL WINAPI RecordConsoleStop(DWORD event) {
+  const bool first = StopRequest() == 0;
+  RequestStop(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return first ? TRUE : FALSE;  // a second one: the default handler ends the process
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The process ends when this returns: the run gets the few seconds the system allows
+      // to reach its next safe point and end (which ends the process first).
+      ::Sleep(4500);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void CatchStopRequests() { ::SetConsoleCtrlHandler(RecordConsoleStop, TRUE); }
+
+// A Ctrl-C ends a console read on Windows: the read itself returns.
+bool WaitForStdinUnlessStopped() { return StopRequest() == 0; }
 
 void ReturnFreedMemory() {}  // the Windows heap returns large blocks by itself
 void KeepFreedMemoryForReuse() {}

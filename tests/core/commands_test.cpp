@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
+#include "common/stop_request.h"
 #include "core/code.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
@@ -131,6 +133,48 @@ TEST(Commands, AFailureIsShownWithItsHeadingAndTheProgramGoesOn) {
   EXPECT_FALSE(s.ports.IsVisible("frmMkQelDbS"));
   EXPECT_EQ(s.MainStatus(), "Stopped by an error !");
   EXPECT_EQ(s.g.TheDatabase, nullptr);
+}
+
+// A stop request met inside a command (at the command line's question, or at a safe point of the
+// work) ends it without a failure box: the windows of the run are taken down, nothing stays
+// open, and the main window says so.
+TEST(Commands, AStopEndsTheCommandWithoutAFailureBox) {
+  // Ports that meet the request at the first message box, or at the first yield once the form
+  // that creates the databases is shown.
+  struct StoppingPorts : RecordingPorts {
+    bool atQuestion = false;
+    Answer Ask(const MessageBoxSpec& box) override {
+      const Answer answer = RecordingPorts::Ask(box);
+      if (atQuestion) throw RunStopped(SIGINT);
+      return answer;
+    }
+    void DoEvents() override {
+      RecordingPorts::DoEvents();
+      if (!atQuestion && IsVisible("frmMkQelDbS")) throw RunStopped(SIGTERM);
+    }
+  };
+  for (const bool atQuestion : {true, false}) {
+    SCOPED_TRACE(atQuestion ? "at the question" : "while the databases are made");
+    TempDir dir;
+    Global g;
+    StoppingPorts ports;
+    ports.atQuestion = atQuestion;
+    ports.Script({Answer::Yes});
+    g.IniPath = (dir / "pylorak.ini").string();
+    dir.Write("pylorak.ini", "[DataFiles]\nInputFileRaReg=" + dir.Path().string() + "/ra.dat\nOutputFile=" +
+                                 dir.Path().string() + "/qeldb.mdb\n");
+    dir.Write("qeldb.mdb", "old");
+    dir.Write("ra.dat", "");  // an import needs one export file at least
+    EXPECT_EQ(Commands(g, ports, ports, ports).CmdQelDb(), CommandResult::Stopped);
+    EXPECT_EQ(ports.boxes.size(), 1u) << "the question only";
+    EXPECT_EQ(ports.Caption("frmPylorak", "lblStatus"), "Stopped by the user");
+    for (const char* form : {"frmStatus", "frmMkQelDbS"}) EXPECT_FALSE(ports.IsVisible(form)) << form;
+    EXPECT_EQ(g.TheDatabase, nullptr);
+    EXPECT_FALSE(g.DBEngine.InTransaction());
+    if (atQuestion) {
+      EXPECT_EQ(TempDir::Read(dir / "qeldb.mdb"), "old");
+    }
+  }
 }
 
 TEST(TowerCommand, CreatesTheFiveDatabasesEveryTimeWithoutAQuestion) {

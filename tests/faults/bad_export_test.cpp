@@ -3,6 +3,7 @@
 // temporary file is left, and both databases open in every reader with every row the steps
 // before the failure committed.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,14 @@
 
 #include "faults_fixture.h"
 #include "support/outside_readers.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PYLORAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PYLORAK_ASAN 1
+#endif
+#endif
 
 namespace pylorak::faults {
 namespace {
@@ -101,6 +110,10 @@ TEST(BadExport, BadLinesStopTheRunNamingFileLineAndField) {
        {"line 1", "field SequenceNumber"}},
       {"CO line of two pieces after a blank line", "co.dat", SampleLines("co.dat", 3) + "\r\nCO|X\r\n", 3,
        {"line 5", "Error in polulating Qel Co table"}},
+      // A memo holds fewer than 8,388,608 characters; the engine refuses the row as it commits it.
+      {"RE remark of 8,388,608 characters", "re.dat",
+       SampleLines("re.dat", 2) + WithPiece(re, 9, std::string(8388608, 'r')) + "\r\n", 2,
+       {"line 3", "field RemarkText, value \"rrrrrrrrrr", "...\" (8388608 bytes)", "Error 3163  ---  "}},
   };
   const census::RowCounts good = GoodCounts("bad-lines");
   for (const BadFile& c : cases) {
@@ -121,9 +134,18 @@ TEST(BadExport, AHundredMegabyteLineIsReportedWithoutEchoingIt) {
     out << "\r\n";
   }
   const census::RowCounts good = GoodCounts("long-line");
-  ExpectFailedRun({"a line of 100 MB", "hs.dat", "", 1, {"line 2", "field Description"}}, scene, good,
-                  Set(kExportFiles));
+  // Line repair reads the whole file first: the step stores nothing.
+  ExpectFailedRun({"a line of 100 MB", "hs.dat", "", 0,
+                   {"line 2", "Error 14  ---  Out of string space: the line is longer than 16777216 bytes"}},
+                  scene, good, Set(kExportFiles));
   std::filesystem::remove(scene.Export() / "hs.dat");
+#ifndef PYLORAK_ASAN  // whose allocator keeps freed memory back
+  // The line is refused once the reader holds the longest line it takes, not after it has been
+  // read and copied whole. Both runs of this test are small imports besides.
+  rusage children{};
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, 400L * 1024) << "kilobytes at most in a run";
+#endif
 }
 
 TEST(BadExport, FilesThatCannotBeReadOrWritten) {
@@ -142,7 +164,22 @@ TEST(BadExport, FilesThatCannotBeReadOrWritten) {
          std::filesystem::remove(s.Export() / "hs.dat");
          std::filesystem::create_directory(s.Export() / "hs.dat");
        },
-       "hs.dat", {}, Set(kExportFiles)},
+       "hs.dat", {"a folder, not a regular file"}, Set(kExportFiles)},
+      // Neither may hang the run or fill the memory: opening a pipe waits for a writer, and a
+      // device such as /dev/zero has no end.
+      {"a named pipe in place of re.dat",
+       [](const ExportScene& s) {
+         std::filesystem::remove(s.Export() / "re.dat");
+         ASSERT_EQ(::mkfifo((s.Export() / "re.dat").c_str(), 0600), 0);
+       },
+       "re.dat", {"a named pipe, not a regular file"},
+       Set(kExportFiles)},
+      {"a link to /dev/zero in place of co.dat",
+       [](const ExportScene& s) {
+         std::filesystem::remove(s.Export() / "co.dat");
+         std::filesystem::create_symlink("/dev/zero", s.Export() / "co.dat");
+       },
+       "co.dat", {"a device, not a regular file"}, Set(kExportFiles)},
       {"a folder named like the repaired file",
        [](const ExportScene& s) { std::filesystem::create_directory(s.Export() / "datafile.tmp"); },
        "datafile.tmp", {"a folder of that name"}, withTmpFolder},

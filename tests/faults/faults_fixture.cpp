@@ -1,5 +1,9 @@
 #include "faults_fixture.h"
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include "support/temp_dir.h"
 
 namespace pylorak::faults {
@@ -32,6 +36,40 @@ void ExpectNoLeftovers(const ExportScene& scene, const std::set<std::string>& ex
                        const std::set<std::string>& databaseNames) {
   EXPECT_EQ(ExportScene::Names(scene.Export()), exportNames);
   EXPECT_EQ(ExportScene::Names(scene.Databases()), databaseNames);
+}
+
+namespace {
+
+template <class Ready>
+bool StopWhen(ChildProcess& child, Ready ready, const std::string& what) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ready()) {
+      ::kill(child.Pid(), SIGSTOP);
+      return !child.Ended();
+    }
+    if (child.Ended()) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ADD_FAILURE() << "no " << what << " within a minute";
+  return false;
+}
+
+}  // namespace
+
+bool StopAtMarker(ChildProcess& child, const std::filesystem::path& err, const std::string& marker) {
+  return StopWhen(
+      child,
+      [&] {
+        std::error_code ec;
+        return std::filesystem::exists(err, ec) && TempDir::Read(err).find(marker) != std::string::npos;
+      },
+      "\"" + marker + "\"");
+}
+
+bool StopWhenExists(ChildProcess& child, const std::filesystem::path& file) {
+  return StopWhen(
+      child, [&] { std::error_code ec; return std::filesystem::exists(file, ec); }, file.string());
 }
 
 census::RowCounts ExpectOpensEverywhere(const std::filesystem::path& file) {

@@ -35,6 +35,14 @@ inline std::set<std::string> Set(std::vector<std::string> names) { return {names
 void ExpectNoLeftovers(const ExportScene& scene, const std::set<std::string>& exportNames,
                        const std::set<std::string>& databaseNames = {"qeldb.mdb", "pylorak.mdb"});
 
+// Once the child (a command started by the caller) has printed `marker` to err, stops it with
+// SIGSTOP, so that the timing of what follows is the test's and not the machine's. Returns
+// false when it ended before it could be stopped (it was too quick), so that the caller can try
+// again.
+bool StopAtMarker(ChildProcess& child, const std::filesystem::path& err, const std::string& marker);
+// The same once `file` exists (for a program that prints no progress).
+bool StopWhenExists(ChildProcess& child, const std::filesystem::path& file);
+
 // Every reader opens file and agrees; returns our row counts.
 census::RowCounts ExpectOpensEverywhere(const std::filesystem::path& file);
 

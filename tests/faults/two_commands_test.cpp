@@ -5,11 +5,9 @@
 // every reader with the rows of a run that was never disturbed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "faults_fixture.h"
@@ -19,23 +17,6 @@ namespace pylorak::faults {
 namespace {
 
 using Args = std::vector<std::string>;
-
-// Starts the command and stops it once it has printed `marker`. Returns false when it ended
-// before it could be stopped (it was too quick), so that the caller can try again.
-bool StartAndStop(ChildProcess& child, const std::filesystem::path& err, const std::string& marker) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::error_code ec;
-    if (std::filesystem::exists(err, ec) && TempDir::Read(err).find(marker) != std::string::npos) {
-      ::kill(child.Pid(), SIGSTOP);
-      return !child.Ended();
-    }
-    if (child.Ended()) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  ADD_FAILURE() << "no \"" << marker << "\" within a minute";
-  return false;
-}
 
 struct Pair {
   const char* name;
@@ -70,7 +51,7 @@ TEST(TwoCommands, TheSecondIsRefusedAndTheFirstCompletes) {
     for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
       const ChildOptions out = scene.NextOutput();
       ChildProcess first(scene.Command(p.first), out);
-      if (!StartAndStop(first, out.stderrFile, p.marker)) {
+      if (!StopAtMarker(first, out.stderrFile, p.marker)) {
         EXPECT_TRUE(first.Wait().Exited(0)) << p.name << "\n" << TempDir::Read(out.stderrFile);
         continue;
       }

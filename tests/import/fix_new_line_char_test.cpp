@@ -110,6 +110,33 @@ TEST(FixNewLineChar, AnUnwritableTemporaryFileIsAReportedFailure) {
   }
 }
 
+// Continuation lines join into one record: a record that would grow past the longest line a
+// step can read is refused at the line that makes it too long, and no repaired file is left.
+TEST(FixNewLineChar, ARecordJoinedPastTheLineLimitIsRefusedNamingItsLine) {
+  const std::string megabyte(std::size_t{1} << 20, 'x');
+  const struct {
+    int continuations;  // lines of a megabyte after "CO|a"
+    std::int64_t refusedAt;  // 0: repaired
+  } cases[] = {{15, 0}, {16, 17}, {40, 17}};
+  for (const auto& c : cases) {
+    Repair repair;
+    std::string bytes = "CO|a\r\n";
+    for (int i = 0; i < c.continuations; ++i) bytes += megabyte + "\r\n";
+    bytes += "CO|b\r\n";
+    try {
+      const std::string repaired = repair.Run(bytes);
+      EXPECT_EQ(c.refusedAt, 0) << c.continuations;
+      EXPECT_EQ(repaired.size(), 2 + 4 + c.continuations * (megabyte.size() + 6) + 2 + 6);
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.Line(), c.refusedAt) << error.what();
+      EXPECT_EQ(error.File(), repair.g.InputFilePath);
+      EXPECT_EQ(error.Heading(), "Error in FixNewLineChar");
+      EXPECT_EQ(error.Number(), kErrOutOfStringSpace);
+      EXPECT_FALSE(std::filesystem::exists(repair.dir / "datafile.tmp"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pylorak
 

@@ -145,21 +145,30 @@ TEST(LinePipeline, StopsCleanlyWhenClosedEarly) {
   }
 }
 
-TEST(LinePipeline, AMissingFileFailsAtOnceAndAReadFailureReachesTheReader) {
+TEST(LinePipeline, WhatCannotBeOpenedFailsAtOnceAndAReadFailureReachesTheReader) {
   TempDir dir("pylorak-pipeline");
   EXPECT_THROW(LinePipeline((dir / "missing.dat").string(), "heading", 3), RunError);
-
-  // A folder opens but cannot be read: the reading thread fails on the first line.
   dir.Write("folder/inside.dat", "x");
-  LinePipeline pipeline((dir / "folder").string(), "Error in polulating Qel Hs table", 3);
+  EXPECT_THROW(LinePipeline((dir / "folder").string(), "heading", 3), RunError);
+
+  // A line longer than the reader takes: the reading thread fails there, after the lines before.
+  const std::string path =
+      dir.Write("long.dat", "a|1\r\nb|2\r\n" + std::string(LineReader::kMaxLineBytes + 1, 'x') + "\r\nc|3\r\n")
+          .string();
+  LinePipeline pipeline(path, "Error in polulating Qel Hs table", 3);
   PreparedLine line;
+  for (const char* text : {"a|1", "b|2"}) {
+    ASSERT_TRUE(pipeline.Next(line));
+    EXPECT_EQ(line.text, text);
+  }
   try {
     pipeline.Next(line);
     ADD_FAILURE() << "no failure";
   } catch (const RunError& error) {
     EXPECT_EQ(error.Heading(), "Error in polulating Qel Hs table");
-    EXPECT_EQ(error.Line(), 1);
-    EXPECT_EQ(error.Number(), kErrDeviceIo);
+    EXPECT_EQ(error.File(), path);
+    EXPECT_EQ(error.Line(), 3);
+    EXPECT_EQ(error.Number(), kErrOutOfStringSpace);
   }
   EXPECT_FALSE(pipeline.Next(line));
 }
