@@ -19,6 +19,7 @@
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "common/settings.h"
+#include "core/command_checks.h"
 #include "import/export_input.h"
 #include "import/export_layout.h"
 #include "import/import_step_table.h"
@@ -403,14 +404,17 @@ TEST(ExportArchive, ADamagedArchiveFailsNamingItAndLeavesNoTemporaryFile) {
   // A member whose compressed bytes are damaged: its check sum fails when it is read.
   std::string damaged = whole;
   for (std::size_t i = 0; i < 64; ++i) damaged[2000 + i] = static_cast<char>(~damaged[2000 + i]);
+  // An archive that cannot be opened is refused before the command deletes anything; damaged
+  // member data shows only when the member is read, and fails the run there.
   const struct {
     const char* name;
     std::string bytes;
+    bool refusedBeforeTheRun;
   } kCases[] = {
-      {"truncated to half", whole.substr(0, whole.size() / 2)},
-      {"truncated by one byte", whole.substr(0, whole.size() - 1)},
-      {"damaged data", damaged},
-      {"not an archive", "RA|REG|this is no zip file\r\n"},
+      {"truncated to half", whole.substr(0, whole.size() / 2), true},
+      {"truncated by one byte", whole.substr(0, whole.size() - 1), true},
+      {"damaged data", damaged, false},
+      {"not an archive", "RA|REG|this is no zip file\r\n", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -419,6 +423,10 @@ TEST(ExportArchive, ADamagedArchiveFailsNamingItAndLeavesNoTemporaryFile) {
     std::ofstream(zip, std::ios::binary) << c.bytes;
     f.g.RaInputPath = zip.string();
     f.g.ProcessSelector = 1;
+    const std::string refusal = ImportNeedsRefusal(f.g);
+    EXPECT_EQ(refusal.find("The export archive " + zip.string() + " cannot be read") != std::string::npos,
+              c.refusedBeforeTheRun)
+        << refusal;
     try {
       f.code.RunProcess();
       FAIL() << "no failure";
