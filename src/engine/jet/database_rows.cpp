@@ -56,11 +56,29 @@ void Database::ReadMap(RowPointer where, UsageMap& map) {
     if (n >= pager_->PageCount()) ThrowCorrupt(n, "usage bitmap beyond the end of the file");
     std::memcpy(out.data(), pager_->Read(n), kPageSize);
   });
+  if (!map.Pages().empty() && map.Pages().back() >= pager_->PageCount())
+    ThrowCorrupt(page, "a usage map names page " + std::to_string(map.Pages().back()) +
+                           " beyond the end of the file (" + std::to_string(pager_->PageCount()) + " pages)");
 }
+
+namespace {
+
+// The first page two sorted page lists share, or 0.
+PageNumber Shared(const std::vector<PageNumber>& a, const std::vector<PageNumber>& b) {
+  for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    if (a[i] == b[j]) return a[i];
+    if (a[i] < b[j]) ++i;
+    else ++j;
+  }
+  return 0;
+}
+
+}  // namespace
 
 void Database::LoadTable(Table& t) {
   if (t.loaded) return;
-  ReadMap(t.def.ownedMap, t.owned);
+  try {
+    ReadMap(t.def.ownedMap, t.owned);
   ReadMap(t.def.freeMap, t.free);
   t.indexes.clear();
   t.shape.reset();
@@ -102,6 +120,34 @@ void Database::LoadTable(Table& t) {
     ReadMap(c.lvFreeMap, lc.free);
     t.longColumns.push_back(std::move(lc));
   }
+  } catch (dao::EngineError& e) {
+    t.indexes.clear();
+    t.longColumns.clear();
+    if (e.table.empty()) e.table = t.name;
+    e.NameFile(path_);
+    throw;
+  }
+  // No page may belong to two of the table's maps: writing one would overwrite the other. (A
+  // free-space map lists pages its owned map lists too.)
+  std::vector<const std::vector<PageNumber>*> maps{&t.owned.Pages()};
+  for (const IndexData& ix : t.indexes) maps.push_back(&ix.pages.Pages());
+  for (const LongValueColumn& lc : t.longColumns) maps.push_back(&lc.owned.Pages());
+  for (std::size_t a = 0; a < maps.size(); ++a) {
+    for (std::size_t b = a + 1; b < maps.size(); ++b) {
+      if (const PageNumber both = Shared(*maps[a], *maps[b]); both != 0) {
+        t.indexes.clear();
+        t.longColumns.clear();
+        Corrupt(both, "page " + std::to_string(both) + " is named by two usage maps of table '" + t.name + "'");
+      }
+    }
+  }
+  // A row count the data pages cannot hold is not taken: callers size buffers by it.
+  if (!t.system && t.def.rowCount > t.owned.Pages().size() * std::size_t{kMaxRowsPerPage}) {
+    t.indexes.clear();
+    t.longColumns.clear();
+    Corrupt(t.tdefPage, "table '" + t.name + "' counts " + std::to_string(t.def.rowCount) + " rows on " +
+                            std::to_string(t.owned.Pages().size()) + " data pages");
+  }
   t.lastDataPage = t.owned.Pages().empty() ? 0 : t.owned.Pages().back();
   if (t.lastDataPage != 0) {
     const std::uint8_t* p = pager_->Read(t.lastDataPage);
@@ -110,18 +156,40 @@ void Database::LoadTable(Table& t) {
   t.loaded = true;
 }
 
+void Database::CheckIndexMap(const Table& t, const IndexData& ix) {
+  for (PageNumber n : ix.pages.Pages()) {
+    const std::uint8_t* p = pager_->Read(n);
+    if ((p[0] != kIndexLeafPage && p[0] != kIndexNodePage) || Get32(p + 4) != t.tdefPage) {
+      Corrupt(n, "the usage map of an index of table '" + t.name + "' names page " + std::to_string(n) +
+                     ", which is not one of its index pages");
+    }
+  }
+}
+
 void Database::LoadIndex(Table& t, IndexData& ix) {
   if (ix.loaded) return;
   ix.Clear();
+  if (!ix.usable) {
+    ix.loaded = true;
+    return;
+  }
+  // The tree is rewritten into the pages its map names: those must be its own.
+  CheckIndexMap(t, ix);
   ix.loaded = true;
-  if (!ix.usable) return;
   // The stored tree is the quick source; it is taken only when it holds one entry per row (or
   // fewer when nulls are left out) and its keys are the ones this engine computes.
   const RealIndexDef& real = t.def.realIndexes[ix.realIndex];
   // A tree in another sort order has keys ours would never match: the rows are the only source.
+  // A page of the tree that its map does not name would be left behind, owned by nothing, when
+  // the tree is rewritten.
+  PageNumber unmapped = 0;
   if (!ix.otherSortOrder) {
     try {
-      auto entries = ReadIndexTree(pager_->File(), real.rootPage);
+      std::vector<PageNumber> treePages;
+      auto entries = ReadIndexTree(pager_->File(), real.rootPage, &treePages);
+      for (PageNumber n : treePages) {
+        if (!ix.pages.Contains(n)) unmapped = n;
+      }
       bool complete = entries.size() == t.def.rowCount || ((real.flags & 0x02) && entries.size() <= t.def.rowCount);
       if (complete && !entries.empty()) {
         // Spot-check a few keys against the rows they point at.
@@ -135,7 +203,7 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
           if (key != entries[k].key) complete = false;
         }
       }
-      if (complete) {
+      if (complete && unmapped == 0) {
         for (const auto& e : entries) ix.Add(e.key, MakeRowPointer(e.dataPage, e.row));
         ix.Sort();
         ix.dirty = false;
@@ -144,6 +212,12 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
     } catch (const dao::EngineError&) {
       // fall back to the rows
     }
+  }
+  if (unmapped != 0) {
+    ix.Clear();
+    ix.loaded = false;
+    Corrupt(unmapped, "page " + std::to_string(unmapped) + " of an index tree of table '" + t.name +
+                          "' is missing from the index's usage map");
   }
   ix.Clear();
   std::vector<RowPointer> rows;
@@ -211,20 +285,29 @@ void Database::ScanRows(Table& t, std::vector<RowPointer>& out) {
   LoadTable(t);
   out.clear();
   for (PageNumber page : t.owned.Pages()) {
-    if (page >= pager_->PageCount()) continue;
+    // Every page the owned map names holds rows of the table: one that does not was taken from
+    // the table by a damage, and its rows would be missed without a word.
     const std::uint8_t* p = pager_->Read(page);
-    if (p[0] != 0x01 || Get32(p + 4) != t.tdefPage) continue;
+    if (p[0] != 0x01 || Get32(p + 4) != t.tdefPage)
+      Corrupt(page, "page " + std::to_string(page) + " of table '" + t.name + "' is not one of its data pages");
     unsigned slots = RowCount(p);
-    if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) ThrowCorrupt(page, "too many rows on a page");
+    if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) Corrupt(page, "too many rows on a page");
     for (unsigned r = 0; r < slots; ++r) {
       // Deleted rows and the new homes of moved rows (both flagged deleted) are skipped; a moved
       // row keeps its original slot as its address, as the table's index entries do.
       const auto raw = static_cast<std::uint16_t>(Get16(p + kDataHeaderSize + 2 * r));
       if (raw & kRowDeleted) continue;
       if ((raw & kRowOffsetMask) < kDataHeaderSize + 2 * slots || (raw & kRowOffsetMask) > kPageSize)
-        ThrowCorrupt(page, "row offset outside the page");
+        Corrupt(page, "row offset outside the page");
       out.push_back(MakeRowPointer(page, r));
     }
+  }
+  // The definition's count is what readers report and size their work by; rows it does not
+  // count, or counted rows that are gone, mean pages were lost or taken over. (Access leaves the
+  // counts of some system tables behind, so those are not held to it.)
+  if (!t.system && out.size() != t.def.rowCount) {
+    Corrupt(t.tdefPage, "table '" + t.name + "' counts " + std::to_string(t.def.rowCount) + " rows, but its data pages hold " +
+                            std::to_string(out.size()));
   }
 }
 

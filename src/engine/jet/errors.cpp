@@ -17,6 +17,15 @@ void ThrowCorrupt(std::uint32_t page, const std::string& what) {
   throw e;
 }
 
+void ThrowCorruptFile(const std::string& path, std::uint32_t page, const std::string& what) {
+  try {
+    ThrowCorrupt(page, what);
+  } catch (dao::EngineError& e) {
+    e.NameFile(path);
+    throw;
+  }
+}
+
 void ThrowFileNotFound(const std::string& path) {
   dao::EngineError e(dao::kErrFileNotFound, "Could not find file '" + path + "'.");
   e.file = path;
