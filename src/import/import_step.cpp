@@ -60,6 +60,11 @@ void ImportStep::Run() {
     throw;
   } catch (const dao::EngineError& error) {
     CleanUp();
+    // A database that cannot be written (a full disk, its largest size, damage) is named
+    // itself: the input line was not at fault.
+    if (error.IsFileFault()) {
+      throw RunError(std::string(params_.errorHeading), error.file, 0, "", "", error.Number(), error.Description());
+    }
     throw RunError(std::string(params_.errorHeading), sourcePath_,
                    reader_ ? SourceLineNumber() : 0, error.field, "", error.Number(),
                    error.Description());
@@ -139,6 +144,7 @@ void ImportStep::StoreLine() {
     Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule),
          pieces[params_.fields[static_cast<std::size_t>(rule)].piece]);
   } catch (const dao::EngineError& error) {
+    if (error.IsFileFault()) throw;  // the database's own failure, named as such above
     int rule = writer_.FailedRule();
     if (rule < 0 && !error.field.empty()) rule = writer_.RuleOfField(error.field);
     const std::string field = rule >= 0 ? writer_.FieldName(table, rule) : error.field;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/dao.h"
+#include "engine/jet/byte_order.h"
+#include "engine/jet/database.h"
 #include "faults_fixture.h"
 #include "support/fault_files.h"
 #include "support/temp_dir.h"
@@ -48,6 +50,41 @@ void MakeDatabase(const std::filesystem::path& file, const std::string& table, c
   db->Close();
 }
 
+// Where a table of a database our engine wrote lies, found by our reader before the damage.
+struct TablePlace {
+  jet::PageNumber definition = 0;
+  jet::PageNumber firstDataPage = 0;
+  std::uintmax_t indexMapRow = 0;  // file offset of the usage-map row of the table's first index
+};
+
+TablePlace PlaceOf(const std::filesystem::path& file, const std::string& table) {
+  auto db = jet::Database::OpenReadOnly(file.string());
+  jet::Table* t = db->FindTable(table);
+  if (t == nullptr) throw std::runtime_error("no table " + table + " in " + file.string());
+  db->LoadTable(*t);
+  TablePlace place;
+  place.definition = t->tdefPage;
+  if (!t->owned.Pages().empty()) place.firstDataPage = t->owned.Pages().front();
+  if (!t->def.realIndexes.empty()) {
+    const jet::RowPointer map = t->def.realIndexes[0].usageMap;
+    const std::string bytes = TempDir::Read(file);
+    const auto* page = reinterpret_cast<const std::uint8_t*>(bytes.data()) + std::size_t{jet::PointerPage(map)} * 4096;
+    const std::uint32_t offset = jet::Get16(page + 14 + 2 * jet::PointerRow(map)) & 0x1FFF;
+    place.indexMapRow = std::uintmax_t{jet::PointerPage(map)} * 4096 + offset;
+  }
+  return place;
+}
+
+// Flips the bit of page in the inline usage map whose row starts at offset row.
+void FlipMapBit(const std::filesystem::path& file, std::uintmax_t row, jet::PageNumber page) {
+  if (faults::ByteAt(file, row) != 0) throw std::runtime_error("not an inline usage map");
+  jet::PageNumber start = 0;
+  for (int b = 0; b < 4; ++b) start |= jet::PageNumber{faults::ByteAt(file, row + 1 + static_cast<unsigned>(b))} << (8 * b);
+  if (page < start || page - start >= 64 * 8) throw std::runtime_error("page outside the inline map");
+  const jet::PageNumber bit = page - start;
+  faults::FlipBits(file, row + 5 + bit / 8, static_cast<std::uint8_t>(1u << (bit % 8)));
+}
+
 struct Damage {
   const char* name;
   char target;  // 'R' registration, 'O' owner and site, 'A' tower site A
@@ -73,6 +110,24 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
   using faults::TruncateFile;
   using P = const std::filesystem::path&;
   const Damage cases[] = {
+      {"registration cut to a quarter", 'R', [](P f) { TruncateFile(f, std::filesystem::file_size(f) / 4); }},
+      {"owner and site with another owner on a data page of AntSiteInfo", 'O',
+       [](P f) { FlipBits(f, std::uintmax_t{PlaceOf(f, "AntSiteInfo").firstDataPage} * 4096 + 4, 0x01); }},
+      {"owner and site with a row count of 0xFFFFFFFF for AntSiteInfo", 'O',
+       [](P f) {
+         const std::uintmax_t at = std::uintmax_t{PlaceOf(f, "AntSiteInfo").definition} * 4096 + 16;
+         for (unsigned b = 0; b < 4; ++b) PatchByte(f, at + b, 0xFF);
+       }},
+      {"tower A with its first data page added to an index's usage map", 'A',
+       [](P f) {
+         const TablePlace place = PlaceOf(f, "AntSite_A");
+         FlipMapBit(f, place.indexMapRow, place.firstDataPage);
+       }},
+      {"tower A with a page past its end added to an index's usage map", 'A',
+       [](P f) {
+         FlipMapBit(f, PlaceOf(f, "AntSite_A").indexMapRow,
+                    static_cast<jet::PageNumber>(std::filesystem::file_size(f) / 4096 + 2));
+       }},
       {"registration cut to 5000 bytes", 'R', [](P f) { TruncateFile(f, 5000); }},
       {"owner and site cut to 3 pages", 'O', [](P f) { TruncateFile(f, 3 * 4096); }},
       {"tower A cut to 5000 bytes", 'A', [](P f) { TruncateFile(f, 5000); }},
@@ -123,6 +178,7 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
                                    << "\n" << run.err;
     EXPECT_NE(run.err.find("File: " + target.string()), std::string::npos) << c.name << "\n" << run.err;
     EXPECT_NE(run.err.find("Error "), std::string::npos) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.err.find("bad_alloc"), std::string::npos) << c.name << "\n" << run.err;
     for (std::size_t i = 0; i < files.size(); ++i) {
       EXPECT_TRUE(TempDir::Read(files[i]) == before[i]) << c.name << ": " << files[i] << " changed";
     }

@@ -1,5 +1,6 @@
 #include "faults_fixture.h"
 
+#include "engine/jet/database.h"
 #include "support/temp_dir.h"
 
 namespace pylorak::faults {
@@ -37,7 +38,17 @@ void ExpectNoLeftovers(const ExportScene& scene, const std::set<std::string>& ex
 census::RowCounts ExpectOpensEverywhere(const std::filesystem::path& file) {
   const census::Census c = census::Take(file);
   EXPECT_TRUE(c.Ok()) << c.problem;
+  // Opened once by our reader (which restores or cuts back what a journal names), the file is
+  // sound to the last page: nothing beyond the committed length, no page that no map owns.
+  ExpectSoundStructure(file);
   return c.rows;
+}
+
+void ExpectSoundStructure(const std::filesystem::path& file) {
+  const std::vector<std::string> problems = jet::CheckFileStructure(file.string());
+  std::string listed;
+  for (std::size_t i = 0; i < problems.size() && i < 10; ++i) listed += "\n  " + problems[i];
+  EXPECT_TRUE(problems.empty()) << file.filename().string() << ": " << problems.size() << " problems" << listed;
 }
 
 }  // namespace pylorak::faults

@@ -35,7 +35,10 @@ inline std::set<std::string> Set(std::vector<std::string> names) { return {names
 void ExpectNoLeftovers(const ExportScene& scene, const std::set<std::string>& exportNames,
                        const std::set<std::string>& databaseNames = {"qeldb.mdb", "pylorak.mdb"});
 
-// Every reader opens file and agrees; returns our row counts.
+// Every reader opens file and agrees, and then it passes the engine's strict structure check;
+// returns our row counts.
 census::RowCounts ExpectOpensEverywhere(const std::filesystem::path& file);
+// The engine's strict structure check finds nothing wrong with file (opened as it is).
+void ExpectSoundStructure(const std::filesystem::path& file);
 
 }  // namespace pylorak::faults

@@ -71,7 +71,7 @@ void Database::WriteTableMetadata(Table& t) {
     };
     PageNumber root = WriteIndexTree(entries, t.tdefPage, sink);
     for (std::size_t k = reuse; k < old.size(); ++k) freePages_.insert(old[k]);
-    ix.pages = used;
+    ix.pages.TakePages(used);
     t.def.realIndexes[i].rootPage = root;
     t.def.realIndexes[i].uniqueCount = ix.treeDistinct;
     t.def.realIndexes[i].rowCountField = 0;
