@@ -25,6 +25,7 @@ namespace {
 using dao::Value;
 
 constexpr int kBatch = 500;  // rows between two checkpoints (each a Close)
+constexpr int kSpillBatch = 20000;  // rows between two checkpoints of the writer through a small cache
 
 std::string KeyA(int seq) { return "K" + std::to_string(seq); }
 std::string KeyB(int seq) { return std::to_string(seq % 1000) + "-" + std::to_string(seq); }
@@ -110,6 +111,29 @@ int CheckWithOurReader(const std::string& path) {
   return n;
 }
 
+// Runs writer(path, reportFd) in a child, kills it after delay and returns the last count it
+// reported.
+int KillWriterAfter(const std::string& path, useconds_t delay, void (*writer)(const std::string&, int)) {
+  int report[2];
+  if (::pipe(report) != 0) ADD_FAILURE() << "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    writer(path, report[1]);
+  }
+  EXPECT_GE(pid, 0);
+  ::close(report[1]);
+  ::usleep(delay);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "writer stopped on its own, status " << status;
+  int reported = 0, count = 0;
+  while (::read(report[0], &count, sizeof count) == sizeof count) reported = count;
+  ::close(report[0]);
+  return reported;
+}
+
 TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
   pylorak::TempDir dir("crash");
   const std::string path = (dir / "w.mdb").string();
@@ -125,23 +149,7 @@ TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
       dao::DBEngine engine;
       CreateTable(engine, path);
     }
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(report[0]);
-      Writer(path, report[1]);
-    }
-    ::close(report[1]);
-    ::usleep(static_cast<useconds_t>(delayUs(random)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer stopped on its own, status " << status;
-    int reported = 0, count = 0;
-    while (::read(report[0], &count, sizeof count) == sizeof count) reported = count;
-    ::close(report[0]);
+    const int reported = KillWriterAfter(path, static_cast<useconds_t>(delayUs(random)), Writer);
     if (std::filesystem::exists(path + "-journal")) ++restored;
 
     const int n = CheckWithOurReader(path);
@@ -177,9 +185,9 @@ TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
   jet::Table& t = *db->FindTable("W");
   std::vector<Value> row(3);
   for (int seq = 0;;) {
-    for (int i = 0; i < 4 * kBatch; ++i, ++seq) {
+    for (int i = 0; i < kSpillBatch; ++i, ++seq) {
       row[0] = Value(static_cast<std::int32_t>(seq));
-      row[1] = Value(KeyA(seq) + std::string(200, 'a'));
+      row[1] = Value(KeyA(seq));
       row[2] = Value(KeyB(seq));
       db->AppendRow(t, row);
     }
@@ -196,45 +204,30 @@ TEST(CrashTest, KilledWriterLeavesNoPageWrittenAheadOfItsCheckpoint) {
   const std::string path = (dir / "w.mdb").string();
   std::mt19937 random(4242);
   std::uniform_int_distribution<int> delayUs(20000, 400000);
+  int aheadOfCheckpoint = 0;  // trials killed with pages written ahead (the journal names the length)
   for (int trial = 0; trial < 12; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     std::filesystem::remove(path);
     {
-      auto db = jet::Database::Create(path);
-      db->CreateTable("W", {{"Seq", jet::ColumnType::Long, 0, false}, {"A", jet::ColumnType::Text, 255, false},
-                            {"B", jet::ColumnType::Text, 20, false}},
-                      {{"idxA", {"A"}}, {"idxB", {"B"}}});
-      db->Close();
+      dao::DBEngine engine;
+      CreateTable(engine, path);
     }
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(report[0]);
-      SpillingWriter(path, report[1]);
-    }
-    ::close(report[1]);
-    ::usleep(static_cast<useconds_t>(delayUs(random)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer stopped on its own, status " << status;
-    int reported = 0, count = 0;
-    while (::read(report[0], &count, sizeof count) == sizeof count) reported = count;
-    ::close(report[0]);
+    const int reported = KillWriterAfter(path, static_cast<useconds_t>(delayUs(random)), SpillingWriter);
+    if (std::filesystem::exists(path + "-journal")) ++aheadOfCheckpoint;
 
     {
       auto db = jet::Database::Open(path);  // restores, or cuts back what was written ahead
       jet::Table& t = *db->FindTable("W");
       EXPECT_TRUE(t.def.rowCount == static_cast<std::uint32_t>(reported) ||
-                  t.def.rowCount == static_cast<std::uint32_t>(reported + 4 * kBatch))
+                  t.def.rowCount == static_cast<std::uint32_t>(reported + kSpillBatch))
           << t.def.rowCount << " rows, last checkpoint reported " << reported;
       db->Close();
     }
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     ExpectSound(path);
   }
+  EXPECT_GT(aheadOfCheckpoint, 0) << "no writer was killed with pages written ahead of its checkpoint";
+  RecordProperty("killed_ahead_of_checkpoint", aheadOfCheckpoint);
 }
 
 TEST(CrashTest, RefusedValueLosesOnlyItsRow) {

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "engine/dao.h"
-#include "engine/jet/byte_order.h"
-#include "engine/jet/database.h"
 #include "faults_fixture.h"
 #include "support/fault_files.h"
 #include "support/temp_dir.h"
@@ -50,41 +48,6 @@ void MakeDatabase(const std::filesystem::path& file, const std::string& table, c
   db->Close();
 }
 
-// Where a table of a database our engine wrote lies, found by our reader before the damage.
-struct TablePlace {
-  jet::PageNumber definition = 0;
-  jet::PageNumber firstDataPage = 0;
-  std::uintmax_t indexMapRow = 0;  // file offset of the usage-map row of the table's first index
-};
-
-TablePlace PlaceOf(const std::filesystem::path& file, const std::string& table) {
-  auto db = jet::Database::OpenReadOnly(file.string());
-  jet::Table* t = db->FindTable(table);
-  if (t == nullptr) throw std::runtime_error("no table " + table + " in " + file.string());
-  db->LoadTable(*t);
-  TablePlace place;
-  place.definition = t->tdefPage;
-  if (!t->owned.Pages().empty()) place.firstDataPage = t->owned.Pages().front();
-  if (!t->def.realIndexes.empty()) {
-    const jet::RowPointer map = t->def.realIndexes[0].usageMap;
-    const std::string bytes = TempDir::Read(file);
-    const auto* page = reinterpret_cast<const std::uint8_t*>(bytes.data()) + std::size_t{jet::PointerPage(map)} * 4096;
-    const std::uint32_t offset = jet::Get16(page + 14 + 2 * jet::PointerRow(map)) & 0x1FFF;
-    place.indexMapRow = std::uintmax_t{jet::PointerPage(map)} * 4096 + offset;
-  }
-  return place;
-}
-
-// Flips the bit of page in the inline usage map whose row starts at offset row.
-void FlipMapBit(const std::filesystem::path& file, std::uintmax_t row, jet::PageNumber page) {
-  if (faults::ByteAt(file, row) != 0) throw std::runtime_error("not an inline usage map");
-  jet::PageNumber start = 0;
-  for (int b = 0; b < 4; ++b) start |= jet::PageNumber{faults::ByteAt(file, row + 1 + static_cast<unsigned>(b))} << (8 * b);
-  if (page < start || page - start >= 64 * 8) throw std::runtime_error("page outside the inline map");
-  const jet::PageNumber bit = page - start;
-  faults::FlipBits(file, row + 5 + bit / 8, static_cast<std::uint8_t>(1u << (bit % 8)));
-}
-
 struct Damage {
   const char* name;
   char target;  // 'R' registration, 'O' owner and site, 'A' tower site A
@@ -106,6 +69,9 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
   for (const auto& f : files) std::filesystem::copy_file(f, saved / f.filename().string());
 
   using faults::FlipBits;
+  using faults::FlipMapBit;
+  using faults::PlaceOf;
+  using faults::TablePlace;
   using faults::PatchByte;
   using faults::TruncateFile;
   using P = const std::filesystem::path&;
@@ -126,7 +92,7 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
       {"tower A with a page past its end added to an index's usage map", 'A',
        [](P f) {
          FlipMapBit(f, PlaceOf(f, "AntSite_A").indexMapRow,
-                    static_cast<jet::PageNumber>(std::filesystem::file_size(f) / 4096 + 2));
+                    static_cast<std::uint32_t>(std::filesystem::file_size(f) / 4096 + 2));
        }},
       {"registration cut to 5000 bytes", 'R', [](P f) { TruncateFile(f, 5000); }},
       {"owner and site cut to 3 pages", 'O', [](P f) { TruncateFile(f, 3 * 4096); }},
