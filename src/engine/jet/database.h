@@ -165,8 +165,9 @@ class Database {
   Table& CreateStorage(std::unique_ptr<Table> table, PageNumber tdefPage);
   RowPointer AddMapRow();
   void LoadIndex(Table& table, IndexData& index);
-  // Refuses an index whose usage map names a page that is not one of its index pages.
-  void CheckIndexMap(const Table& table, const IndexData& index);
+  // Refuses an index whose usage map names a page that is not one of its index pages (pages in
+  // known, sorted, are known to be).
+  void CheckIndexMap(const Table& table, const IndexData& index, const std::vector<PageNumber>& known);
   [[noreturn]] void Corrupt(PageNumber page, const std::string& what) const;
   void WriteTableMetadata(Table& table);
   void WriteMap(RowPointer where, UsageMap& map);

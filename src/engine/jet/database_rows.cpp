@@ -156,8 +156,9 @@ void Database::LoadTable(Table& t) {
   t.loaded = true;
 }
 
-void Database::CheckIndexMap(const Table& t, const IndexData& ix) {
+void Database::CheckIndexMap(const Table& t, const IndexData& ix, const std::vector<PageNumber>& known) {
   for (PageNumber n : ix.pages.Pages()) {
+    if (std::binary_search(known.begin(), known.end(), n)) continue;
     const std::uint8_t* p = pager_->Read(n);
     if ((p[0] != kIndexLeafPage && p[0] != kIndexNodePage) || Get32(p + 4) != t.tdefPage) {
       Corrupt(n, "the usage map of an index of table '" + t.name + "' names page " + std::to_string(n) +
@@ -173,23 +174,35 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
     ix.loaded = true;
     return;
   }
-  // The tree is rewritten into the pages its map names: those must be its own.
-  CheckIndexMap(t, ix);
-  ix.loaded = true;
   // The stored tree is the quick source; it is taken only when it holds one entry per row (or
   // fewer when nulls are left out) and its keys are the ones this engine computes.
   const RealIndexDef& real = t.def.realIndexes[ix.realIndex];
+  // The tree is rewritten into the pages its map names, so those must be its own (the pages of
+  // the tree just read are index pages already), and a page of the tree that its map does not
+  // name would be left behind, owned by nothing.
+  std::vector<PageNumber> treePages;
   // A tree in another sort order has keys ours would never match: the rows are the only source.
-  // A page of the tree that its map does not name would be left behind, owned by nothing, when
-  // the tree is rewritten.
-  PageNumber unmapped = 0;
+  std::vector<IndexEntry> entries;
+  bool treeRead = false;
   if (!ix.otherSortOrder) {
     try {
-      std::vector<PageNumber> treePages;
-      auto entries = ReadIndexTree(pager_->File(), real.rootPage, &treePages);
-      for (PageNumber n : treePages) {
-        if (!ix.pages.Contains(n)) unmapped = n;
-      }
+      entries = ReadIndexTree(pager_->File(), real.rootPage, &treePages);
+      treeRead = true;
+    } catch (const dao::EngineError&) {
+      treePages.clear();  // the rows are the source
+    }
+  }
+  std::sort(treePages.begin(), treePages.end());
+  for (PageNumber n : treePages) {
+    if (!ix.pages.Contains(n)) {
+      Corrupt(n, "page " + std::to_string(n) + " of an index tree of table '" + t.name +
+                     "' is missing from the index's usage map");
+    }
+  }
+  CheckIndexMap(t, ix, treePages);
+  ix.loaded = true;
+  if (treeRead) {
+    try {
       bool complete = entries.size() == t.def.rowCount || ((real.flags & 0x02) && entries.size() <= t.def.rowCount);
       if (complete && !entries.empty()) {
         // Spot-check a few keys against the rows they point at.
@@ -203,7 +216,7 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
           if (key != entries[k].key) complete = false;
         }
       }
-      if (complete && unmapped == 0) {
+      if (complete) {
         for (const auto& e : entries) ix.Add(e.key, MakeRowPointer(e.dataPage, e.row));
         ix.Sort();
         ix.dirty = false;
@@ -212,12 +225,6 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
     } catch (const dao::EngineError&) {
       // fall back to the rows
     }
-  }
-  if (unmapped != 0) {
-    ix.Clear();
-    ix.loaded = false;
-    Corrupt(unmapped, "page " + std::to_string(unmapped) + " of an index tree of table '" + t.name +
-                          "' is missing from the index's usage map");
   }
   ix.Clear();
   std::vector<RowPointer> rows;
