@@ -94,6 +94,8 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
          FlipMapBit(f, PlaceOf(f, "AntSite_A").indexMapRow,
                     static_cast<std::uint32_t>(std::filesystem::file_size(f) / 4096 + 2));
        }},
+      {"tower A with its first data page free in its global map", 'A',
+       [](P f) { FlipMapBit(f, faults::GlobalMapRow(f), PlaceOf(f, "AntSite_A").firstDataPage); }},
       {"registration cut to 5000 bytes", 'R', [](P f) { TruncateFile(f, 5000); }},
       {"owner and site cut to 3 pages", 'O', [](P f) { TruncateFile(f, 3 * 4096); }},
       {"tower A cut to 5000 bytes", 'A', [](P f) { TruncateFile(f, 5000); }},

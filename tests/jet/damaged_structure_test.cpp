@@ -90,6 +90,8 @@ TEST(DamagedStructure, EachIsRefusedNamingTheFileAndFoundByTheStrictCheck) {
          faults::FlipMapBit(f, place.indexMapRow, static_cast<std::uint32_t>(std::filesystem::file_size(f) / 4096 + 1));
        }},
       {"a page of the index tree left out of its map", [&](P f) { faults::FlipMapBit(f, place.indexMapRow, treePage); }},
+      {"a data page free in the global map",
+       [&](P f) { faults::FlipMapBit(f, faults::GlobalMapRow(f), place.firstDataPage); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -110,6 +110,11 @@ TablePlace PlaceOf(const std::filesystem::path& file, const std::string& table) 
   return place;
 }
 
+std::uintmax_t GlobalMapRow(const std::filesystem::path& file) {
+  constexpr std::uintmax_t kSlot0 = 4096 + 14;
+  return 4096 + ((ByteAt(file, kSlot0) | (ByteAt(file, kSlot0 + 1) << 8)) & 0x1FFFu);
+}
+
 void FlipMapBit(const std::filesystem::path& file, std::uintmax_t row, std::uint32_t page) {
   if (ByteAt(file, row) != 0) throw std::runtime_error("not an inline usage map in " + file.string());
   std::uint32_t start = 0;

@@ -32,6 +32,8 @@ struct TablePlace {
   std::vector<std::uint32_t> indexPages;  // pages that map names
 };
 TablePlace PlaceOf(const std::filesystem::path& file, const std::string& table);
+// File offset of the global usage map's row (row 0 of page 1).
+std::uintmax_t GlobalMapRow(const std::filesystem::path& file);
 // Flips the bit of page in the inline usage map whose row starts at file offset row.
 void FlipMapBit(const std::filesystem::path& file, std::uintmax_t row, std::uint32_t page);
 

@@ -349,6 +349,8 @@ void Database::ReadCatalog() {
     t->def = DecodeTableDefinition(bytes, tdef);
     tables_.push_back(std::move(t));
   }
+  // Free pages are reused for index pages: the ones the global map has free must be free.
+  if (!readOnly_) CheckFreePages();
 }
 
 void Database::Corrupt(PageNumber page, const std::string& what) const { ThrowCorruptFile(path_, page, what); }

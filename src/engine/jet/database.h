@@ -174,6 +174,9 @@ class Database {
   void ReadMap(RowPointer where, UsageMap& map);
   void WriteGlobalMap();
   PageNumber AllocateReusable();
+  // Refuses a file whose global map has a page free that a structure owns: reusing it would
+  // overwrite that structure. Loads every table (only when some page is free).
+  void CheckFreePages();
   void StoreLongValue(Table& table, LongValueColumn& column, std::span<const std::uint8_t> data,
                       std::uint8_t* header);
   RowPointer PlaceLongValueRow(LongValueColumn& column, std::span<const std::uint8_t> row, bool mayUseCurrent);

@@ -142,7 +142,7 @@ void Database::LoadTable(Table& t) {
     }
   }
   // A row count the data pages cannot hold is not taken: callers size buffers by it.
-  if (!t.system && t.def.rowCount > t.owned.Pages().size() * std::size_t{kMaxRowsPerPage}) {
+  if (t.def.rowCount > t.owned.Pages().size() * std::size_t{kMaxRowsPerPage}) {
     t.indexes.clear();
     t.longColumns.clear();
     Corrupt(t.tdefPage, "table '" + t.name + "' counts " + std::to_string(t.def.rowCount) + " rows on " +
