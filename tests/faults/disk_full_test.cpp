@@ -224,6 +224,7 @@ TEST(DiskFull, AFileThatCannotGrowKeepsItsLastCheckpoint) {
     const census::Census c = census::Take(file);
     EXPECT_TRUE(c.Ok()) << c.problem;
     EXPECT_EQ(c.rows.at("T"), static_cast<std::size_t>(committed));
+    ExpectSoundStructure(file);
   }
   EXPECT_GE(opened, 4);
 }
