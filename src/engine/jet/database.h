@@ -136,7 +136,9 @@ class Database {
   // owner says, every page in use is owned by a map or a definition and every owned page is in
   // use in the global map, no free page lies after the last page in use (the committed length),
   // and each table holds the rows its definition counts, its indexes one entry per row. Returns
-  // one line per problem found; none for a sound file.
+  // one line per problem found; none for a sound file. It is meant for the files this engine
+  // writes: Access itself sometimes leaves a free last page, and some files hold pages it never
+  // freed.
   std::vector<std::string> CheckStructure();
 
   void Checkpoint();
