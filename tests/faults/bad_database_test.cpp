@@ -94,6 +94,11 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
          FlipMapBit(f, PlaceOf(f, "AntSite_A").indexMapRow,
                     static_cast<std::uint32_t>(std::filesystem::file_size(f) / 4096 + 2));
        }},
+      {"tower A with its first data page left out of its table's map", 'A',
+       [](P f) {
+         const TablePlace place = PlaceOf(f, "AntSite_A");
+         FlipMapBit(f, place.ownedMapRow, place.firstDataPage);
+       }},
       {"tower A with its first data page free in its global map", 'A',
        [](P f) { FlipMapBit(f, faults::GlobalMapRow(f), PlaceOf(f, "AntSite_A").firstDataPage); }},
       {"registration cut to 5000 bytes", 'R', [](P f) { TruncateFile(f, 5000); }},

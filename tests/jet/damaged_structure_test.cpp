@@ -1,5 +1,5 @@
 // Damage that leaves every page readable but the structure untrue: a file cut short, a data page
-// given to another owner, a row count that is wrong or absurd, usage maps of an index that name
+// given to another owner or left out of its table's map, a row count that is wrong or absurd, usage maps of an index that name
 // a page of something else, one past the end, or leave out a page of the tree. Reading through
 // the engine refuses each with 3049 in DAO's words, naming the file, before anything is written;
 // the file stays byte for byte as it was; and the strict structure check finds each one, while
@@ -84,6 +84,8 @@ TEST(DamagedStructure, EachIsRefusedNamingTheFileAndFoundByTheStrictCheck) {
        [&](P f) {
          for (unsigned b = 0; b < 4; ++b) faults::PatchByte(f, std::uintmax_t{place.definition} * 4096 + 16 + b, 0xFF);
        }},
+      {"a data page left out of the table's map",
+       [&](P f) { faults::FlipMapBit(f, place.ownedMapRow, place.firstDataPage); }},
       {"a data page in the index's map", [&](P f) { faults::FlipMapBit(f, place.indexMapRow, place.firstDataPage); }},
       {"a page past the end in the index's map",
        [&](P f) {

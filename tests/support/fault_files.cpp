@@ -98,14 +98,17 @@ TablePlace PlaceOf(const std::filesystem::path& file, const std::string& table) 
   TablePlace place;
   place.definition = t->tdefPage;
   if (!t->owned.Pages().empty()) place.firstDataPage = t->owned.Pages().front();
+  // The file offset of the row a map pointer names.
+  auto rowOffset = [&](jet::RowPointer map) {
+    const std::uintmax_t pageStart = std::uintmax_t{jet::PointerPage(map)} * 4096;
+    const std::uintmax_t slot = pageStart + 14 + 2 * jet::PointerRow(map);
+    return pageStart + ((ByteAt(file, slot) | (ByteAt(file, slot + 1) << 8)) & 0x1FFFu);
+  };
+  place.ownedMapRow = rowOffset(t->def.ownedMap);
   if (!t->def.realIndexes.empty()) {
     place.indexRoot = t->def.realIndexes[0].rootPage;
     place.indexPages = t->indexes[0].pages.Pages();
-    const jet::RowPointer map = t->def.realIndexes[0].usageMap;
-    const std::uintmax_t pageStart = std::uintmax_t{jet::PointerPage(map)} * 4096;
-    const std::uintmax_t slot = pageStart + 14 + 2 * jet::PointerRow(map);
-    const unsigned offset = (ByteAt(file, slot) | (ByteAt(file, slot + 1) << 8)) & 0x1FFFu;
-    place.indexMapRow = pageStart + offset;
+    place.indexMapRow = rowOffset(t->def.realIndexes[0].usageMap);
   }
   return place;
 }

@@ -28,6 +28,7 @@ struct TablePlace {
   std::uint32_t definition = 0;      // its definition page
   std::uint32_t firstDataPage = 0;   // 0 when it has none
   std::uint32_t indexRoot = 0;       // root page of its first index
+  std::uintmax_t ownedMapRow = 0;    // file offset of the usage-map row of its data pages
   std::uintmax_t indexMapRow = 0;    // file offset of the usage-map row of its first index
   std::vector<std::uint32_t> indexPages;  // pages that map names
 };

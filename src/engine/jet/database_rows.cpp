@@ -201,6 +201,9 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
   }
   CheckIndexMap(t, ix, treePages);
   ix.loaded = true;
+  // Entries pointing at pages the table's owned map does not name mean the map lost a page (or
+  // the tree points elsewhere): rows that scans and the map no longer see.
+  PageNumber unowned = 0;
   if (treeRead) {
     try {
       bool complete = entries.size() == t.def.rowCount || ((real.flags & 0x02) && entries.size() <= t.def.rowCount);
@@ -216,7 +219,9 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
           if (key != entries[k].key) complete = false;
         }
       }
-      if (complete) {
+      for (std::size_t k = 0; complete && k < entries.size(); ++k)
+        if (!t.owned.Contains(entries[k].dataPage)) unowned = entries[k].dataPage;
+      if (complete && unowned == 0) {
         for (const auto& e : entries) ix.Add(e.key, MakeRowPointer(e.dataPage, e.row));
         ix.Sort();
         ix.dirty = false;
@@ -225,6 +230,11 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
     } catch (const dao::EngineError&) {
       // fall back to the rows
     }
+  }
+  if (unowned != 0) {
+    ix.loaded = false;
+    Corrupt(unowned, "an index of table '" + t.name + "' has rows on page " + std::to_string(unowned) +
+                         ", which the table's usage map does not name");
   }
   ix.Clear();
   std::vector<RowPointer> rows;
