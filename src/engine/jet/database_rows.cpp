@@ -219,8 +219,12 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
           if (key != entries[k].key) complete = false;
         }
       }
-      for (std::size_t k = 0; complete && k < entries.size(); ++k)
-        if (!t.owned.Contains(entries[k].dataPage)) unowned = entries[k].dataPage;
+      if (complete) {
+        std::vector<bool> owned(pager_->PageCount(), false);
+        for (PageNumber n : t.owned.Pages()) owned[n] = true;  // the map names pages in the file
+        for (const IndexEntry& e : entries)
+          if (e.dataPage >= owned.size() || !owned[e.dataPage]) unowned = e.dataPage;
+      }
       if (complete && unowned == 0) {
         for (const auto& e : entries) ix.Add(e.key, MakeRowPointer(e.dataPage, e.row));
         ix.Sort();
