@@ -47,18 +47,23 @@ void Database::ReadMap(RowPointer where, UsageMap& map) {
   map.Clear();
   if (where == 0) return;
   PageNumber page = PointerPage(where);
-  if (page >= pager_->PageCount()) ThrowCorrupt(page, "usage map beyond the end of the file");
+  if (page >= pager_->PageCount()) Corrupt(page, "usage map beyond the end of the file");
   const std::uint8_t* p = pager_->Read(page);
-  if (p[0] != 0x01) ThrowCorrupt(page, "usage map on a page that is not a data page");
-  StoredRow row = GetRow(p, page, PointerRow(where));
-  std::vector<std::uint8_t> copy(row.bytes.begin(), row.bytes.end());
-  map.Decode(copy, page, [this](PageNumber n, std::span<std::uint8_t> out) {
-    if (n >= pager_->PageCount()) ThrowCorrupt(n, "usage bitmap beyond the end of the file");
-    std::memcpy(out.data(), pager_->Read(n), kPageSize);
-  });
+  if (p[0] != 0x01) Corrupt(page, "usage map on a page that is not a data page");
+  try {
+    StoredRow row = GetRow(p, page, PointerRow(where));
+    std::vector<std::uint8_t> copy(row.bytes.begin(), row.bytes.end());
+    map.Decode(copy, page, [this](PageNumber n, std::span<std::uint8_t> out) {
+      if (n >= pager_->PageCount()) ThrowCorrupt(n, "usage bitmap beyond the end of the file");
+      std::memcpy(out.data(), pager_->Read(n), kPageSize);
+    });
+  } catch (dao::EngineError& e) {
+    e.NameFile(path_);
+    throw;
+  }
   if (!map.Pages().empty() && map.Pages().back() >= pager_->PageCount())
-    ThrowCorrupt(page, "a usage map names page " + std::to_string(map.Pages().back()) +
-                           " beyond the end of the file (" + std::to_string(pager_->PageCount()) + " pages)");
+    Corrupt(page, "a usage map names page " + std::to_string(map.Pages().back()) + " beyond the end of the file (" +
+                      std::to_string(pager_->PageCount()) + " pages)");
 }
 
 namespace {
@@ -77,8 +82,7 @@ PageNumber Shared(const std::vector<PageNumber>& a, const std::vector<PageNumber
 
 void Database::LoadTable(Table& t) {
   if (t.loaded) return;
-  try {
-    ReadMap(t.def.ownedMap, t.owned);
+  ReadMap(t.def.ownedMap, t.owned);
   ReadMap(t.def.freeMap, t.free);
   t.indexes.clear();
   t.shape.reset();
@@ -120,13 +124,6 @@ void Database::LoadTable(Table& t) {
     ReadMap(c.lvFreeMap, lc.free);
     t.longColumns.push_back(std::move(lc));
   }
-  } catch (dao::EngineError& e) {
-    t.indexes.clear();
-    t.longColumns.clear();
-    if (e.table.empty()) e.table = t.name;
-    e.NameFile(path_);
-    throw;
-  }
   // No page may belong to two of the table's maps: writing one would overwrite the other. (A
   // free-space map lists pages its owned map lists too.)
   std::vector<const std::vector<PageNumber>*> maps{&t.owned.Pages()};
@@ -135,16 +132,12 @@ void Database::LoadTable(Table& t) {
   for (std::size_t a = 0; a < maps.size(); ++a) {
     for (std::size_t b = a + 1; b < maps.size(); ++b) {
       if (const PageNumber both = Shared(*maps[a], *maps[b]); both != 0) {
-        t.indexes.clear();
-        t.longColumns.clear();
         Corrupt(both, "page " + std::to_string(both) + " is named by two usage maps of table '" + t.name + "'");
       }
     }
   }
   // A row count the data pages cannot hold is not taken: callers size buffers by it.
   if (t.def.rowCount > t.owned.Pages().size() * std::size_t{kMaxRowsPerPage}) {
-    t.indexes.clear();
-    t.longColumns.clear();
     Corrupt(t.tdefPage, "table '" + t.name + "' counts " + std::to_string(t.def.rowCount) + " rows on " +
                             std::to_string(t.owned.Pages().size()) + " data pages");
   }

@@ -277,9 +277,18 @@ void Pager::Checkpoint() {
 
 void Pager::RecordCommittedLength() {
   if (!useJournal_ || aheadJournal_) return;
-  auto journal = std::make_unique<RollbackJournal>(path_, checkpointedCount_);
-  journal->Seal();
-  aheadJournal_ = std::move(journal);
+  try {
+    auto journal = std::make_unique<RollbackJournal>(path_, checkpointedCount_);
+    journal->Seal();
+    aheadJournal_ = std::move(journal);
+  } catch (...) {
+    // Nothing was written ahead yet: the journal that could not be sealed goes.
+    try {
+      RollbackJournal::Recover(path_, *file_);
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 void Pager::SpillNewPages() {
