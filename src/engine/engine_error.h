@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace dao {
 
@@ -29,6 +30,9 @@ enum ErrorNumber : int {
   kErrDiskIo = 3043,               // "Disk or network error."
   kErrIndexNotFound = 3800,        // "'<name>' is not an index in this table."
 };
+
+// How a damaged page is described where the file is not known yet (then "page N: what.").
+inline constexpr std::string_view kCorruptPageText = "The database file is corrupt: ";
 
 // DAO's text of error 3049 for a file.
 inline std::string CorruptFileText(const std::string& path) {
@@ -74,7 +78,9 @@ class EngineError : public std::runtime_error {
     if (!file.empty() || path.empty()) return;
     file = path;
     if (number_ != kErrCorrupt || description_.rfind("Cannot open database", 0) == 0) return;
-    EngineError named(number_, CorruptFileText(path) + " (" + description_ + ")");
+    std::string_view detail = description_;
+    if (detail.substr(0, kCorruptPageText.size()) == kCorruptPageText) detail.remove_prefix(kCorruptPageText.size());
+    EngineError named(number_, CorruptFileText(path) + " (" + std::string(detail) + ")");
     named.file = file;
     named.table = table;
     named.field = field;

@@ -62,8 +62,8 @@ void RefuseSealedJournal(const std::string& path) {
 }
 
 // The first page at or past pageCount that the global map row (bit 1 = free) marks in use, or 0
-// when there is none: a file cut short of the pages its map says it has. Bitmap pages that
-// cannot be read are left to the reader that needs them.
+// when there is none: a file cut short of the pages its map says it has (a bitmap page of the
+// map that lies past the end is one of them).
 PageNumber InUseBeyondEnd(std::span<const std::uint8_t> row, PageNumber pageCount, const PageReader& readPage) {
   if (row.size() < 5) return 0;
   if (row[0] == 0x00) {
@@ -79,7 +79,8 @@ PageNumber InUseBeyondEnd(std::span<const std::uint8_t> row, PageNumber pageCoun
   for (std::size_t j = 0; 1 + 4 * j + 4 <= row.size(); ++j) {
     const PageNumber bp = Get32(row.data() + 1 + 4 * j);
     const std::uint64_t lo = std::uint64_t{j} * kPagesPerBitmapPage;
-    if (bp == 0 || bp >= pageCount || lo + kPagesPerBitmapPage <= pageCount) continue;
+    if (bp >= pageCount) return bp;
+    if (bp == 0 || lo + kPagesPerBitmapPage <= pageCount) continue;
     readPage(bp, bitmap);
     if (bitmap[0] != 0x05) continue;
     for (std::uint64_t k = pageCount > lo ? pageCount - lo : 0; k < kPagesPerBitmapPage; ++k)

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <system_error>
 
 #include "engine/jet/byte_order.h"

@@ -33,7 +33,6 @@ void Database::CheckFreePages() {
   // A page the global map has free but a structure owns would be overwritten by reuse.
   auto refuse = [&](PageNumber n, const std::string& owner) {
     if (freePages_.count(n) == 0) return;
-    freePages_.clear();
     Corrupt(n, "the global map has page " + std::to_string(n) + " free, but " + owner + " owns it");
   };
   for (auto& table : tables_) {

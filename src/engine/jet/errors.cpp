@@ -12,7 +12,7 @@ void ThrowError(int number, const std::string& description) { throw MakeError(nu
 
 void ThrowCorrupt(std::uint32_t page, const std::string& what) {
   dao::EngineError e(dao::kErrCorrupt,
-                     "The database file is corrupt: page " + std::to_string(page) + ": " + what + ".");
+                     std::string(dao::kCorruptPageText) + "page " + std::to_string(page) + ": " + what + ".");
   e.page = page;
   throw e;
 }
