@@ -76,7 +76,8 @@ PageNumber InUseBeyondEnd(std::span<const std::uint8_t> row, PageNumber pageCoun
   }
   if (row[0] != 0x01) return 0;
   std::array<std::uint8_t, kPageSize> bitmap{};
-  for (std::size_t j = 0; 1 + 4 * j + 4 <= row.size(); ++j) {
+  constexpr std::size_t kMaxBitmapPages = (kMapRowSize - 1) / 4;  // 17 cover the largest file
+  for (std::size_t j = 0; j < kMaxBitmapPages && 1 + 4 * j + 4 <= row.size(); ++j) {
     const PageNumber bp = Get32(row.data() + 1 + 4 * j);
     const std::uint64_t lo = std::uint64_t{j} * kPagesPerBitmapPage;
     if (bp >= pageCount) return bp;
