@@ -166,6 +166,12 @@ void Code::BuildOwnerAndSiteTables() {
     status_.Refresh(kStatusForm);
 
     walking = false;
+    // The owner and site rows reach their database before the step is logged: a step whose
+    // rows could not be written is not logged as done.
+    whereFile = &g_.OwnerSiteDbPath;
+    CloseRecordset(g_.SiteOwnerRecordset);
+    CloseRecordset(g_.SiteInfoRecordset);
+    CloseDatabase(g_.OwnerSiteDatabase);
     whereFile = &g_.RegistrationDbPath;
     WriteProcessLog();
     CloseDatabases(g_, false);

@@ -129,6 +129,14 @@ void Code::PopulateTowerSiteA() {
     pump_.DoEvents();
 
     walking = false;
+    // The sites reach tower site database A, and the owner and site database is let go, before
+    // the run is logged: a run whose rows could not be written is not logged as done.
+    whereFile = &towerDbPath;
+    CloseRecordset(g_.TowerSiteRecordset);
+    CloseDatabase(g_.TowerSiteDatabase);
+    whereFile = &g_.OwnerSiteDbPath;
+    CloseRecordset(g_.QueryRecordset);
+    CloseDatabase(g_.OwnerSiteDatabase);
     whereFile = &g_.RegistrationDbPath;
     WriteProcessLog();
     CloseDatabases(g_, false);

@@ -293,7 +293,14 @@ TableDef& Database::CreateTableDef(std::string_view name) {
 
 std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view source, RecordsetType type) {
   if (!IsOpen()) NotSupported("The database is closed.");
-  if (type == dbOpenSnapshot) return sql::OpenSnapshot(*this, source);
+  if (type == dbOpenSnapshot) {
+    try {
+      return sql::OpenSnapshot(*this, source);
+    } catch (EngineError& e) {
+      if (e.IsFileFault() || e.Number() == kErrCorrupt) e.NameFile(Name());
+      throw;
+    }
+  }
   if (type != dbOpenTable) NotSupported();
   jet::Table* t = impl_->jet->FindTable(source);
   if (!t) {
@@ -303,6 +310,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view source, Reco
     e.file = Name();
     throw e;
   }
+  // The table's maps and row count are checked before anything is read by them.
+  impl_->jet->LoadTable(*t);
   return std::make_unique<TableRecordset>(*this, *t);
 }
 
@@ -314,7 +323,12 @@ void Database::Close() {
   if (ws && ws->engine_ && ws->engine_->InTransaction()) ws->engine_->Rollback();
   impl_->Discard();
   if (ws) ws->open_.erase(std::remove(ws->open_.begin(), ws->open_.end(), this), ws->open_.end());
-  impl_->jet->Close();
+  try {
+    impl_->jet->Close();
+  } catch (EngineError& e) {
+    e.NameFile(Name());
+    throw;
+  }
 }
 
 // ------------------------------------------------------------------------------ Recordset
@@ -396,6 +410,10 @@ void DBEngine::CommitTrans() {
   for (Database* db : workspace_.open_) {
     try {
       db->impl_->Commit();
+    } catch (EngineError& e) {
+      // A failure of the file (its disk, its damage) names the database the rows were for.
+      if (e.Number() == kErrCorrupt || e.Number() == kErrDiskIo) e.NameFile(db->Name());
+      if (!first) first = std::current_exception();
     } catch (...) {
       if (!first) first = std::current_exception();
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace dao {
 
@@ -30,6 +31,15 @@ enum ErrorNumber : int {
   kErrIndexNotFound = 3800,        // "'<name>' is not an index in this table."
 };
 
+// How a damaged page is described where the file is not known yet (then "page N: what.").
+inline constexpr std::string_view kCorruptPageText = "The database file is corrupt: ";
+
+// DAO's text of error 3049 for a file.
+inline std::string CorruptFileText(const std::string& path) {
+  return "Cannot open database '" + path +
+         "'. It may not be a database that your application recognizes, or the file may be corrupt.";
+}
+
 class EngineError : public std::runtime_error {
  public:
   EngineError(int number, std::string description)
@@ -48,6 +58,35 @@ class EngineError : public std::runtime_error {
   std::string Report() const { return "Error " + std::to_string(number_) + "  ---  " + description_; }
   // Report() followed by the known context, e.g. " (file x.mdb, table RegHs, field Date)".
   std::string ReportWithContext() const;
+  // True when the failure lies in the database file itself (its disk, its size limit, its
+  // damage, its lock) rather than in a value being stored: reports then name that file.
+  bool IsFileFault() const {
+    switch (number_) {
+      case kErrDiskIo:
+      case kErrCorrupt:
+      case kErrNotADatabase:
+      case kErrFileInUse:
+      case kErrFileNotFound:
+        return !file.empty();
+      default:
+        return false;
+    }
+  }
+  // Names the database path where nothing more exact is known yet. A damaged-file error (3049)
+  // takes DAO's text naming the file, followed by what was found wrong.
+  void NameFile(const std::string& path) {
+    if (!file.empty() || path.empty()) return;
+    file = path;
+    if (number_ != kErrCorrupt || description_.rfind("Cannot open database", 0) == 0) return;
+    std::string_view detail = description_;
+    if (detail.substr(0, kCorruptPageText.size()) == kCorruptPageText) detail.remove_prefix(kCorruptPageText.size());
+    EngineError named(number_, CorruptFileText(path) + " (" + std::string(detail) + ")");
+    named.file = file;
+    named.table = table;
+    named.field = field;
+    named.page = page;
+    *this = std::move(named);
+  }
 
  private:
   int number_;

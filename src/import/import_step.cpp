@@ -65,6 +65,11 @@ void ImportStep::Run() {
   } catch (const dao::EngineError& error) {
     const std::int64_t line = SourceLineNumber();  // before CleanUp lets the reader go
     CleanUp();
+    // A database that cannot be written (a full disk, its largest size, damage) is named
+    // itself: the input line was not at fault.
+    if (error.IsFileFault()) {
+      throw RunError(std::string(params_.errorHeading), error.file, 0, "", "", error.Number(), error.Description());
+    }
     throw RunError(std::string(params_.errorHeading), sourcePath_, line, error.field, "", error.Number(),
                    error.Description());
   } catch (...) {
@@ -147,6 +152,7 @@ void ImportStep::StoreLine() {
     const FieldRule* rule = writer_.FailedRule();
     Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule), rule ? pieces[rule->piece] : "");
   } catch (const dao::EngineError& error) {
+    if (error.IsFileFault()) throw;  // the database's own failure, named as such in Run
     const FieldRule* rule = writer_.FailedRule();
     if (rule == nullptr && !error.field.empty()) rule = writer_.RuleOfField(layoutIndex, error.field);
     const std::string field = rule != nullptr ? writer_.FieldName(table, rule) : error.field;

@@ -14,7 +14,11 @@ void RethrowNamingFile(const std::string& heading, const std::string& path) {
   } catch (const RunError&) {
     throw;
   } catch (const dao::EngineError& e) {
-    throw RunError(heading, path, 0, e.field, "", e.Number(), e.Description());
+    // A fault of a database file names that file, which need not be the one being worked on
+    // (a run that holds several databases open stores rows and closes them together). The
+    // files of path itself (its journal, the file it is built as) are named by path.
+    const bool otherFile = e.IsFileFault() && !e.file.empty() && e.file.rfind(path, 0) != 0;
+    throw RunError(heading, otherFile ? e.file : path, 0, e.field, "", e.Number(), e.Description());
   } catch (const std::filesystem::filesystem_error& e) {
     throw RunError(heading, path, 0, "", "", kErrPathFileAccess,
                    "Path/File access error (" + e.code().message() + ")");

@@ -110,12 +110,21 @@ Snapshot Read(dao::DBEngine& engine, const std::string& path) {
 void FlagRowsDeleted(const std::string& path, const std::string& table, const std::function<bool(std::size_t)>& which,
                      std::size_t expectedRows) {
   std::vector<jet::RowPointer> rows;
+  jet::PageNumber tdef = 0;
   {
     auto j = jet::Database::OpenReadOnly(path);
     j->ScanRows(*j->FindTable(table), rows);
+    tdef = j->FindTable(table)->tdefPage;
   }
   ASSERT_EQ(rows.size(), expectedRows);
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  // The definition counts the rows left, as a delete leaves it (offset 16 of its first page).
+  std::uint32_t left = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) left += which(i) ? 0 : 1;
+  char count[4];
+  for (int b = 0; b < 4; ++b) count[b] = static_cast<char>(left >> (8 * b));
+  f.seekp(static_cast<std::streamoff>(tdef) * 4096 + 16);
+  f.write(count, 4);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!which(i)) continue;
     const auto at = static_cast<std::streamoff>(jet::PointerPage(rows[i])) * 4096 + 14 + 2 * jet::PointerRow(rows[i]) + 1;

@@ -1,6 +1,8 @@
 // Crash safety: a writer killed at any moment leaves a file that opens, holding exactly the
 // rows of a completed checkpoint, with indexes that find every row, readable by outside
-// readers; a refused value inside a transaction costs only that row.
+// readers, and sound to the last page once opened (nothing beyond the committed length, no page
+// that no map owns, also when pages were written ahead of the checkpoint); a refused value
+// inside a transaction costs only that row.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 
 #include "engine/dao.h"
 #include "engine/engine_error.h"
+#include "engine/jet/database.h"
 #include "support/outside_readers.h"
 #include "support/temp_dir.h"
 
@@ -22,6 +25,7 @@ namespace {
 using dao::Value;
 
 constexpr int kBatch = 500;  // rows between two checkpoints (each a Close)
+constexpr int kSpillBatch = 20000;  // rows between two checkpoints of the writer through a small cache
 
 std::string KeyA(int seq) { return "K" + std::to_string(seq); }
 std::string KeyB(int seq) { return std::to_string(seq % 1000) + "-" + std::to_string(seq); }
@@ -68,6 +72,14 @@ void CreateTable(dao::DBEngine& engine, const std::string& path) {
   ::_exit(4);  // never back into the test framework from the child
 }
 
+// The strict structure check finds nothing wrong with the file.
+void ExpectSound(const std::string& path) {
+  const std::vector<std::string> problems = jet::CheckFileStructure(path);
+  std::string listed;
+  for (std::size_t i = 0; i < problems.size() && i < 5; ++i) listed += "\n  " + problems[i];
+  EXPECT_TRUE(problems.empty()) << problems.size() << " problems" << listed;
+}
+
 // Opens the file with our reader and checks it: rows 0..n-1 in order, every row found through
 // both indexes. Returns n.
 int CheckWithOurReader(const std::string& path) {
@@ -99,6 +111,29 @@ int CheckWithOurReader(const std::string& path) {
   return n;
 }
 
+// Runs writer(path, reportFd) in a child, kills it after delay and returns the last count it
+// reported.
+int KillWriterAfter(const std::string& path, useconds_t delay, void (*writer)(const std::string&, int)) {
+  int report[2];
+  if (::pipe(report) != 0) ADD_FAILURE() << "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    writer(path, report[1]);
+  }
+  EXPECT_GE(pid, 0);
+  ::close(report[1]);
+  ::usleep(delay);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "writer stopped on its own, status " << status;
+  int reported = 0, count = 0;
+  while (::read(report[0], &count, sizeof count) == sizeof count) reported = count;
+  ::close(report[0]);
+  return reported;
+}
+
 TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
   pylorak::TempDir dir("crash");
   const std::string path = (dir / "w.mdb").string();
@@ -114,23 +149,7 @@ TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
       dao::DBEngine engine;
       CreateTable(engine, path);
     }
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(report[0]);
-      Writer(path, report[1]);
-    }
-    ::close(report[1]);
-    ::usleep(static_cast<useconds_t>(delayUs(random)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer stopped on its own, status " << status;
-    int reported = 0, count = 0;
-    while (::read(report[0], &count, sizeof count) == sizeof count) reported = count;
-    ::close(report[0]);
+    const int reported = KillWriterAfter(path, static_cast<useconds_t>(delayUs(random)), Writer);
     if (std::filesystem::exists(path + "-journal")) ++restored;
 
     const int n = CheckWithOurReader(path);
@@ -138,6 +157,7 @@ TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
     // (all of it if its close had finished, part of it if a timed checkpoint ran).
     EXPECT_TRUE(n >= reported && n <= reported + kBatch) << n << " rows, last close reported " << reported;
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    ExpectSound(path);
     lastCount = n;
 
     if (outside && (trial % 4 == 0 || trial == 23)) {
@@ -154,6 +174,60 @@ TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
   }
   RecordProperty("journals_restored", restored);
   RecordProperty("rows_in_last_trial", lastCount);
+}
+
+// The child of the next test: long batches through a small cache, so that new pages go to the
+// file ahead of each checkpoint; reports the row count after each checkpoint.
+[[noreturn]] void SpillingWriter(const std::string& path, int reportFd) try {
+  auto db = jet::Database::Open(path);
+  db->SetCacheLimits(16, 32);
+  db->checkpointInterval = std::chrono::hours(1);
+  jet::Table& t = *db->FindTable("W");
+  std::vector<Value> row(3);
+  for (int seq = 0;;) {
+    for (int i = 0; i < kSpillBatch; ++i, ++seq) {
+      row[0] = Value(static_cast<std::int32_t>(seq));
+      row[1] = Value(KeyA(seq));
+      row[2] = Value(KeyB(seq));
+      db->AppendRow(t, row);
+    }
+    db->Checkpoint();
+    if (::write(reportFd, &seq, sizeof seq) != sizeof seq) ::_exit(3);
+  }
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "writer failed: %s\n", e.what());
+  ::_exit(4);
+}
+
+TEST(CrashTest, KilledWriterLeavesNoPageWrittenAheadOfItsCheckpoint) {
+  pylorak::TempDir dir("crash-spill");
+  const std::string path = (dir / "w.mdb").string();
+  std::mt19937 random(4242);
+  std::uniform_int_distribution<int> delayUs(20000, 400000);
+  int aheadOfCheckpoint = 0;  // trials killed with pages written ahead (the journal names the length)
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::filesystem::remove(path);
+    {
+      dao::DBEngine engine;
+      CreateTable(engine, path);
+    }
+    const int reported = KillWriterAfter(path, static_cast<useconds_t>(delayUs(random)), SpillingWriter);
+    if (std::filesystem::exists(path + "-journal")) ++aheadOfCheckpoint;
+
+    {
+      auto db = jet::Database::Open(path);  // restores, or cuts back what was written ahead
+      jet::Table& t = *db->FindTable("W");
+      EXPECT_TRUE(t.def.rowCount == static_cast<std::uint32_t>(reported) ||
+                  t.def.rowCount == static_cast<std::uint32_t>(reported + kSpillBatch))
+          << t.def.rowCount << " rows, last checkpoint reported " << reported;
+      db->Close();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    ExpectSound(path);
+  }
+  EXPECT_GT(aheadOfCheckpoint, 0) << "no writer was killed with pages written ahead of its checkpoint";
+  RecordProperty("killed_ahead_of_checkpoint", aheadOfCheckpoint);
 }
 
 TEST(CrashTest, RefusedValueLosesOnlyItsRow) {

@@ -69,10 +69,38 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
   for (const auto& f : files) std::filesystem::copy_file(f, saved / f.filename().string());
 
   using faults::FlipBits;
+  using faults::FlipMapBit;
+  using faults::PlaceOf;
+  using faults::TablePlace;
   using faults::PatchByte;
   using faults::TruncateFile;
   using P = const std::filesystem::path&;
   const Damage cases[] = {
+      {"registration cut to a quarter", 'R', [](P f) { TruncateFile(f, std::filesystem::file_size(f) / 4); }},
+      {"owner and site with another owner on a data page of AntSiteInfo", 'O',
+       [](P f) { FlipBits(f, std::uintmax_t{PlaceOf(f, "AntSiteInfo").firstDataPage} * 4096 + 4, 0x01); }},
+      {"owner and site with a row count of 0xFFFFFFFF for AntSiteInfo", 'O',
+       [](P f) {
+         const std::uintmax_t at = std::uintmax_t{PlaceOf(f, "AntSiteInfo").definition} * 4096 + 16;
+         for (unsigned b = 0; b < 4; ++b) PatchByte(f, at + b, 0xFF);
+       }},
+      {"tower A with its first data page added to an index's usage map", 'A',
+       [](P f) {
+         const TablePlace place = PlaceOf(f, "AntSite_A");
+         FlipMapBit(f, place.indexMapRow, place.firstDataPage);
+       }},
+      {"tower A with a page past its end added to an index's usage map", 'A',
+       [](P f) {
+         FlipMapBit(f, PlaceOf(f, "AntSite_A").indexMapRow,
+                    static_cast<std::uint32_t>(std::filesystem::file_size(f) / 4096 + 2));
+       }},
+      {"tower A with its first data page left out of its table's map", 'A',
+       [](P f) {
+         const TablePlace place = PlaceOf(f, "AntSite_A");
+         FlipMapBit(f, place.ownedMapRow, place.firstDataPage);
+       }},
+      {"tower A with its first data page free in its global map", 'A',
+       [](P f) { FlipMapBit(f, faults::GlobalMapRow(f), PlaceOf(f, "AntSite_A").firstDataPage); }},
       {"registration cut to 5000 bytes", 'R', [](P f) { TruncateFile(f, 5000); }},
       {"owner and site cut to 3 pages", 'O', [](P f) { TruncateFile(f, 3 * 4096); }},
       {"tower A cut to 5000 bytes", 'A', [](P f) { TruncateFile(f, 5000); }},
@@ -123,6 +151,7 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
                                    << "\n" << run.err;
     EXPECT_NE(run.err.find("File: " + target.string()), std::string::npos) << c.name << "\n" << run.err;
     EXPECT_NE(run.err.find("Error "), std::string::npos) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.err.find("bad_alloc"), std::string::npos) << c.name << "\n" << run.err;
     for (std::size_t i = 0; i < files.size(); ++i) {
       EXPECT_TRUE(TempDir::Read(files[i]) == before[i]) << c.name << ": " << files[i] << " changed";
     }

@@ -226,6 +226,7 @@ TEST(DiskFull, AFileThatCannotGrowKeepsItsLastCheckpoint) {
     const census::Census c = census::Take(file);
     EXPECT_TRUE(c.Ok()) << c.problem;
     EXPECT_EQ(c.rows.at("T"), static_cast<std::size_t>(committed));
+    ExpectSoundStructure(file);
   }
   EXPECT_GE(opened, 4);
 }
@@ -259,7 +260,8 @@ TEST(DiskFull, AnImportThatDoesNotFitStopsAndWhatItLeftOpens) {
     EXPECT_TRUE(run.end.Exited(1)) << "signal " << run.end.signal << " status " << run.end.exitStatus << "\n"
                                    << run.err.substr(0, 3000);
     EXPECT_NE(run.err.find("Error 3043  ---  Disk or network error."), std::string::npos) << run.err.substr(0, 3000);
-    EXPECT_NE(run.err.find("File: "), std::string::npos) << run.err.substr(0, 3000);
+    // The database that could not grow is named, not the input file being read.
+    EXPECT_NE(run.err.find("File: " + small.string()), std::string::npos) << run.err.substr(0, 3000);
     EXPECT_EQ(ExportScene::Names(scene.Export()), Set(kExportFiles));
 
     // The checkpoint the full disk cut off was undone at once: no journal is left, and every
@@ -280,6 +282,38 @@ TEST(DiskFull, AnImportThatDoesNotFitStopsAndWhatItLeftOpens) {
     EXPECT_EQ(census::OurRowCounts(small / "pylorak.mdb"), ownerSite);
     EXPECT_EQ(ExportScene::Names(small), kDatabaseNames);
   }
+}
+
+// Tower site database A on a disk with room for little more than it holds: the update that fills
+// it stops naming A, leaves A as its last checkpoint left it, and logs nothing in the
+// registration database (a run that could not store its rows is not logged as done).
+TEST(DiskFull, AnUpdateWhoseTowerDatabaseCannotGrowNamesItAndLogsNothing) {
+  ExportScene scene = SampleScene("disk-full-update");
+  std::string why;
+  auto disk = SmallDiskIn(scene, 4u << 20, why);
+  if (disk == nullptr) GTEST_SKIP() << why;
+  const std::filesystem::path towerA = disk->Folder() / "AntSite_A.mdb";
+  scene.WriteSettings({{"TwrLocMdbFileA", towerA.string()}});
+  ASSERT_TRUE(scene.Run({"import", "--yes"}).end.Exited(0));
+  ASSERT_TRUE(scene.Run({"towers"}).end.Exited(0));
+  const std::string registrationBefore = TempDir::Read(scene.Registration());
+  const std::string towerBefore = TempDir::Read(towerA);
+  disk->Resize(std::filesystem::file_size(towerA) + (8u << 10));
+
+  const ChildRun run = scene.Run({"update"});
+  EXPECT_TRUE(run.end.Exited(1)) << "signal " << run.end.signal << " status " << run.end.exitStatus << "\n" << run.err;
+  EXPECT_NE(run.err.find("File: " + towerA.string()), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Error 3043"), std::string::npos) << run.err;
+  EXPECT_TRUE(TempDir::Read(scene.Registration()) == registrationBefore) << "the failed update left its log row";
+  EXPECT_TRUE(TempDir::Read(towerA) == towerBefore) << "A is not as its last checkpoint left it";
+  EXPECT_EQ(ExportScene::Names(disk->Folder()), Set({"AntSite_A.mdb"}));
+  ExpectOpensEverywhere(towerA);
+
+  disk->Resize(64u << 20);
+  const ChildRun again = scene.Run({"update"});
+  ASSERT_TRUE(again.end.Exited(0)) << again.err;
+  EXPECT_GT(census::OurRowCounts(towerA).at("AntSite_A"), 0u);
+  ExpectOpensEverywhere(towerA);
 }
 
 // The export folder full: the repaired file cannot be written. Nothing is left in the folder

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <thread>
 
+#include "engine/jet/database.h"
 #include "support/temp_dir.h"
 
 namespace pylorak::faults {
@@ -75,7 +76,17 @@ bool StopWhenExists(ChildProcess& child, const std::filesystem::path& file) {
 census::RowCounts ExpectOpensEverywhere(const std::filesystem::path& file) {
   const census::Census c = census::Take(file);
   EXPECT_TRUE(c.Ok()) << c.problem;
+  // Opened once by our reader (which restores or cuts back what a journal names), the file is
+  // sound to the last page: nothing beyond the committed length, no page that no map owns.
+  ExpectSoundStructure(file);
   return c.rows;
+}
+
+void ExpectSoundStructure(const std::filesystem::path& file) {
+  const std::vector<std::string> problems = jet::CheckFileStructure(file.string());
+  std::string listed;
+  for (std::size_t i = 0; i < problems.size() && i < 10; ++i) listed += "\n  " + problems[i];
+  EXPECT_TRUE(problems.empty()) << file.filename().string() << ": " << problems.size() << " problems" << listed;
 }
 
 }  // namespace pylorak::faults

@@ -43,7 +43,10 @@ bool StopAtMarker(ChildProcess& child, const std::filesystem::path& err, const s
 // The same once `file` exists (for a program that prints no progress).
 bool StopWhenExists(ChildProcess& child, const std::filesystem::path& file);
 
-// Every reader opens file and agrees; returns our row counts.
+// Every reader opens file and agrees, and then it passes the engine's strict structure check;
+// returns our row counts.
 census::RowCounts ExpectOpensEverywhere(const std::filesystem::path& file);
+// The engine's strict structure check finds nothing wrong with file (opened as it is).
+void ExpectSoundStructure(const std::filesystem::path& file);
 
 }  // namespace pylorak::faults

@@ -1,6 +1,7 @@
 // Reading Access-made files: every table of every fixture, system tables included, gives the
 // same rows and values as mdbtools exports; columns of a type the engine cannot decode are
-// reported as such.
+// reported as such. None of them is taken for damaged by the checks the reader makes before it
+// trusts a file (opened for writing, every table scanned, every index loaded).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "engine/jet/database.h"
 #include "engine/jet/value_codec.h"
 #include "support/outside_readers.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -166,6 +168,37 @@ TEST(Fixtures, OldAndNewFormatsAreRefusedByName) {
     }
   }
   fs::remove_all(dir);
+}
+
+TEST(Fixtures, NoneIsTakenForDamaged) {
+  const std::vector<fs::path> files = Fixtures();
+  if (files.empty()) {
+    if (std::getenv("CI")) FAIL() << "no fixtures at " << PYLORAK_FIXTURES_DIR;
+    GTEST_SKIP() << "no fixtures at " << PYLORAK_FIXTURES_DIR;
+  }
+  pylorak::TempDir dir("fixtures-checked");
+  for (const fs::path& fixture : files) {
+    SCOPED_TRACE(fixture.filename().string());
+    const fs::path copy = dir / fixture.filename().string();
+    fs::copy_file(fixture, copy, fs::copy_options::overwrite_existing);
+    try {
+      auto db = jet::Database::Open(copy.string());
+      for (const auto& t : db->Tables()) {
+        std::vector<jet::RowPointer> rows;
+        db->ScanRows(*t, rows);
+        for (std::size_t i = 0; i < t->def.realIndexes.size(); ++i) {
+          try {
+            db->Index(*t, i);
+          } catch (const dao::EngineError& e) {
+            // An index this engine cannot use (a sort order it does not compute) is not damage.
+            EXPECT_NE(e.Number(), dao::kErrCorrupt) << t->name << " index " << i << ": " << e.Description();
+          }
+        }
+      }
+    } catch (const dao::EngineError& e) {
+      ADD_FAILURE() << e.Description();
+    }
+  }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ class ForwardedRow : public ::testing::Test {
     reader->ScanRows(*reader->FindTable("T"), rows);
     ASSERT_EQ(rows.size(), 4u);
     page_ = jet::PointerPage(rows[0]);
+    tdef_ = reader->FindTable("T")->tdefPage;
   }
 
   // Slot 1 forwards to target; slot 2 is flagged as a moved row's new place.
@@ -80,11 +81,17 @@ class ForwardedRow : public ::testing::Test {
     jet::Put32(page.data() + slot1, target);
     f.seekp(static_cast<std::streamoff>(page_) * jet::kPageSize);
     f.write(reinterpret_cast<const char*>(page.data()), jet::kPageSize);
+    // The definition counts the rows left: the new place is not a row of its own.
+    std::uint8_t count[4];
+    jet::Put32(count, 3);
+    f.seekp(static_cast<std::streamoff>(tdef_) * jet::kPageSize + 16);
+    f.write(reinterpret_cast<const char*>(count), 4);
   }
 
   pylorak::TempDir dir_{"pylorak-moved-rows"};
   std::string path_;
   jet::PageNumber page_ = 0;
+  jet::PageNumber tdef_ = 0;
 };
 
 TEST_F(ForwardedRow, ScanGivesTheOriginalSlotAndReadingFollowsThePointer) {

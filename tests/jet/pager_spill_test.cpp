@@ -64,14 +64,25 @@ TEST(PagerSpill, EarlyPagesNeverShowBeforeTheirCheckpoint) {
         db->Checkpoint();
         sizeAtCheckpoint = std::filesystem::file_size(path);
       }
-      if (i + 1 == kImageAt) std::filesystem::copy_file(path, image);  // the writer "dies" here
+      if (i + 1 == kImageAt) {  // the writer "dies" here: the file and its journal as they are
+        std::filesystem::copy_file(path, image);
+        ASSERT_TRUE(std::filesystem::exists(path + "-journal")) << "no committed length recorded";
+        std::filesystem::copy_file(path + "-journal", image + "-journal");
+      }
     }
     // The image holds pages written ahead of any checkpoint.
     EXPECT_GT(std::filesystem::file_size(image), sizeAtCheckpoint + 100 * 4096);
     db->Close();
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    // The next open cuts the image back to what the checkpoint committed.
+    jet::Database::Open(image);
+    EXPECT_EQ(std::filesystem::file_size(image), sizeAtCheckpoint);
+    EXPECT_FALSE(std::filesystem::exists(image + "-journal"));
   }
   Verify(path, kTotal);
   Verify(image, kCheckpointed);
+  EXPECT_EQ(jet::CheckFileStructure(path), std::vector<std::string>{});
+  EXPECT_EQ(jet::CheckFileStructure(image), std::vector<std::string>{});
 }
 
 }  // namespace

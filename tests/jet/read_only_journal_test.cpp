@@ -1,10 +1,12 @@
 // Read-only opens and the rollback journal: a read-only open cannot restore the pages a sealed
 // journal saved, so a file whose checkpoint was interrupted is refused with a message naming the
 // journal rather than read half-written; once an open with write access has restored it, it reads
-// as before. A journal that was never sealed means the file was not touched, and does not stop a
-// read-only open.
+// as before. A journal that was never sealed means the file was not touched, and one sealed
+// without records only names the committed length (new pages were written ahead beyond it):
+// neither stops a read-only open.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/engine_error.h"
@@ -89,6 +91,21 @@ TEST_F(ReadOnlyJournal, UnsealedJournalDoesNotStopAReadOnlyOpen) {
   std::copy_n("PYLJRNL1", 8, header.begin());
   std::ofstream(jet::RollbackJournal::JournalPath(path_), std::ios::binary)
       .write(header.data(), static_cast<std::streamsize>(header.size()));
+  EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(ReadOnlyJournal, JournalNamingOnlyTheCommittedLengthDoesNotStopAReadOnlyOpen) {
+  const std::vector<std::string> before = Rows();
+  const auto committed = std::filesystem::file_size(path_);
+  {
+    jet::RollbackJournal journal(path_, static_cast<jet::PageNumber>(committed / jet::kPageSize));
+    journal.Seal();
+  }  // a writer killed while pages lie beyond it
+  std::ofstream(path_, std::ios::binary | std::ios::app) << std::string(3 * jet::kPageSize, 'w');
+  EXPECT_EQ(Rows(), before);
+  jet::Database::Open(path_)->Close();  // cuts the file back and removes the journal
+  EXPECT_EQ(std::filesystem::file_size(path_), committed);
+  EXPECT_FALSE(std::filesystem::exists(jet::RollbackJournal::JournalPath(path_)));
   EXPECT_EQ(Rows(), before);
 }
 

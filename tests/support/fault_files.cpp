@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/jet/database.h"
+
 namespace pylorak::faults {
 namespace {
 
@@ -86,6 +88,43 @@ void SmallDisk::SetReadOnly(bool readOnly) {
   if (::mount("tmpfs", folder_.c_str(), "tmpfs", flags, options_.c_str()) != 0) {
     throw std::runtime_error("cannot remount " + folder_.string() + ": " + std::strerror(errno));
   }
+}
+
+TablePlace PlaceOf(const std::filesystem::path& file, const std::string& table) {
+  auto db = jet::Database::OpenReadOnly(file.string());
+  jet::Table* t = db->FindTable(table);
+  if (t == nullptr) throw std::runtime_error("no table " + table + " in " + file.string());
+  db->LoadTable(*t);
+  TablePlace place;
+  place.definition = t->tdefPage;
+  if (!t->owned.Pages().empty()) place.firstDataPage = t->owned.Pages().front();
+  // The file offset of the row a map pointer names.
+  auto rowOffset = [&](jet::RowPointer map) {
+    const std::uintmax_t pageStart = std::uintmax_t{jet::PointerPage(map)} * 4096;
+    const std::uintmax_t slot = pageStart + 14 + 2 * jet::PointerRow(map);
+    return pageStart + ((ByteAt(file, slot) | (ByteAt(file, slot + 1) << 8)) & 0x1FFFu);
+  };
+  place.ownedMapRow = rowOffset(t->def.ownedMap);
+  if (!t->def.realIndexes.empty()) {
+    place.indexRoot = t->def.realIndexes[0].rootPage;
+    place.indexPages = t->indexes[0].pages.Pages();
+    place.indexMapRow = rowOffset(t->def.realIndexes[0].usageMap);
+  }
+  return place;
+}
+
+std::uintmax_t GlobalMapRow(const std::filesystem::path& file) {
+  constexpr std::uintmax_t kSlot0 = 4096 + 14;
+  return 4096 + ((ByteAt(file, kSlot0) | (ByteAt(file, kSlot0 + 1) << 8)) & 0x1FFFu);
+}
+
+void FlipMapBit(const std::filesystem::path& file, std::uintmax_t row, std::uint32_t page) {
+  if (ByteAt(file, row) != 0) throw std::runtime_error("not an inline usage map in " + file.string());
+  std::uint32_t start = 0;
+  for (unsigned b = 0; b < 4; ++b) start |= std::uint32_t{ByteAt(file, row + 1 + b)} << (8 * b);
+  if (page < start || page - start >= 64 * 8) throw std::runtime_error("page outside the inline map in " + file.string());
+  const std::uint32_t bit = page - start;
+  FlipBits(file, row + 5 + bit / 8, static_cast<std::uint8_t>(1u << (bit % 8)));
 }
 
 }  // namespace pylorak::faults

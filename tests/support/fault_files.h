@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pylorak::faults {
 
@@ -21,6 +22,21 @@ void PatchByte(const std::filesystem::path& file, std::uintmax_t offset, std::ui
 std::uint8_t ByteAt(const std::filesystem::path& file, std::uintmax_t offset);
 // Copies every regular file of from into to (created when missing), keeping the names.
 void CopyFiles(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Where a table of a Jet file lies, found by the engine's reader (before a test damages it).
+struct TablePlace {
+  std::uint32_t definition = 0;      // its definition page
+  std::uint32_t firstDataPage = 0;   // 0 when it has none
+  std::uint32_t indexRoot = 0;       // root page of its first index
+  std::uintmax_t ownedMapRow = 0;    // file offset of the usage-map row of its data pages
+  std::uintmax_t indexMapRow = 0;    // file offset of the usage-map row of its first index
+  std::vector<std::uint32_t> indexPages;  // pages that map names
+};
+TablePlace PlaceOf(const std::filesystem::path& file, const std::string& table);
+// File offset of the global usage map's row (row 0 of page 1).
+std::uintmax_t GlobalMapRow(const std::filesystem::path& file);
+// Flips the bit of page in the inline usage map whose row starts at file offset row.
+void FlipMapBit(const std::filesystem::path& file, std::uintmax_t row, std::uint32_t page);
 
 // A tmpfs of a given size mounted on an empty folder for the life of the object: a disk that
 // fills up, or (SetReadOnly) one that refuses every write. Mounting needs root and a system

@@ -41,20 +41,53 @@ bool IsSystemName(std::string_view name) {
 // A read-only open cannot restore a database from its journal, and a sealed journal means the
 // file may hold a half-written checkpoint: such a file is refused, naming the journal, until an
 // open with write access restores it (or the writer still at work finishes). A journal that was
-// never sealed (see journal.h for its header) means the file was not touched yet.
+// never sealed (see journal.h for its header) means the file was not touched yet, and one
+// without records only names the committed length: the pages beyond it that a writer put there
+// ahead of its checkpoint are referenced by nothing the reader sees.
 void RefuseSealedJournal(const std::string& path) {
   const std::string journal = RollbackJournal::JournalPath(path);
   platform::File in;
   if (!platform::File::Open(journal, platform::OpenFor::ReadOnly, in).Ok()) return;
-  constexpr std::size_t kMagicSize = 8, kOffSealed = 24;
+  constexpr std::size_t kMagicSize = 8, kOffRecordCount = 16, kOffSealed = 24;
   std::array<std::uint8_t, kOffSealed + 4> header{};
   if (!in.ReadAt(header.data(), header.size(), 0).Ok()) return;
-  if (std::memcmp(header.data(), "PYLJRNL1", kMagicSize) != 0 || Get32(header.data() + kOffSealed) != 1) return;
+  if (std::memcmp(header.data(), "PYLJRNL1", kMagicSize) != 0 || Get32(header.data() + kOffSealed) != 1 ||
+      Get32(header.data() + kOffRecordCount) == 0)
+    return;
   dao::EngineError e(3051, "Cannot open '" + path + "' read-only: the journal '" + journal +
                                "' holds a checkpoint that was interrupted or is still being written. Open the "
                                "database once with write access to restore it.");
   e.file = path;
   throw e;
+}
+
+// The first page at or past pageCount that the global map row (bit 1 = free) marks in use, or 0
+// when there is none: a file cut short of the pages its map says it has (a bitmap page of the
+// map that lies past the end is one of them).
+PageNumber InUseBeyondEnd(std::span<const std::uint8_t> row, PageNumber pageCount, const PageReader& readPage) {
+  if (row.size() < 5) return 0;
+  if (row[0] == 0x00) {
+    const std::uint64_t start = Get32(row.data() + 1);
+    for (std::uint64_t i = 0; i < (row.size() - 5) * 8; ++i) {
+      const std::uint64_t page = start + i;
+      if (page >= pageCount && page <= 0xFFFFFFu && !((row[5 + i / 8] >> (i % 8)) & 1)) return static_cast<PageNumber>(page);
+    }
+    return 0;
+  }
+  if (row[0] != 0x01) return 0;
+  std::array<std::uint8_t, kPageSize> bitmap{};
+  constexpr std::size_t kMaxBitmapPages = (kMapRowSize - 1) / 4;  // 17 cover the largest file
+  for (std::size_t j = 0; j < kMaxBitmapPages && 1 + 4 * j + 4 <= row.size(); ++j) {
+    const PageNumber bp = Get32(row.data() + 1 + 4 * j);
+    const std::uint64_t lo = std::uint64_t{j} * kPagesPerBitmapPage;
+    if (bp >= pageCount) return bp;
+    if (bp == 0 || lo + kPagesPerBitmapPage <= pageCount) continue;
+    readPage(bp, bitmap);
+    if (bitmap[0] != 0x05) continue;
+    for (std::uint64_t k = pageCount > lo ? pageCount - lo : 0; k < kPagesPerBitmapPage; ++k)
+      if (!((bitmap[4 + k / 8] >> (k % 8)) & 1)) return static_cast<PageNumber>(lo + k);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -131,7 +164,7 @@ void Database::OpenCatalog() {
     ReadCatalog();
   } catch (dao::EngineError& e) {
     open_ = false;
-    if (e.file.empty()) e.file = path_;
+    e.NameFile(path_);
     throw;
   }
 }
@@ -227,6 +260,23 @@ void Database::ReadCatalog() {
   }
   std::memcpy(page0.data(), pager_->Read(0), kPageSize);
   defaultSortOrder_ = ParseHeaderPage(page0, path_).sortOrder;
+  auto readPage = [this](PageNumber n, std::span<std::uint8_t> out) {
+    if (n >= pager_->PageCount()) ThrowCorrupt(n, "global map page beyond the end of the file");
+    std::memcpy(out.data(), pager_->Read(n), kPageSize);
+  };
+  // A file shorter than its global map says it is was cut short: every page past the cut that
+  // the map has in use is lost.
+  PageNumber lost = 0;
+  try {
+    const std::uint8_t* p1 = pager_->Read(kGlobalMapPage);
+    if (p1[0] == 0x01 && RowCount(p1) > 0) lost = InUseBeyondEnd(GetRow(p1, kGlobalMapPage, 0).bytes, pager_->PageCount(), readPage);
+  } catch (const dao::EngineError&) {
+    // A map that cannot be read tells nothing about the length.
+  }
+  if (lost != 0) {
+    Corrupt(lost, "the file ends at page " + std::to_string(pager_->PageCount()) +
+                      ", but its global map has page " + std::to_string(lost) + " in use");
+  }
   // The global map: pages it marks free may be reused for index pages. A map that cannot be
   // read only costs that reuse (it is rewritten whole at the next checkpoint).
   if (!readOnly_) {
@@ -236,12 +286,7 @@ void Database::ReadCatalog() {
         StoredRow row = GetRow(p1, kGlobalMapPage, 0);
         std::vector<std::uint8_t> copy(row.bytes.begin(), row.bytes.end());
         UsageMap freeMap;
-        freeMap.Decode(copy, kGlobalMapPage,
-                       [this](PageNumber n, std::span<std::uint8_t> out) {
-                         if (n >= pager_->PageCount()) ThrowCorrupt(n, "global map page beyond the end of the file");
-                         std::memcpy(out.data(), pager_->Read(n), kPageSize);
-                       },
-                       true, pager_->PageCount());
+        freeMap.Decode(copy, kGlobalMapPage, readPage, true, pager_->PageCount());
         for (PageNumber n : freeMap.Pages()) if (n > 5) freePages_.insert(n);
         if (!copy.empty() && copy[0] == 1)
           for (PageNumber bp : freeMap.BitmapPages()) globalBitmapPages_.push_back(bp);
@@ -306,7 +351,11 @@ void Database::ReadCatalog() {
     t->def = DecodeTableDefinition(bytes, tdef);
     tables_.push_back(std::move(t));
   }
+  // Free pages are reused for index pages: the ones the global map has free must be free.
+  if (!readOnly_) CheckFreePages();
 }
+
+void Database::Corrupt(PageNumber page, const std::string& what) const { ThrowCorruptFile(path_, page, what); }
 
 void Database::RefreshCatalog() {
   if (!open_) return;

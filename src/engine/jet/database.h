@@ -126,6 +126,21 @@ class Database {
   // The same into key (its storage reused).
   void KeyFor(const Table& table, const IndexData& index, std::span<const dao::Value> values, std::string& key) const;
 
+  // Reads the table's usage maps (once) and checks them against the file and each other: every
+  // page they name lies in the file, no page is named by two of them, and the row count of the
+  // definition fits the data pages. A map or count that fails is a damaged file (3049).
+  void LoadTable(Table& table);
+
+  // A strict check of the whole file as it stands (nothing is changed): every page a structure
+  // names lies in the file, no page belongs to two structures, each page is of the kind its
+  // owner says, every page in use is owned by a map or a definition and every owned page is in
+  // use in the global map, no free page lies after the last page in use (the committed length),
+  // and each table holds the rows its definition counts, its indexes one entry per row. Returns
+  // one line per problem found; none for a sound file. It is meant for the files this engine
+  // writes: Access itself sometimes leaves a free last page, and some files hold pages it never
+  // freed.
+  std::vector<std::string> CheckStructure();
+
   void Checkpoint();
   void Close();  // checkpoint, then release the file
 
@@ -151,13 +166,19 @@ class Database {
   void OpenCatalog();
   Table& CreateStorage(std::unique_ptr<Table> table, PageNumber tdefPage);
   RowPointer AddMapRow();
-  void LoadTable(Table& table);
   void LoadIndex(Table& table, IndexData& index);
+  // Refuses an index whose usage map names a page that is not one of its index pages (pages in
+  // known, sorted, are known to be).
+  void CheckIndexMap(const Table& table, const IndexData& index, const std::vector<PageNumber>& known);
+  [[noreturn]] void Corrupt(PageNumber page, const std::string& what) const;
   void WriteTableMetadata(Table& table);
   void WriteMap(RowPointer where, UsageMap& map);
   void ReadMap(RowPointer where, UsageMap& map);
   void WriteGlobalMap();
   PageNumber AllocateReusable();
+  // Refuses a file whose global map has a page free that a structure owns: reusing it would
+  // overwrite that structure. Loads every table (only when some page is free).
+  void CheckFreePages();
   void StoreLongValue(Table& table, LongValueColumn& column, std::span<const std::uint8_t> data,
                       std::uint8_t* header);
   RowPointer PlaceLongValueRow(LongValueColumn& column, std::span<const std::uint8_t> row, bool mayUseCurrent);
@@ -192,6 +213,10 @@ class Database {
   PreparedRow newRow_;
   std::vector<std::uint8_t> rowBytes_;
 };
+
+// Opens the file read-only and runs Database::CheckStructure on it; a file that does not open
+// gives the reason as its one problem.
+std::vector<std::string> CheckFileStructure(const std::string& path);
 
 // Days since 1899-12-30 for the current local time.
 double NowAsOleDate();

@@ -28,6 +28,37 @@ constexpr std::size_t kGlobalInlineMaxBytes = 4000;
 
 // ---------------------------------------------------------------------------------- checkpoints
 
+void Database::CheckFreePages() {
+  if (freePages_.empty()) return;
+  // A page the global map has free but a structure owns would be overwritten by reuse.
+  auto refuse = [&](PageNumber n, const std::string& owner) {
+    if (freePages_.count(n) == 0) return;
+    Corrupt(n, "the global map has page " + std::to_string(n) + " free, but " + owner + " owns it");
+  };
+  for (auto& table : tables_) {
+    Table& t = *table;
+    LoadTable(t);
+    const std::string name = "table '" + t.name + "'";
+    for (PageNumber n : t.tdefPages) refuse(n, name);
+    for (const UsageMap* map : {&t.owned, &t.free}) {
+      for (PageNumber n : map->Pages()) refuse(n, name);
+      for (PageNumber n : map->BitmapPages()) refuse(n, name);
+    }
+    for (RowPointer where : {t.def.ownedMap, t.def.freeMap}) refuse(PointerPage(where), name);
+    for (std::size_t i = 0; i < t.indexes.size(); ++i) {
+      refuse(PointerPage(t.def.realIndexes[i].usageMap), name);
+      for (PageNumber n : t.indexes[i].pages.Pages()) refuse(n, name);
+      for (PageNumber n : t.indexes[i].pages.BitmapPages()) refuse(n, name);
+    }
+    for (const LongValueColumn& lc : t.longColumns) {
+      const ColumnDef& c = t.def.columns[lc.position];
+      for (RowPointer where : {c.lvOwnedMap, c.lvFreeMap}) refuse(PointerPage(where), name);
+      for (PageNumber n : lc.owned.Pages()) refuse(n, name);
+      for (PageNumber n : lc.owned.BitmapPages()) refuse(n, name);
+    }
+  }
+}
+
 PageNumber Database::AllocateReusable() {
   if (!freePages_.empty()) {
     PageNumber n = *freePages_.begin();
@@ -71,7 +102,7 @@ void Database::WriteTableMetadata(Table& t) {
     };
     PageNumber root = WriteIndexTree(entries, t.tdefPage, sink);
     for (std::size_t k = reuse; k < old.size(); ++k) freePages_.insert(old[k]);
-    ix.pages = used;
+    ix.pages.TakePages(used);
     t.def.realIndexes[i].rootPage = root;
     t.def.realIndexes[i].uniqueCount = ix.treeDistinct;
     t.def.realIndexes[i].rowCountField = 0;

@@ -47,16 +47,38 @@ void Database::ReadMap(RowPointer where, UsageMap& map) {
   map.Clear();
   if (where == 0) return;
   PageNumber page = PointerPage(where);
-  if (page >= pager_->PageCount()) ThrowCorrupt(page, "usage map beyond the end of the file");
+  if (page >= pager_->PageCount()) Corrupt(page, "usage map beyond the end of the file");
   const std::uint8_t* p = pager_->Read(page);
-  if (p[0] != 0x01) ThrowCorrupt(page, "usage map on a page that is not a data page");
-  StoredRow row = GetRow(p, page, PointerRow(where));
-  std::vector<std::uint8_t> copy(row.bytes.begin(), row.bytes.end());
-  map.Decode(copy, page, [this](PageNumber n, std::span<std::uint8_t> out) {
-    if (n >= pager_->PageCount()) ThrowCorrupt(n, "usage bitmap beyond the end of the file");
-    std::memcpy(out.data(), pager_->Read(n), kPageSize);
-  });
+  if (p[0] != 0x01) Corrupt(page, "usage map on a page that is not a data page");
+  try {
+    StoredRow row = GetRow(p, page, PointerRow(where));
+    std::vector<std::uint8_t> copy(row.bytes.begin(), row.bytes.end());
+    map.Decode(copy, page, [this](PageNumber n, std::span<std::uint8_t> out) {
+      if (n >= pager_->PageCount()) ThrowCorrupt(n, "usage bitmap beyond the end of the file");
+      std::memcpy(out.data(), pager_->Read(n), kPageSize);
+    });
+  } catch (dao::EngineError& e) {
+    e.NameFile(path_);
+    throw;
+  }
+  if (!map.Pages().empty() && map.Pages().back() >= pager_->PageCount())
+    Corrupt(page, "a usage map names page " + std::to_string(map.Pages().back()) + " beyond the end of the file (" +
+                      std::to_string(pager_->PageCount()) + " pages)");
 }
+
+namespace {
+
+// The first page two sorted page lists share, or 0.
+PageNumber Shared(const std::vector<PageNumber>& a, const std::vector<PageNumber>& b) {
+  for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    if (a[i] == b[j]) return a[i];
+    if (a[i] < b[j]) ++i;
+    else ++j;
+  }
+  return 0;
+}
+
+}  // namespace
 
 void Database::LoadTable(Table& t) {
   if (t.loaded) return;
@@ -102,6 +124,23 @@ void Database::LoadTable(Table& t) {
     ReadMap(c.lvFreeMap, lc.free);
     t.longColumns.push_back(std::move(lc));
   }
+  // No page may belong to two of the table's maps: writing one would overwrite the other. (A
+  // free-space map lists pages its owned map lists too.)
+  std::vector<const std::vector<PageNumber>*> maps{&t.owned.Pages()};
+  for (const IndexData& ix : t.indexes) maps.push_back(&ix.pages.Pages());
+  for (const LongValueColumn& lc : t.longColumns) maps.push_back(&lc.owned.Pages());
+  for (std::size_t a = 0; a < maps.size(); ++a) {
+    for (std::size_t b = a + 1; b < maps.size(); ++b) {
+      if (const PageNumber both = Shared(*maps[a], *maps[b]); both != 0) {
+        Corrupt(both, "page " + std::to_string(both) + " is named by two usage maps of table '" + t.name + "'");
+      }
+    }
+  }
+  // A row count the data pages cannot hold is not taken: callers size buffers by it.
+  if (t.def.rowCount > t.owned.Pages().size() * std::size_t{kMaxRowsPerPage}) {
+    Corrupt(t.tdefPage, "table '" + t.name + "' counts " + std::to_string(t.def.rowCount) + " rows on " +
+                            std::to_string(t.owned.Pages().size()) + " data pages");
+  }
   t.lastDataPage = t.owned.Pages().empty() ? 0 : t.owned.Pages().back();
   if (t.lastDataPage != 0) {
     const std::uint8_t* p = pager_->Read(t.lastDataPage);
@@ -110,18 +149,56 @@ void Database::LoadTable(Table& t) {
   t.loaded = true;
 }
 
+void Database::CheckIndexMap(const Table& t, const IndexData& ix, const std::vector<PageNumber>& known) {
+  for (PageNumber n : ix.pages.Pages()) {
+    if (std::binary_search(known.begin(), known.end(), n)) continue;
+    const std::uint8_t* p = pager_->Read(n);
+    if ((p[0] != kIndexLeafPage && p[0] != kIndexNodePage) || Get32(p + 4) != t.tdefPage) {
+      Corrupt(n, "the usage map of an index of table '" + t.name + "' names page " + std::to_string(n) +
+                     ", which is not one of its index pages");
+    }
+  }
+}
+
 void Database::LoadIndex(Table& t, IndexData& ix) {
   if (ix.loaded) return;
   ix.Clear();
-  ix.loaded = true;
-  if (!ix.usable) return;
+  if (!ix.usable) {
+    ix.loaded = true;
+    return;
+  }
   // The stored tree is the quick source; it is taken only when it holds one entry per row (or
   // fewer when nulls are left out) and its keys are the ones this engine computes.
   const RealIndexDef& real = t.def.realIndexes[ix.realIndex];
+  // The tree is rewritten into the pages its map names, so those must be its own (the pages of
+  // the tree just read are index pages already), and a page of the tree that its map does not
+  // name would be left behind, owned by nothing.
+  std::vector<PageNumber> treePages;
   // A tree in another sort order has keys ours would never match: the rows are the only source.
+  std::vector<IndexEntry> entries;
+  bool treeRead = false;
   if (!ix.otherSortOrder) {
     try {
-      auto entries = ReadIndexTree(pager_->File(), real.rootPage);
+      entries = ReadIndexTree(pager_->File(), real.rootPage, &treePages);
+      treeRead = true;
+    } catch (const dao::EngineError&) {
+      treePages.clear();  // the rows are the source
+    }
+  }
+  std::sort(treePages.begin(), treePages.end());
+  for (PageNumber n : treePages) {
+    if (!ix.pages.Contains(n)) {
+      Corrupt(n, "page " + std::to_string(n) + " of an index tree of table '" + t.name +
+                     "' is missing from the index's usage map");
+    }
+  }
+  CheckIndexMap(t, ix, treePages);
+  ix.loaded = true;
+  // Entries pointing at pages the table's owned map does not name mean the map lost a page (or
+  // the tree points elsewhere): rows that scans and the map no longer see.
+  PageNumber unowned = 0;
+  if (treeRead) {
+    try {
       bool complete = entries.size() == t.def.rowCount || ((real.flags & 0x02) && entries.size() <= t.def.rowCount);
       if (complete && !entries.empty()) {
         // Spot-check a few keys against the rows they point at.
@@ -136,6 +213,12 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
         }
       }
       if (complete) {
+        std::vector<bool> owned(pager_->PageCount(), false);
+        for (PageNumber n : t.owned.Pages()) owned[n] = true;  // the map names pages in the file
+        for (const IndexEntry& e : entries)
+          if (e.dataPage >= owned.size() || !owned[e.dataPage]) unowned = e.dataPage;
+      }
+      if (complete && unowned == 0) {
         for (const auto& e : entries) ix.Add(e.key, MakeRowPointer(e.dataPage, e.row));
         ix.Sort();
         ix.dirty = false;
@@ -144,6 +227,11 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
     } catch (const dao::EngineError&) {
       // fall back to the rows
     }
+  }
+  if (unowned != 0) {
+    ix.loaded = false;
+    Corrupt(unowned, "an index of table '" + t.name + "' has rows on page " + std::to_string(unowned) +
+                         ", which the table's usage map does not name");
   }
   ix.Clear();
   std::vector<RowPointer> rows;
@@ -211,20 +299,29 @@ void Database::ScanRows(Table& t, std::vector<RowPointer>& out) {
   LoadTable(t);
   out.clear();
   for (PageNumber page : t.owned.Pages()) {
-    if (page >= pager_->PageCount()) continue;
+    // Every page the owned map names holds rows of the table: one that does not was taken from
+    // the table by a damage, and its rows would be missed without a word.
     const std::uint8_t* p = pager_->Read(page);
-    if (p[0] != 0x01 || Get32(p + 4) != t.tdefPage) continue;
+    if (p[0] != 0x01 || Get32(p + 4) != t.tdefPage)
+      Corrupt(page, "page " + std::to_string(page) + " of table '" + t.name + "' is not one of its data pages");
     unsigned slots = RowCount(p);
-    if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) ThrowCorrupt(page, "too many rows on a page");
+    if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) Corrupt(page, "too many rows on a page");
     for (unsigned r = 0; r < slots; ++r) {
       // Deleted rows and the new homes of moved rows (both flagged deleted) are skipped; a moved
       // row keeps its original slot as its address, as the table's index entries do.
       const auto raw = static_cast<std::uint16_t>(Get16(p + kDataHeaderSize + 2 * r));
       if (raw & kRowDeleted) continue;
       if ((raw & kRowOffsetMask) < kDataHeaderSize + 2 * slots || (raw & kRowOffsetMask) > kPageSize)
-        ThrowCorrupt(page, "row offset outside the page");
+        Corrupt(page, "row offset outside the page");
       out.push_back(MakeRowPointer(page, r));
     }
+  }
+  // The definition's count is what readers report and size their work by; rows it does not
+  // count, or counted rows that are gone, mean pages were lost or taken over. (Access leaves the
+  // counts of some system tables behind, so those are not held to it.)
+  if (!t.system && out.size() != t.def.rowCount) {
+    Corrupt(t.tdefPage, "table '" + t.name + "' counts " + std::to_string(t.def.rowCount) + " rows, but its data pages hold " +
+                            std::to_string(out.size()));
   }
 }
 

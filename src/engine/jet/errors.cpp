@@ -12,9 +12,18 @@ void ThrowError(int number, const std::string& description) { throw MakeError(nu
 
 void ThrowCorrupt(std::uint32_t page, const std::string& what) {
   dao::EngineError e(dao::kErrCorrupt,
-                     "The database file is corrupt: page " + std::to_string(page) + ": " + what + ".");
+                     std::string(dao::kCorruptPageText) + "page " + std::to_string(page) + ": " + what + ".");
   e.page = page;
   throw e;
+}
+
+void ThrowCorruptFile(const std::string& path, std::uint32_t page, const std::string& what) {
+  try {
+    ThrowCorrupt(page, what);
+  } catch (dao::EngineError& e) {
+    e.NameFile(path);
+    throw;
+  }
 }
 
 void ThrowFileNotFound(const std::string& path) {

@@ -411,11 +411,12 @@ IndexPageContents DecodeIndexPage(std::span<const std::uint8_t> page, PageNumber
   return contents;
 }
 
-std::vector<IndexEntry> ReadIndexTree(PageFile& file, PageNumber root) {
+std::vector<IndexEntry> ReadIndexTree(PageFile& file, PageNumber root, std::vector<PageNumber>* pagesRead) {
   std::vector<IndexEntry> out;
   std::unordered_set<PageNumber> seen;
   std::vector<std::uint8_t> buffer;
   ReadSubtree(file, root, 0, seen, buffer, out);
+  if (pagesRead) pagesRead->assign(seen.begin(), seen.end());
   return out;
 }
 

@@ -53,8 +53,8 @@ PageNumber WriteIndexTree(std::span<const IndexEntryRef> entries, PageNumber tde
                           IndexPageSink& sink);
 
 // Reads every entry of the tree rooted at root, in index order. Corrupt pages throw EngineError
-// (never read past a buffer).
-std::vector<IndexEntry> ReadIndexTree(PageFile& file, PageNumber root);
+// (never read past a buffer). pagesRead, when given, receives the pages of the tree (unordered).
+std::vector<IndexEntry> ReadIndexTree(PageFile& file, PageNumber root, std::vector<PageNumber>* pagesRead = nullptr);
 
 // One index page taken apart (prefixes re-attached). For checks and lookups.
 struct IndexPageContents {

@@ -103,7 +103,15 @@ bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
     sealed = GetU32(header + kOffSealed) == 1 && GetU32(header + kOffPageSize) == kPageSize;
   }
   if (!sealed) {
-    // Never sealed: the database was not written yet, so the journal means nothing.
+    // Never sealed: the pages the database had were not written yet. Pages beyond them may
+    // have been written ahead of the checkpoint; a header that can be trusted says where the
+    // committed file ends.
+    const bool headerValid = originalCount != 0 && GetU32(header + kOffPageSize) == kPageSize;
+    if (headerValid && file.PageCount() > originalCount) {
+      file.Truncate(originalCount);
+      file.Sync();
+    }
+    journal.Close();
     platform::RemoveFile(path);
     SyncFolderOf(path);
     return false;
@@ -131,6 +139,7 @@ bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
   // Always: a page appended half-way is not counted in PageCount but still lies in the file.
   file.Truncate(originalCount);
   file.Sync();
+  journal.Close();
   platform::RemoveFile(path);
   SyncFolderOf(path);
   return true;
@@ -147,16 +156,18 @@ RollbackJournal::RollbackJournal(std::string dbPath, PageNumber originalPageCoun
   OpenFile();
 }
 
-RollbackJournal::~RollbackJournal() {
-  file_.Close();
-  // A sealed journal that was not finished must stay: the database may be half written.
-  if (!sealed_ && !finished_) platform::RemoveFile(path_);
-}
+RollbackJournal::~RollbackJournal() { file_.Close(); }
 
 void RollbackJournal::OpenFile() {
-  if (const platform::Outcome r = platform::File::Open(path_, platform::OpenFor::CreateOrTruncate, file_); !r.Ok())
-    throw IoError(path_, "create journal", r);
-  // An unsealed header first: if we die before Seal, recovery discards the journal.
+  // A journal already there (the committed length, sealed before pages were written ahead) is
+  // written over in place rather than emptied first: emptying it would leave a moment with no
+  // committed length on disk.
+  platform::Outcome r = platform::File::Open(path_, platform::OpenFor::ReadWrite, file_);
+  if (!r.Ok() && r.fault == platform::Fault::NotFound)
+    r = platform::File::Open(path_, platform::OpenFor::CreateOrTruncate, file_);
+  if (!r.Ok()) throw IoError(path_, "create journal", r);
+  // An unsealed header first: if we die before Seal, recovery only cuts off the pages beyond
+  // the original count.
   std::uint8_t header[kHeaderSize] = {};
   std::memcpy(header + kOffMagic, kMagic, sizeof kMagic);
   PutU32(header + kOffPageSize, static_cast<std::uint32_t>(kPageSize));

@@ -5,7 +5,14 @@
 // the pages are written and the file synced, then the journal is deleted. Pages beyond the
 // original page count need no saving: recovery truncates the file back to that count.
 // Opening a database whose journal is complete restores the saved pages first; an incomplete
-// journal (its header was never synced) is simply deleted, since the file was not touched yet.
+// journal (not sealed) means the pages the file had were not touched yet, and only the pages
+// beyond its original count are cut off before it is deleted.
+//
+// Pages written ahead of a checkpoint (new pages spilled to the end of the file between two
+// checkpoints, see pager.h) are covered the same way: before the first of them is written, a
+// journal without records is sealed that names the committed page count, so recovery after a
+// kill or a failed write cuts the file back to it. The checkpoint that follows writes its own
+// header over that journal in place, so a committed page count is on disk at every moment.
 //
 // Journal file layout (little-endian):
 //   header, 512 bytes: magic "PYLJRNL1", u32 page size, u32 original page count,
@@ -37,8 +44,12 @@ class RollbackJournal {
   // EngineError 3049 and both files are left as they are.
   static bool Recover(const std::string& dbPath, PageFile& file);
 
+  // Starts a journal for a file whose committed length is originalPageCount pages, writing its
+  // header over a journal already there (one that only names the committed length).
   RollbackJournal(std::string dbPath, PageNumber originalPageCount);
-  ~RollbackJournal();  // removes an unfinished journal file only if nothing was synced
+  // Closes the journal file and leaves it where it is: whatever it holds, Recover applies it
+  // (a finished journal is gone already).
+  ~RollbackJournal();
   RollbackJournal(const RollbackJournal&) = delete;
   RollbackJournal& operator=(const RollbackJournal&) = delete;
 

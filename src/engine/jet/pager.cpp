@@ -28,6 +28,14 @@ Pager::~Pager() {
   } catch (...) {
     // Pages never checkpointed: nothing the file's last checkpoint needs.
   }
+  if (!aheadJournal_) return;
+  // Pages were written ahead and no checkpoint took them: the file is cut back to what the last
+  // checkpoint committed. When that fails, the journal stays for the next open.
+  aheadJournal_.reset();
+  try {
+    RollbackJournal::Recover(path_, *file_);
+  } catch (...) {
+  }
 }
 
 PageFile& Pager::File() {
@@ -227,6 +235,7 @@ void Pager::Checkpoint() {
   std::unique_ptr<RollbackJournal> journal;
   try {
     if (useJournal_) {
+      aheadJournal_.reset();  // its file is written over by the checkpoint's own journal
       journal = std::make_unique<RollbackJournal>(path_, checkpointedCount_);
       // The originals are read in runs of consecutive pages, like the pages are written.
       const PageNumber end = std::min(checkpointedCount_, file_->PageCount());
@@ -252,7 +261,8 @@ void Pager::Checkpoint() {
     // checkpoint left it, so that it is whole for every reader. Restoring writes no page the
     // file did not have; if it fails all the same, the journal stays for the next open.
     failed_ = true;
-    journal.reset();  // a sealed journal stays on disk, an unsealed one goes
+    journal.reset();  // its file stays for Recover, which cuts off what was written ahead
+    aheadJournal_.reset();
     if (useJournal_) {
       try {
         RollbackJournal::Recover(path_, *file_);
@@ -265,6 +275,22 @@ void Pager::Checkpoint() {
   Trim();
 }
 
+void Pager::RecordCommittedLength() {
+  if (!useJournal_ || aheadJournal_) return;
+  try {
+    auto journal = std::make_unique<RollbackJournal>(path_, checkpointedCount_);
+    journal->Seal();
+    aheadJournal_ = std::move(journal);
+  } catch (...) {
+    // Nothing was written ahead yet: the journal that could not be sealed goes.
+    try {
+      RollbackJournal::Recover(path_, *file_);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 void Pager::SpillNewPages() {
   FinishSpill();
   // Only the run of never-written pages at the end may go out early; its last pages are kept
@@ -275,6 +301,7 @@ void Pager::SpillNewPages() {
   for (; n < pageCount_ && slots_[n].dirty; ++n) run.push_back(n);
   if (run.size() <= kKeptBack) return;
   run.resize(run.size() - kKeptBack);
+  RecordCommittedLength();
   std::vector<const std::uint8_t*> buffers;
   buffers.reserve(run.size());
   for (PageNumber p : run) {

@@ -2,7 +2,8 @@
 // memory until a checkpoint writes them all under the rollback journal. New pages are numbered
 // from the end of the file. Between checkpoints, new pages past the last checkpoint's end may be
 // spilled to the file early (they are beyond what the last checkpoint references, and recovery
-// cuts the file back), which bounds memory during long imports. Pages go to the file in runs of
+// cuts the file back to the committed length a journal names from before the first of them is
+// written, see journal.h), which bounds memory during long imports. Pages go to the file in runs of
 // consecutive pages, up to 1 MiB per write.
 //
 // A spill is written by a thread of its own while the caller goes on: its pages stay cached
@@ -27,6 +28,8 @@
 #include "engine/jet/page_file.h"
 
 namespace jet {
+
+class RollbackJournal;
 
 class Pager {
  public:
@@ -87,6 +90,8 @@ class Pager {
   // Writes the given dirty pages (ascending) in runs of consecutive pages, marking them clean.
   void WriteRuns(const std::vector<PageNumber>& pages);
   void SpillNewPages();
+  // Before pages go to the file ahead of a checkpoint: the committed length, on disk.
+  void RecordCommittedLength();
   // Waits for the spill being written, if any; rethrows its failure (its pages dirty again).
   void FinishSpill();
 
@@ -105,6 +110,8 @@ class Pager {
   std::unique_ptr<PageFile> file_;
   std::string path_;
   bool useJournal_;
+  // The journal naming the committed length while pages written ahead lie beyond it.
+  std::unique_ptr<RollbackJournal> aheadJournal_;
   std::vector<Slot> slots_;  // indexed by page number, PageCount() long
   std::vector<Slab> slabs_;  // released slabs stay as empty entries, reused first
   std::vector<std::uint32_t> freeFrames_;

@@ -35,6 +35,9 @@ class UsageMap {
   void Add(PageNumber p);
   void Remove(PageNumber p);
   void Clear() { pages_.clear(); }
+  // Takes the pages of other (the bitmap pages of this map's reference form are kept, so that
+  // writing it again reuses them rather than leaving them behind).
+  void TakePages(UsageMap& other) { pages_.swap(other.pages_); }
   // Bitmap pages of the reference form (to be marked used in the global map).
   std::vector<PageNumber> BitmapPages() const;
 
