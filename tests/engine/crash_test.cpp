@@ -16,6 +16,7 @@
 #include "engine/engine_error.h"
 #include "support/outside_readers.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ int CheckWithOurReader(const std::string& path) {
 TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
   pylorak::TempDir dir("crash");
   const std::string path = (dir / "w.mdb").string();
-  const bool outside = pylorak::outside::Available();
+  const bool outside = pylorak::Have(pylorak::MissingOutsideReaders(), "the outside readers' check of the killed files");
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> delayUs(0, 120000);
   int lastCount = 0;

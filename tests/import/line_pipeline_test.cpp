@@ -149,8 +149,12 @@ TEST(LinePipeline, AMissingFileFailsAtOnceAndAReadFailureReachesTheReader) {
   TempDir dir("pylorak-pipeline");
   EXPECT_THROW(LinePipeline((dir / "missing.dat").string(), "heading", 3), RunError);
 
-  // A folder opens but cannot be read: the reading thread fails on the first line.
   dir.Write("folder/inside.dat", "x");
+#ifdef _WIN32
+  // Windows does not open a folder as a file: the open fails at once.
+  EXPECT_THROW(LinePipeline((dir / "folder").string(), "heading", 3), RunError);
+#else
+  // A folder opens but cannot be read: the reading thread fails on the first line.
   LinePipeline pipeline((dir / "folder").string(), "Error in polulating Qel Hs table", 3);
   PreparedLine line;
   try {
@@ -162,6 +166,7 @@ TEST(LinePipeline, AMissingFileFailsAtOnceAndAReadFailureReachesTheReader) {
     EXPECT_EQ(error.Number(), kErrDeviceIo);
   }
   EXPECT_FALSE(pipeline.Next(line));
+#endif
 }
 
 // Fails on one line of the file, wherever the batch it lies in is prepared.

@@ -14,6 +14,7 @@
 #include "engine/jet/database.h"
 #include "engine/jet/value_codec.h"
 #include "support/outside_readers.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -59,8 +60,9 @@ bool NumberType(jet::ColumnType t) {
 
 TEST(Fixtures, EveryTableReadsAsMdbtoolsExportsIt) {
   auto files = Fixtures();
-  if (files.empty()) GTEST_SKIP() << "no fixtures in " << PYLORAK_FIXTURES_DIR;
-  if (!out::MdbToolsAvailable()) GTEST_SKIP() << "mdbtools missing";
+  PYLORAK_NEED(pylorak::MissingFixture(PYLORAK_FIXTURES_DIR));
+  ASSERT_FALSE(files.empty()) << "no .mdb fixtures in " << PYLORAK_FIXTURES_DIR;
+  PYLORAK_NEED(pylorak::MissingMdbTools());
   std::size_t tablesChecked = 0, undecodableSeen = 0;
   for (const auto& file : files) {
     SCOPED_TRACE(file.filename().string());
@@ -136,10 +138,11 @@ TEST(Fixtures, EveryTableReadsAsMdbtoolsExportsIt) {
 
 TEST(Fixtures, OldAndNewFormatsAreRefusedByName) {
   auto files = Fixtures();
-  if (files.empty()) GTEST_SKIP() << "no fixtures";
+  PYLORAK_NEED(pylorak::MissingFixture(PYLORAK_FIXTURES_DIR));
+  ASSERT_FALSE(files.empty()) << "no .mdb fixtures in " << PYLORAK_FIXTURES_DIR;
   std::vector<char> page(4096);
   {
-    std::FILE* f = std::fopen(files.front().c_str(), "rb");
+    std::FILE* f = std::fopen(files.front().string().c_str(), "rb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fread(page.data(), 1, page.size(), f), page.size());
     std::fclose(f);
@@ -153,7 +156,7 @@ TEST(Fixtures, OldAndNewFormatsAreRefusedByName) {
   for (const auto& c : cases) {
     page[0x14] = static_cast<char>(c.version);
     auto path = dir / "f.mdb";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
     std::fwrite(page.data(), 1, page.size(), f);
     for (int i = 0; i < 3; ++i) std::fwrite(page.data(), 1, page.size(), f);
     std::fclose(f);

@@ -1,10 +1,12 @@
 #include "outside_readers.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +15,9 @@
 #include <cstring>
 #include <regex>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace pylorak::outside {
 
@@ -44,20 +48,6 @@ std::string RunOk(const std::vector<std::string>& argv) {
   return std::move(run.out);
 }
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string_view rest(path);
-  while (true) {
-    std::size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -74,21 +64,32 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 // ---- a small JSON reader for dump.mjs's output (objects, arrays, strings, numbers, literals) ----
 
+struct JsonMember;
+
 struct Json {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = Kind::kNull;
   bool boolean = false;
   double number = 0;
   std::string text;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // A struct of its own rather than std::pair: a pair of a type still being defined does not
+  // compile with every standard library.
+  std::vector<JsonMember> members;
 
-  const Json* Member(std::string_view key) const {
-    for (const auto& [name, value] : members) {
-      if (name == key) return &value;
-    }
-    return nullptr;
-  }
+  const Json* Member(std::string_view key) const;
 };
+
+struct JsonMember {
+  std::string name;
+  Json value;
+};
+
+const Json* Json::Member(std::string_view key) const {
+  for (const auto& [name, value] : members) {
+    if (name == key) return &value;
+  }
+  return nullptr;
+}
 
 class JsonParser {
  public:
@@ -140,7 +141,7 @@ class JsonParser {
         std::string key = ParseString();
         SkipSpace();
         if (!Consume(":")) Fail("expected ':'");
-        value.members.emplace_back(std::move(key), ParseValue(depth + 1));
+        value.members.push_back({std::move(key), ParseValue(depth + 1)});
         SkipSpace();
         if (Consume("}")) return value;
         if (!Consume(",")) Fail("expected ',' or '}'");
@@ -428,6 +429,21 @@ const SchemaIndex* SchemaTable::FindIndex(std::string_view index) const {
 
 // ---- running programs ----
 
+#ifndef _WIN32
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view rest(path);
+  while (true) {
+    std::size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
 ToolRun RunTool(const std::vector<std::string>& argv) {
   if (argv.empty()) throw OutsideReaderError("RunTool: no program");
   int outPipe[2];
@@ -507,6 +523,17 @@ ToolRun RunTool(const std::vector<std::string>& argv) {
   else if (WIFSIGNALED(status)) run.exitStatus = 128 + WTERMSIG(status);
   return run;
 }
+#else
+// The Windows build checks its files with the readers on Linux: nothing is run here.
+bool OnPath(const std::string&) { return false; }
+
+ToolRun RunTool(const std::vector<std::string>& argv) {
+  throw OutsideReaderError("cannot run " + (argv.empty() ? std::string("a program") : argv[0]) +
+                           ": the Windows build runs no outside reader");
+}
+#endif
+
+std::filesystem::path ReaderFolder() { return kOutsideDir; }
 
 bool MdbToolsAvailable() {
   static const bool available = OnPath("mdb-ver") && OnPath("mdb-tables") && OnPath("mdb-schema") &&
@@ -516,8 +543,8 @@ bool MdbToolsAvailable() {
 
 bool MdbReaderAvailable() {
   static const bool available =
-      OnPath("node") && std::filesystem::exists(std::filesystem::path(kOutsideDir) / "dump.mjs") &&
-      std::filesystem::exists(std::filesystem::path(kOutsideDir) / "node_modules" / "mdb-reader" / "package.json");
+      OnPath("node") && std::filesystem::exists(ReaderFolder() / "dump.mjs") &&
+      std::filesystem::exists(ReaderFolder() / "node_modules" / "mdb-reader" / "package.json");
   return available;
 }
 
@@ -645,7 +672,7 @@ Table ParseExportCsv(std::string_view csv) {
 // ---- mdb-reader ----
 
 Dump ReaderDump(const std::filesystem::path& file, const ReaderOptions& options) {
-  std::string script = (std::filesystem::path(kOutsideDir) / "dump.mjs").string();
+  std::string script = (ReaderFolder() / "dump.mjs").string();
   std::vector<std::string> argv = {"node", script, std::filesystem::absolute(file).string()};
   for (const std::string& table : options.tables) {
     argv.emplace_back("--table");
