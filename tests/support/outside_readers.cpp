@@ -13,7 +13,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 
 #ifndef _WIN32
 extern char** environ;
@@ -341,19 +340,38 @@ std::vector<std::string> BacktickNames(std::string_view list) {
 //   ALTER TABLE `T` ADD UNIQUE INDEX `name` (`a`);
 //   ALTER TABLE `T` ADD PRIMARY KEY (`a`);
 void AddMysqlIndexes(std::string_view text, std::vector<SchemaTable>& tables) {
-  static const std::regex kIndexLine(
-      R"(^ALTER TABLE `([^`]*)` ADD (PRIMARY KEY|UNIQUE INDEX `([^`]*)`|INDEX `([^`]*)`) \((.*)\);)");
   for (const std::string& line : SplitLines(text)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, kIndexLine)) continue;
+    std::string_view rest(line);
+    // Takes `word` off the front of rest when it is there.
+    auto take = [&rest](std::string_view word) {
+      if (rest.substr(0, word.size()) != word) return false;
+      rest.remove_prefix(word.size());
+      return true;
+    };
+    // Takes a name up to its closing backtick.
+    auto name = [&rest](std::string& out) {
+      const std::size_t end = rest.find('`');
+      if (end == std::string_view::npos) return false;
+      out = std::string(rest.substr(0, end));
+      rest.remove_prefix(end + 1);
+      return true;
+    };
+    std::string tableName;
+    if (!take("ALTER TABLE `") || !name(tableName)) continue;
+    SchemaIndex index;
+    if (take(" ADD PRIMARY KEY")) {
+      index.primary = index.unique = true;
+    } else if (take(" ADD UNIQUE INDEX `")) {
+      index.unique = true;
+      if (!name(index.name)) continue;
+    } else if (!take(" ADD INDEX `") || !name(index.name)) {
+      continue;
+    }
+    const std::size_t close = rest.rfind(");");
+    if (!take(" (") || close == std::string_view::npos || close < 2) continue;
+    index.columns = BacktickNames(rest.substr(0, close - 2));
     for (SchemaTable& table : tables) {
-      if (table.name != m[1].str()) continue;
-      SchemaIndex index;
-      index.primary = m[2].str() == "PRIMARY KEY";
-      index.unique = index.primary || m[3].matched;
-      index.name = m[3].matched ? m[3].str() : m[4].str();
-      index.columns = BacktickNames(m[5].str());
-      table.indexes.push_back(std::move(index));
+      if (table.name == tableName) table.indexes.push_back(index);
     }
   }
 }
