@@ -71,8 +71,8 @@ struct Json {
   double number = 0;
   std::string text;
   std::vector<Json> items;
-  // A struct of its own rather than std::pair: a pair of a type still being defined does not
-  // compile with every standard library.
+  // A struct of its own rather than std::pair: clang does not compile libstdc++'s pair of a
+  // type still being defined.
   std::vector<JsonMember> members;
 
   const Json* Member(std::string_view key) const;
