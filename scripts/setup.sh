@@ -12,6 +12,7 @@ debian_packages=(
   mdbtools sqlite3 time xvfb xauth imagemagick librsvg2-bin
   clang libclang-rt-14-dev valgrind
   dpkg-dev file desktop-file-utils  # the Debian package: its dependencies, the desktop entry check
+  g++-mingw-w64-x86-64 wine wine64  # the Windows cross build and its tests
 )
 # Node.js and npm: Debian's, unless the machine already has a node and npm of its own.
 command -v npm >/dev/null 2>&1 || debian_packages+=(nodejs npm)

@@ -62,10 +62,12 @@ Outcome File::Open(const std::string& path, OpenFor mode, File& out) {
     case OpenFor::ReadOnly: access = GENERIC_READ; break;
   }
   // Shared like a POSIX open: the engine's own locks decide who writes. Folders open only with
-  // backup semantics.
+  // backup semantics, which only a ReadOnly open asks for: a folder opened for writing is
+  // refused, as POSIX refuses it.
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (mode == OpenFor::ReadOnly ? FILE_FLAG_BACKUP_SEMANTICS : 0);
   const HANDLE h = ::CreateFileW(Wide(path).c_str(), access,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                 disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Failure(::GetLastError());
   out.Close();
   out.handle_ = reinterpret_cast<std::intptr_t>(h);

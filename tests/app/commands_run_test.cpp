@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "support/outside_readers.h"
+#include "support/prerequisites.h"
 
 using namespace pylorak;
 
@@ -59,7 +60,10 @@ class CommandsRunTest : public QObject {
 
   // The tower command of the window and `pylorak-cli towers` make the same five databases.
   void towersCommandMakesTheSameFilesAsTheCommandLine() {
-    if (!outside::MdbToolsAvailable()) QSKIP("mdbtools is not installed");
+    if (const Missing missing = MissingMdbTools(); !missing.why.empty()) {
+      if (InCi()) QFAIL(("a CI run needs it: " + missing.why).c_str());
+      QSKIP(missing.why.c_str());
+    }
     AppFixture f;
     WriteSettings(f, (f.dir / "qeldb.mdb").string());
     f.Start();

@@ -7,6 +7,7 @@
 
 #include "support/outside_readers.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace pylorak {
 namespace {
@@ -120,7 +121,7 @@ TEST(Cli, ImportTowersAndUpdateRunOnASmallExport) {
   EXPECT_NE(update.err.find("FINISHED processing QEL Registration data !"), std::string::npos);
 
   // What the command line wrote opens in a reader that is not ours.
-  if (!outside::MdbToolsAvailable()) GTEST_SKIP() << "mdbtools missing";
+  PYLORAK_NEED(pylorak::MissingMdbTools());
   EXPECT_EQ(outside::MdbTables(dir / "qeldb.mdb", false),
             (std::vector<std::string>{"ProcessLog", "Lice", "Site", "RegCoTower", "RegCoArray", "RegEnO", "RegEnR",
                                       "RegHs", "RegRa", "RegRe", "RegSc"}));

@@ -15,33 +15,39 @@ TEST(FileLookup, FindsANameInAnyLetterCase) {
   dir.Write("PYLORAK.INI", "");
   dir.Write("Ra.Dat", "");
   const std::string folder = dir.Path().string();
-  EXPECT_EQ(FindNameIgnoringCase(folder, "pylorak.ini"), "PYLORAK.INI");
-  EXPECT_EQ(FindNameIgnoringCase(folder, "RA.DAT"), "Ra.Dat");
+  // A file system that ignores case finds the name as it is asked for.
+  const bool asked = platform::kFileSystemIgnoresCase;
+  EXPECT_EQ(FindNameIgnoringCase(folder, "pylorak.ini"), asked ? "pylorak.ini" : "PYLORAK.INI");
+  EXPECT_EQ(FindNameIgnoringCase(folder, "RA.DAT"), asked ? "RA.DAT" : "Ra.Dat");
   EXPECT_EQ(FindNameIgnoringCase(folder, "co.dat"), std::nullopt);
   EXPECT_EQ(FindNameIgnoringCase(folder + "/missing", "ra.dat"), std::nullopt);
-  EXPECT_EQ(ResolveIgnoringCase(folder + "/ra.dat"), folder + "/Ra.Dat");
+  EXPECT_EQ(ResolveIgnoringCase(folder + "/ra.dat"), folder + (asked ? "/ra.dat" : "/Ra.Dat"));
   EXPECT_EQ(ResolveIgnoringCase(folder + "/co.dat"), folder + "/co.dat");
 }
 
 TEST(SettingsLocation, ProgramFolderUnlessItCannotBeWritten) {
   TempDir program, config;
+  const std::string sep(1, platform::kSeparator);
   SettingsPlaces places{program.Path().string(), (config / "pylorak").string(), true, false};
-  EXPECT_EQ(LocateSettingsFile(places), program.Path().string() + "/pylorak.ini");
+  EXPECT_EQ(LocateSettingsFile(places), program.Path().string() + sep + "pylorak.ini");
 
   places.programFolder = "  " + program.Path().string() + "  ";  // blanks trimmed, case kept
-  EXPECT_EQ(LocateSettingsFile(places), program.Path().string() + "/pylorak.ini");
+  EXPECT_EQ(LocateSettingsFile(places), program.Path().string() + sep + "pylorak.ini");
 
   places.programFolderWritable = false;  // an installed program: the user's folder, created
-  EXPECT_EQ(LocateSettingsFile(places), (config / "pylorak").string() + "/pylorak.ini");
+  EXPECT_EQ(LocateSettingsFile(places), (config / "pylorak").string() + sep + "pylorak.ini");
   EXPECT_TRUE(std::filesystem::is_directory(config / "pylorak"));
 
   program.Write("Pylorak.INI", "");  // a file beside the program always wins, in any case
-  EXPECT_EQ(LocateSettingsFile(places), program.Path().string() + "/Pylorak.INI");
+  EXPECT_EQ(LocateSettingsFile(places),
+            program.Path().string() + sep + (platform::kFileSystemIgnoresCase ? "pylorak.ini" : "Pylorak.INI"));
 }
 
 TEST(InstanceLock, OnlyOneHolderAtATime) {
   TempDir runtime;
+#ifndef _WIN32  // the lock file's folder (Windows names a mutex instead)
   ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+#endif
   {
     platform::InstanceLock first("pylorak-test");
     ASSERT_TRUE(first.Acquire());
@@ -52,7 +58,9 @@ TEST(InstanceLock, OnlyOneHolderAtATime) {
   }
   platform::InstanceLock later("pylorak-test");
   EXPECT_TRUE(later.Acquire());
+#ifndef _WIN32
   ::unsetenv("XDG_RUNTIME_DIR");
+#endif
 }
 
 TEST(Platform, KnowsItsOwnExecutable) {

@@ -55,7 +55,11 @@ TEST(ProfileWrite, CreatesTheFileWithKeysInTheOrderWritten) {
   ASSERT_TRUE(WriteProfileString("DataFiles", "B", "2", path));
   ASSERT_TRUE(WriteProfileString("DataFiles", "A", "1", path));
   ASSERT_TRUE(WriteProfileString("DataFiles", "b", "3", path));  // same key, other case
+#ifdef _WIN32
+  EXPECT_EQ(TempDir::Read(path), "[DataFiles]\r\nb=3\r\nA=1\r\n");  // a new file: Windows line ends
+#else
   EXPECT_EQ(TempDir::Read(path), "[DataFiles]\nb=3\nA=1\n");
+#endif
 }
 
 TEST(ProfileWrite, UpdatesInPlaceKeepingEverythingElse) {

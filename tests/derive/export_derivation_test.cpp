@@ -17,6 +17,7 @@
 #include "support/outside_readers.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace pylorak {
 namespace {
@@ -44,7 +45,7 @@ std::vector<std::string> Texts(const Table& t, const std::string& column) {
 TEST(ExportDerivation, DerivedTablesFollowTheImportedRegistrations) {
   const fs::path generator = fs::path(PYLORAK_BINARY_DIR) / "tools" / "gen-export";
   if (!fs::exists(generator)) GTEST_SKIP() << "no export generator at " << generator;
-  if (!outside::MdbToolsAvailable()) GTEST_SKIP() << "mdbtools not installed";
+  PYLORAK_NEED(pylorak::MissingMdbTools());
   TempDir dir("pylorak-derive-export");
   ASSERT_TRUE(outside::RunTool({generator.string(), "--out", dir.Path().string(), "--registrations", "150",
                                 "--seed", "5", "--edge-cases", "--edge-rate", "0.05", "--quiet"})

@@ -9,6 +9,7 @@
 #include "common/run_error.h"
 #include "derive_fixture.h"
 #include "support/outside_readers.h"
+#include "support/prerequisites.h"
 
 namespace pylorak {
 namespace {
@@ -248,7 +249,7 @@ TEST_F(OwnerSiteBuild, NoMessageComesAfterARefusedRow) {
 }
 
 TEST_F(OwnerSiteBuild, OutsideReadersSeeTheDerivedRows) {
-  if (!outside::Available()) GTEST_SKIP() << "mdbtools or mdb-reader not installed";
+  PYLORAK_NEED(pylorak::MissingOutsideReaders());
   Add("RegRa", {RaRecord("H0000001", "8000001"), RaRecord("H0000002", "8000002")});
   Add("RegEnO", {EnRecord("H0000001", {{"Frn", "0000000123"}}), EnRecord("H0000002")});
   Add("RegCoTower", {CoRecord("T", "H0000001")});

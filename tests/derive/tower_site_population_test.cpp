@@ -10,6 +10,7 @@
 #include "schema/table_recipe.h"
 #include "schema/tables.h"
 #include "support/outside_readers.h"
+#include "support/prerequisites.h"
 
 namespace pylorak {
 namespace {
@@ -130,8 +131,8 @@ TEST_F(TowerSitePopulation, MissingDatabaseStopsNamingTheFile) {
 
 TEST_F(TowerSitePopulation, AppendsToATowerDatabaseAccessMadeAndKeepsItsContent) {
   const std::filesystem::path fixture = std::filesystem::path(PYLORAK_FIXTURES_DIR) / "V2000_test2V2000.mdb";
-  if (!std::filesystem::exists(fixture)) GTEST_SKIP() << "no fixtures at " << fixture;
-  if (!outside::Available()) GTEST_SKIP() << "mdbtools or mdb-reader not installed";
+  PYLORAK_NEED(pylorak::MissingFixture(fixture));
+  PYLORAK_NEED(pylorak::MissingOutsideReaders());
   // A copy of the Access-made file, with AntSite_A defined inside it.
   std::filesystem::remove(g.TowerDbPaths[0]);
   std::filesystem::copy_file(fixture, g.TowerDbPaths[0]);

@@ -15,6 +15,7 @@
 #include "engine/jet/database.h"
 #include "support/outside_readers.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST_P(CompactBothWays, CopyEqualsSourceAndPassesOutsideReaders) {
   EXPECT_EQ(after, before);
   ExpectIndexesFindEveryRow(engine, dst, after);
 
-  if (!pylorak::outside::Available()) GTEST_SKIP() << "outside readers not installed";
+  PYLORAK_NEED(pylorak::MissingOutsideReaders());
   EXPECT_EQ(pylorak::outside::MdbVer(dst), "JET4");
   pylorak::outside::Table exported = pylorak::outside::MdbExport(dst, "RegHs");
   pylorak::outside::Dump dump = pylorak::outside::ReaderDump(dst);
@@ -362,7 +363,7 @@ TEST(CompactTest, LongValuesDeletedRowsAndManyPagesCarryOver) {
     db->Close();
   }
 
-  if (!pylorak::outside::Available()) GTEST_SKIP() << "outside readers not installed";
+  PYLORAK_NEED(pylorak::MissingOutsideReaders());
   const auto& rows = before.rows.at("RegRe");
   pylorak::outside::Dump dump = pylorak::outside::ReaderDump(dst);
   const pylorak::outside::Table& read = dump.Get("RegRe");
@@ -385,7 +386,7 @@ TEST(CompactTest, LongValuesDeletedRowsAndManyPagesCarryOver) {
 // cannot define again as they are (a numeric scale) is refused, never copied with other values.
 TEST(CompactTest, AccessMadeFilesCompactFaithfully) {
   namespace fs = std::filesystem;
-  if (!fs::is_directory(PYLORAK_FIXTURES_DIR)) GTEST_SKIP() << "fixtures not present";
+  PYLORAK_NEED(pylorak::MissingFixture(PYLORAK_FIXTURES_DIR));
   struct Case { const char* file; bool copies; };
   for (const Case& c : {Case{"V2000_delTestV2000.mdb", true}, Case{"V2003_delTestV2003.mdb", true},
                         Case{"V2000_testV2000.mdb", true}, Case{"V2000_testIndexPropertiesV2000.mdb", true},
@@ -406,7 +407,7 @@ TEST(CompactTest, AccessMadeFilesCompactFaithfully) {
     engine.CompactDatabase(src, dst, dao::dbLangGeneral);
     const Snapshot before = Read(engine, src);
     EXPECT_EQ(Read(engine, dst), before);
-    if (!pylorak::outside::Available()) continue;
+    if (!pylorak::Have(pylorak::MissingOutsideReaders(), "the outside readers' check of the copy")) continue;
     for (const std::string& table : before.tables) {
       EXPECT_EQ(pylorak::outside::MdbExport(dst, table).rows, pylorak::outside::MdbExport(src, table).rows) << table;
       const pylorak::outside::Dump dump = pylorak::outside::ReaderDump(dst);

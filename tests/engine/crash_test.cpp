@@ -19,6 +19,7 @@
 #include "engine/jet/database.h"
 #include "support/outside_readers.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ int KillWriterAfter(const std::string& path, useconds_t delay, void (*writer)(co
 TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
   pylorak::TempDir dir("crash");
   const std::string path = (dir / "w.mdb").string();
-  const bool outside = pylorak::outside::Available();
+  const bool outside = pylorak::Have(pylorak::MissingOutsideReaders(), "the outside readers' check of the killed files");
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> delayUs(0, 120000);
   int lastCount = 0;

@@ -15,6 +15,7 @@
 #include "engine/jet/page_file.h"
 #include "support/outside_readers.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_F(BigTable, StoredTreesHoldOneEntryPerRowWithItsKey) {
 }
 
 TEST_F(BigTable, OutsideReadersSeeEveryRow) {
-  if (!pylorak::outside::Available()) GTEST_SKIP() << "mdbtools or mdb-reader missing";
+  PYLORAK_NEED(pylorak::MissingOutsideReaders());
   auto exported = pylorak::outside::MdbExport(path_, "Big");
   ASSERT_EQ(exported.rows.size(), static_cast<std::size_t>(kRows));
   for (int row = 0; row < kRows; row += 997) {

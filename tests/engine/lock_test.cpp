@@ -2,10 +2,13 @@
 // other descriptors of the file being closed, and goes with its holder.
 #include "engine/jet/journal.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#include <fstream>
 
 #include "engine/dao.h"
 #include "engine/engine_error.h"
@@ -31,14 +34,16 @@ TEST(LockTest, SecondLockInSameProcessIsRefusedUntilReleased) {
     jet::FileLock first(path);
     // Another descriptor of the same file opened and closed (as a size measurement does)
     // must not drop the lock.
-    int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    {
+      std::ifstream other(path, std::ios::binary);
+      ASSERT_TRUE(other.is_open());
+    }
     ExpectInUse(path);
   }
   EXPECT_NO_THROW(jet::FileLock again(path));
 }
 
+#ifndef _WIN32  // fork: on Windows the lock is held by a handle, as the test above shows
 TEST(LockTest, LockHeldByAnotherProcessIsRefusedAndDiesWithIt) {
   pylorak::TempDir dir("lock");
   std::string path = dir.Write("db.mdb", "x").string();
@@ -64,6 +69,7 @@ TEST(LockTest, LockHeldByAnotherProcessIsRefusedAndDiesWithIt) {
   EXPECT_NO_THROW(jet::FileLock after(path));
   for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
+#endif
 
 TEST(LockTest, MissingFileIsNotFound) {
   pylorak::TempDir dir("lock");

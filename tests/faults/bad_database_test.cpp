@@ -14,6 +14,7 @@
 #include "faults_fixture.h"
 #include "support/fault_files.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace pylorak::faults {
 namespace {
@@ -135,7 +136,7 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
        },
        true},
   };
-  const bool fixtures = std::filesystem::exists(kFixtures / "emptyJet4.mdb");
+  const bool fixtures = Have(MissingFixture(kFixtures / "emptyJet4.mdb"), "the damage cases made from an Access-made file");
   for (const Damage& c : cases) {
     if (c.needsFixtures && !fixtures) continue;
     for (const auto& f : files) {

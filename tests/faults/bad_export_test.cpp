@@ -15,6 +15,7 @@
 
 #include "faults_fixture.h"
 #include "support/outside_readers.h"
+#include "support/prerequisites.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PYLORAK_ASAN 1
@@ -238,7 +239,7 @@ TEST(BadExport, EmptyFilesAndOddBytesAreImported) {
   ASSERT_EQ(stored.size(), 1u);
   const std::string utf8 = std::string("a") + '\0' + "b\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D\xE2\x82\xAC";
   EXPECT_EQ(stored[0].substr(stored[0].rfind('|') + 1), utf8);
-  if (outside::MdbReaderAvailable()) {
+  if (Have(MissingMdbReader(), "mdb-reader's reading of the stored text")) {
     const outside::Dump dump = outside::ReaderDump(scene.Registration(), {{"RegHs"}, {}});
     EXPECT_EQ(dump.Get("RegHs").At(0, "Description"), utf8);
   }

@@ -7,12 +7,13 @@
 
 #include "import_fixture.h"
 #include "support/outside_readers.h"
+#include "support/prerequisites.h"
 
 namespace pylorak {
 namespace {
 
 TEST(ImportOutside, BothReadersSeeTheImportedRows) {
-  if (!outside::Available()) GTEST_SKIP() << "outside readers not installed";
+  PYLORAK_NEED(pylorak::MissingOutsideReaders());
   ImportFixture f;
   f.Write("co.dat",
           "CO|A|F1|R1|U1|T|40|30|15.5|S|144000.5|75|10|5.25|W|270605.25\r\n"

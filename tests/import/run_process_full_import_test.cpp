@@ -5,6 +5,7 @@
 
 #include "process_log_fixture.h"
 #include "support/outside_readers.h"
+#include "support/prerequisites.h"
 
 namespace pylorak {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(FullImport, LeavesOneLogRowPerStepThenBuildCompactionAndClosing) {
   EXPECT_FALSE(fs::exists(dir_ / "tmpQel.mdb"));
 
   // The compacted database reads the same outside.
-  if (!outside::Available()) return;
+  if (!Have(MissingOutsideReaders(), "the outside readers' check of the compacted database")) return;
   const outside::Dump dump = outside::ReaderDump(g_.RegistrationDbPath);
   const outside::Table& log = dump.Get("ProcessLog");
   ASSERT_EQ(log.rows.size(), std::size(expected));

@@ -67,6 +67,12 @@ for db in qeldb.mdb pylorak.mdb; do
   [ -s "$data/$db" ] || fail "import wrote no $db"
 done
 [ ! -e "$data/datafile.tmp" ] && [ ! -e "$data/tmpQel.mdb" ] || fail "import left a temporary file"
+if ! command -v mdb-tables >/dev/null || ! command -v mdb-count >/dev/null; then
+  # Without mdbtools the rows cannot be counted: a failure in CI (CI=true), else a skip.
+  [ "${CI:-}" = "true" ] || [ "${CI:-}" = "1" ] && fail "mdbtools is not installed (a CI run needs it: CI=true is set)"
+  echo "skipped: the row count of RegRa, mdbtools is not installed"
+  exit 77
+fi
 mdb-tables -1 "$data/qeldb.mdb" | grep -qx RegRa || fail "mdb-tables does not list RegRa"
 rows="$(mdb-count "$data/qeldb.mdb" RegRa)" || fail "mdb-count cannot read RegRa"
 [ "$rows" -gt 0 ] || fail "RegRa is empty after the import"

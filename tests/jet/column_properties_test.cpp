@@ -15,6 +15,7 @@
 #include "engine/jet/catalog.h"
 #include "engine/jet/database.h"
 #include "support/outside_readers.h"
+#include "support/prerequisites.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -142,11 +143,10 @@ TEST(ColumnProperties, BlobListsOnlyThePropertiesItUses) {
 // How Access stores it: in every user table of the Access-made fixtures that carries the property,
 // a text or memo column has UnicodeCompression True exactly when its definition has the flag.
 TEST(ColumnProperties, AccessMadeTablesAgreeWithTheCompressionFlag) {
-  if (!fs::is_directory(PYLORAK_FIXTURES_DIR)) GTEST_SKIP() << "no fixtures in " << PYLORAK_FIXTURES_DIR;
   int columnsSeen = 0;
   for (const char* name : {"V2000_testV2000.mdb", "V2003_testUnicodeCompV2003.mdb"}) {
     const fs::path file = fs::path(PYLORAK_FIXTURES_DIR) / name;
-    if (!fs::exists(file)) GTEST_SKIP() << "missing " << file;
+    PYLORAK_NEED(pylorak::MissingFixture(file));
     SCOPED_TRACE(name);
     auto db = jet::Database::OpenReadOnly(file.string());
     for (const auto& t : db->Tables()) {
@@ -164,7 +164,7 @@ TEST(ColumnProperties, AccessMadeTablesAgreeWithTheCompressionFlag) {
 }
 
 TEST(ColumnProperties, OutsideReadersSeeTheProperties) {
-  if (!out::Available()) GTEST_SKIP() << "mdbtools or mdb-reader missing";
+  PYLORAK_NEED(pylorak::MissingOutsideReaders());
   pylorak::TempDir dir("pylorak-props");
   const std::string path = MakeTable(dir);
   const auto props = MdbProp(path, "T");

@@ -16,6 +16,7 @@
 #include "engine/jet/value_codec.h"
 #include "support/outside_readers.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -61,8 +62,9 @@ bool NumberType(jet::ColumnType t) {
 
 TEST(Fixtures, EveryTableReadsAsMdbtoolsExportsIt) {
   auto files = Fixtures();
-  if (files.empty()) GTEST_SKIP() << "no fixtures in " << PYLORAK_FIXTURES_DIR;
-  if (!out::MdbToolsAvailable()) GTEST_SKIP() << "mdbtools missing";
+  PYLORAK_NEED(pylorak::MissingFixture(PYLORAK_FIXTURES_DIR));
+  ASSERT_FALSE(files.empty()) << "no .mdb fixtures in " << PYLORAK_FIXTURES_DIR;
+  PYLORAK_NEED(pylorak::MissingMdbTools());
   std::size_t tablesChecked = 0, undecodableSeen = 0;
   for (const auto& file : files) {
     SCOPED_TRACE(file.filename().string());
@@ -138,10 +140,11 @@ TEST(Fixtures, EveryTableReadsAsMdbtoolsExportsIt) {
 
 TEST(Fixtures, OldAndNewFormatsAreRefusedByName) {
   auto files = Fixtures();
-  if (files.empty()) GTEST_SKIP() << "no fixtures";
+  PYLORAK_NEED(pylorak::MissingFixture(PYLORAK_FIXTURES_DIR));
+  ASSERT_FALSE(files.empty()) << "no .mdb fixtures in " << PYLORAK_FIXTURES_DIR;
   std::vector<char> page(4096);
   {
-    std::FILE* f = std::fopen(files.front().c_str(), "rb");
+    std::FILE* f = std::fopen(files.front().string().c_str(), "rb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fread(page.data(), 1, page.size(), f), page.size());
     std::fclose(f);
@@ -155,7 +158,7 @@ TEST(Fixtures, OldAndNewFormatsAreRefusedByName) {
   for (const auto& c : cases) {
     page[0x14] = static_cast<char>(c.version);
     auto path = dir / "f.mdb";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = std::fopen(path.string().c_str(), "wb");
     std::fwrite(page.data(), 1, page.size(), f);
     for (int i = 0; i < 3; ++i) std::fwrite(page.data(), 1, page.size(), f);
     std::fclose(f);
@@ -172,10 +175,8 @@ TEST(Fixtures, OldAndNewFormatsAreRefusedByName) {
 
 TEST(Fixtures, NoneIsTakenForDamaged) {
   const std::vector<fs::path> files = Fixtures();
-  if (files.empty()) {
-    if (std::getenv("CI")) FAIL() << "no fixtures at " << PYLORAK_FIXTURES_DIR;
-    GTEST_SKIP() << "no fixtures at " << PYLORAK_FIXTURES_DIR;
-  }
+  PYLORAK_NEED(pylorak::MissingFixture(PYLORAK_FIXTURES_DIR));
+  ASSERT_FALSE(files.empty()) << "no .mdb fixtures in " << PYLORAK_FIXTURES_DIR;
   pylorak::TempDir dir("fixtures-checked");
   for (const fs::path& fixture : files) {
     SCOPED_TRACE(fixture.filename().string());

@@ -8,6 +8,7 @@
 #include "engine/engine_error.h"
 #include "engine/jet/byte_order.h"
 #include "engine/jet/header_page.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(HeaderPage, BuiltPageParsesAndMatchesTheEngineMadeFixture) {
   EXPECT_EQ(info.sortOrder, 0x0409);
   EXPECT_NEAR(info.creationDate, 42850.4819, 1e-4);
   std::filesystem::path fixture = std::filesystem::path(PYLORAK_FIXTURES_DIR) / "emptyJet4.mdb";
-  if (!std::filesystem::exists(fixture)) GTEST_SKIP() << "fixture missing";
+  PYLORAK_NEED(pylorak::MissingFixture(fixture));
   std::ifstream in(fixture, std::ios::binary);
   std::vector<char> theirs(jet::kPageSize);
   in.read(theirs.data(), static_cast<std::streamsize>(theirs.size()));

@@ -16,6 +16,7 @@
 #include "engine/jet/index_tree.h"
 #include "index_fixture_reader.h"
 #include "index_test_pages.h"
+#include "support/prerequisites.h"
 
 namespace jet {
 namespace {
@@ -107,7 +108,8 @@ bool SamePageContent(std::span<const std::uint8_t> ours, std::span<const std::ui
 
 TEST(IndexFixtureTest, KeysAndPagesMatchAccess) {
   const std::vector<fs::path> files = FixtureFiles();
-  if (files.empty()) GTEST_SKIP() << "fixtures not found in " << PYLORAK_FIXTURES_DIR;
+  PYLORAK_NEED(pylorak::MissingFixture(PYLORAK_FIXTURES_DIR));
+  ASSERT_FALSE(files.empty()) << "no .mdb fixtures in " << PYLORAK_FIXTURES_DIR;
   int compared = 0, nonEmpty = 0, entryCount = 0, textIndexes = 0, unencodable = 0;
   int identicalTrees = 0, multiPage = 0;
   for (const fs::path& path : files) {

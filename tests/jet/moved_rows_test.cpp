@@ -13,6 +13,7 @@
 #include "engine/jet/data_page.h"
 #include "engine/jet/database.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 // pages 28 and 31.
 TEST(MovedRows, AccessMadeFileListsTheOriginalSlotsWithTheMovedData) {
   const fs::path file = fs::path(PYLORAK_FIXTURES_DIR) / "V2000_overflowTestV2000.mdb";
-  if (!fs::is_regular_file(file)) GTEST_SKIP() << "no fixture " << file;
+  PYLORAK_NEED(pylorak::MissingFixture(file));
   auto db = jet::Database::OpenReadOnly(file.string());
   jet::Table* t = db->FindTable("Table1");
   ASSERT_NE(t, nullptr);

@@ -9,6 +9,7 @@
 #include "engine/jet/index_tree.h"
 #include "support/outside_readers.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void Verify(const std::string& path, int rows) {
   }
   auto file = jet::OpenDiskPageFile(path, jet::OpenMode::ReadOnly);
   EXPECT_EQ(jet::ReadIndexTree(*file, t->def.realIndexes[0].rootPage).size(), static_cast<std::size_t>(rows));
-  if (pylorak::outside::Available()) {
+  if (pylorak::Have(pylorak::MissingOutsideReaders(), "the outside readers' row count")) {
     EXPECT_EQ(pylorak::outside::MdbExport(path, "T").rows.size(), static_cast<std::size_t>(rows));
     EXPECT_EQ(pylorak::outside::ReaderDump(path).Get("T").rows.size(), static_cast<std::size_t>(rows));
   }

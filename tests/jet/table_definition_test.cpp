@@ -8,6 +8,7 @@
 #include "engine/jet/table_definition.h"
 #include "support/outside_readers.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(TableDefinition, WideTablesSpanPagesAndOutsideReadersFollow) {
   auto rs = db->OpenRecordset("Wide");
   EXPECT_EQ(rs->FieldCount(), kColumns);
   EXPECT_EQ(rs->Fields(kColumns - 1).Value(), dao::Value("last"));
-  if (!pylorak::outside::Available()) GTEST_SKIP() << "outside readers missing";
+  PYLORAK_NEED(pylorak::MissingOutsideReaders());
   EXPECT_EQ(pylorak::outside::MdbSchemaTable(path, "Wide").columns.size(), static_cast<std::size_t>(kColumns));
   auto dump = pylorak::outside::ReaderDump(path);
   const auto& t = dump.Get("Wide");

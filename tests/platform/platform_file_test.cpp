@@ -3,8 +3,10 @@
 // storage freed in the background, and the local time offset.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <ctime>
@@ -172,6 +174,7 @@ TEST(PlatformFile, CopyToCopiesThePrefixAskedForAcrossFileSystems) {
   }
 }
 
+#ifndef _WIN32  // POSIX permission bits and umask
 TEST(PlatformFile, ANewFileHasTheUsualPermissions) {
   TempDir dir;
   const mode_t old = ::umask(022);
@@ -182,6 +185,7 @@ TEST(PlatformFile, ANewFileHasTheUsualPermissions) {
   ASSERT_EQ(::stat((dir / "new").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
+#endif
 
 TEST(PlatformFile, AnExclusiveLockRefusesEveryOtherOpenUntilItCloses) {
   TempDir dir;
@@ -217,13 +221,19 @@ TEST(PlatformFile, LinkNewNeverReplacesAndRemoveReportsAbsence) {
   EXPECT_TRUE(platform::PathExists((dir / "final").string()));
   EXPECT_TRUE(platform::CanWrite((dir / "final").string()));
   std::filesystem::permissions(dir / "final", std::filesystem::perms::owner_read);
+#ifdef _WIN32
+  EXPECT_FALSE(platform::CanWrite((dir / "final").string()));  // the read-only attribute
+  std::filesystem::permissions(dir / "final", std::filesystem::perms::owner_all);
+#else
   if (::geteuid() != 0) {
     EXPECT_FALSE(platform::CanWrite((dir / "final").string()));
   }
+#endif
   platform::SyncFolderOf((dir / "final").string());   // best effort: must simply not fail
   platform::SyncFolderOf("relative-name-in-no-folder");
 }
 
+#ifndef _WIN32  // open descriptors in /proc, symbolic links, POSIX time zones
 std::size_t OpenDescriptors() {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                                                 std::filesystem::directory_iterator()));
@@ -290,6 +300,7 @@ TEST(PlatformTime, LocalOffsetFollowsTheZoneAndSummerTime) {
   else ::unsetenv("TZ");
   ::tzset();
 }
+#endif
 
 }  // namespace
 }  // namespace pylorak

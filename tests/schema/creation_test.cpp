@@ -15,6 +15,7 @@
 #include "support/outside_readers.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
+#include "support/prerequisites.h"
 
 namespace pylorak {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(Creation, ReplacesBothDatabasesWithTheirEmptyTables) {
 }
 
 TEST_F(Creation, OutsideReadersSeeEveryTableAsDefined) {
-  if (!outside::Available()) GTEST_SKIP() << "mdbtools or mdb-reader missing";
+  PYLORAK_NEED(pylorak::MissingOutsideReaders());
   g_.RegistrationDbPath = (dir_ / "qeldb.mdb").string();
   SetTowerPaths();
   MakeRegistrationDatabases();

@@ -1,19 +1,22 @@
 #include "outside_readers.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace pylorak::outside {
 
@@ -44,20 +47,6 @@ std::string RunOk(const std::vector<std::string>& argv) {
   return std::move(run.out);
 }
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::string_view rest(path);
-  while (true) {
-    std::size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
-}
-
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -74,21 +63,32 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 // ---- a small JSON reader for dump.mjs's output (objects, arrays, strings, numbers, literals) ----
 
+struct JsonMember;
+
 struct Json {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = Kind::kNull;
   bool boolean = false;
   double number = 0;
   std::string text;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // A struct of its own rather than std::pair: clang does not compile libstdc++'s pair of a
+  // type still being defined.
+  std::vector<JsonMember> members;
 
-  const Json* Member(std::string_view key) const {
-    for (const auto& [name, value] : members) {
-      if (name == key) return &value;
-    }
-    return nullptr;
-  }
+  const Json* Member(std::string_view key) const;
 };
+
+struct JsonMember {
+  std::string name;
+  Json value;
+};
+
+const Json* Json::Member(std::string_view key) const {
+  for (const auto& [name, value] : members) {
+    if (name == key) return &value;
+  }
+  return nullptr;
+}
 
 class JsonParser {
  public:
@@ -140,7 +140,7 @@ class JsonParser {
         std::string key = ParseString();
         SkipSpace();
         if (!Consume(":")) Fail("expected ':'");
-        value.members.emplace_back(std::move(key), ParseValue(depth + 1));
+        value.members.push_back({std::move(key), ParseValue(depth + 1)});
         SkipSpace();
         if (Consume("}")) return value;
         if (!Consume(",")) Fail("expected ',' or '}'");
@@ -340,19 +340,38 @@ std::vector<std::string> BacktickNames(std::string_view list) {
 //   ALTER TABLE `T` ADD UNIQUE INDEX `name` (`a`);
 //   ALTER TABLE `T` ADD PRIMARY KEY (`a`);
 void AddMysqlIndexes(std::string_view text, std::vector<SchemaTable>& tables) {
-  static const std::regex kIndexLine(
-      R"(^ALTER TABLE `([^`]*)` ADD (PRIMARY KEY|UNIQUE INDEX `([^`]*)`|INDEX `([^`]*)`) \((.*)\);)");
   for (const std::string& line : SplitLines(text)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, kIndexLine)) continue;
+    std::string_view rest(line);
+    // Takes `word` off the front of rest when it is there.
+    auto take = [&rest](std::string_view word) {
+      if (rest.substr(0, word.size()) != word) return false;
+      rest.remove_prefix(word.size());
+      return true;
+    };
+    // Takes a name up to its closing backtick.
+    auto name = [&rest](std::string& out) {
+      const std::size_t end = rest.find('`');
+      if (end == std::string_view::npos) return false;
+      out = std::string(rest.substr(0, end));
+      rest.remove_prefix(end + 1);
+      return true;
+    };
+    std::string tableName;
+    if (!take("ALTER TABLE `") || !name(tableName)) continue;
+    SchemaIndex index;
+    if (take(" ADD PRIMARY KEY")) {
+      index.primary = index.unique = true;
+    } else if (take(" ADD UNIQUE INDEX `")) {
+      index.unique = true;
+      if (!name(index.name)) continue;
+    } else if (!take(" ADD INDEX `") || !name(index.name)) {
+      continue;
+    }
+    const std::size_t close = rest.rfind(");");
+    if (!take(" (") || close == std::string_view::npos || close < 2) continue;
+    index.columns = BacktickNames(rest.substr(0, close - 2));
     for (SchemaTable& table : tables) {
-      if (table.name != m[1].str()) continue;
-      SchemaIndex index;
-      index.primary = m[2].str() == "PRIMARY KEY";
-      index.unique = index.primary || m[3].matched;
-      index.name = m[3].matched ? m[3].str() : m[4].str();
-      index.columns = BacktickNames(m[5].str());
-      table.indexes.push_back(std::move(index));
+      if (table.name == tableName) table.indexes.push_back(index);
     }
   }
 }
@@ -427,6 +446,21 @@ const SchemaIndex* SchemaTable::FindIndex(std::string_view index) const {
 }
 
 // ---- running programs ----
+
+#ifndef _WIN32
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view rest(path);
+  while (true) {
+    std::size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
 
 ToolRun RunTool(const std::vector<std::string>& argv) {
   if (argv.empty()) throw OutsideReaderError("RunTool: no program");
@@ -507,6 +541,17 @@ ToolRun RunTool(const std::vector<std::string>& argv) {
   else if (WIFSIGNALED(status)) run.exitStatus = 128 + WTERMSIG(status);
   return run;
 }
+#else
+// The Windows build checks its files with the readers on Linux: nothing is run here.
+bool OnPath(const std::string&) { return false; }
+
+ToolRun RunTool(const std::vector<std::string>& argv) {
+  throw OutsideReaderError("cannot run " + (argv.empty() ? std::string("a program") : argv[0]) +
+                           ": the Windows build runs no outside reader");
+}
+#endif
+
+std::filesystem::path ReaderFolder() { return kOutsideDir; }
 
 bool MdbToolsAvailable() {
   static const bool available = OnPath("mdb-ver") && OnPath("mdb-tables") && OnPath("mdb-schema") &&
@@ -516,8 +561,8 @@ bool MdbToolsAvailable() {
 
 bool MdbReaderAvailable() {
   static const bool available =
-      OnPath("node") && std::filesystem::exists(std::filesystem::path(kOutsideDir) / "dump.mjs") &&
-      std::filesystem::exists(std::filesystem::path(kOutsideDir) / "node_modules" / "mdb-reader" / "package.json");
+      OnPath("node") && std::filesystem::exists(ReaderFolder() / "dump.mjs") &&
+      std::filesystem::exists(ReaderFolder() / "node_modules" / "mdb-reader" / "package.json");
   return available;
 }
 
@@ -645,7 +690,7 @@ Table ParseExportCsv(std::string_view csv) {
 // ---- mdb-reader ----
 
 Dump ReaderDump(const std::filesystem::path& file, const ReaderOptions& options) {
-  std::string script = (std::filesystem::path(kOutsideDir) / "dump.mjs").string();
+  std::string script = (ReaderFolder() / "dump.mjs").string();
   std::vector<std::string> argv = {"node", script, std::filesystem::absolute(file).string()};
   for (const std::string& table : options.tables) {
     argv.emplace_back("--table");

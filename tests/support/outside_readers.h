@@ -8,8 +8,8 @@
 // the C locale. A reader that fails (exit status not 0, or output it cannot parse) throws
 // OutsideReaderError naming the program, the file and what the program printed.
 //
-// Tests call MdbToolsAvailable() / MdbReaderAvailable() / Available() first and GTEST_SKIP when
-// the readers they need are missing.
+// Tests call PYLORAK_NEED(MissingOutsideReaders()) (support/prerequisites.h) first: it skips
+// when the readers they need are missing, and fails in CI.
 //
 // How values come out, so that both readers can be compared with exact strings:
 //   - Null is std::nullopt; an empty text is "".
@@ -119,8 +119,15 @@ struct ToolRun {
 // C locale, standard input closed; collects both outputs. Throws only when it cannot start.
 ToolRun RunTool(const std::vector<std::string>& argv);
 
+// True when `program` is an executable file in a folder of PATH (always false in the Windows
+// build, which runs no outside reader).
+bool OnPath(const std::string& program);
+
+// The folder of dump.mjs with mdb-reader in its node_modules (PYLORAK_OUTSIDE_DIR).
+std::filesystem::path ReaderFolder();
+
 // True when the programs can be run: mdbtools' four programs, and node with mdb-reader installed
-// in the outside folder (PYLORAK_OUTSIDE_DIR).
+// in the reader folder.
 bool MdbToolsAvailable();
 bool MdbReaderAvailable();
 bool Available();  // both

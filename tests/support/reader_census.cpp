@@ -6,6 +6,7 @@
 
 #include "engine/dao.h"
 #include "outside_readers.h"
+#include "prerequisites.h"
 
 namespace pylorak::census {
 namespace {
@@ -73,7 +74,8 @@ Census Take(const std::filesystem::path& file) {
     Note(c.problem, name + ": our reader: " + e.what());
     return c;
   }
-  if (outside::MdbToolsAvailable()) {
+  // Missing readers are left out of the census in a user's clone, and fail it in CI.
+  if (Have(MissingMdbTools(), "mdbtools' census of " + name)) {
     c.readers.push_back("mdbtools");
     try {
       for (const auto& [table, count] : c.rows) {
@@ -92,7 +94,7 @@ Census Take(const std::filesystem::path& file) {
       Note(c.problem, name + ": mdbtools: " + e.what());
     }
   }
-  if (outside::MdbReaderAvailable()) {
+  if (Have(MissingMdbReader(), "mdb-reader's census of " + name)) {
     c.readers.push_back("mdb-reader");
     try {
       const outside::Dump dump = outside::ReaderDump(file);

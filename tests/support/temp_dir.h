@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,10 +23,22 @@ class TempDir {
   explicit TempDir(std::string_view prefix = "pylorak-test") {
     std::string pattern = (std::filesystem::temp_directory_path() / std::string(prefix)).string();
     pattern += "-XXXXXX";
+#ifdef _WIN32
+    // No mkdtemp on Windows: random names until one is new.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::string name = pattern;
+      for (std::size_t i = name.size() - 6; i < name.size(); ++i) name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+      std::error_code ec;
+      if (std::filesystem::create_directory(name, ec)) path_ = name;
+    }
+    if (path_.empty()) throw std::runtime_error("cannot create a temporary folder from " + pattern);
+#else
     if (::mkdtemp(pattern.data()) == nullptr) {
       throw std::runtime_error("cannot create a temporary folder from " + pattern);
     }
     path_ = pattern;
+#endif
   }
 
   TempDir(const TempDir&) = delete;

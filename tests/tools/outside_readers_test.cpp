@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../support/outside_readers.h"
+#include "../support/prerequisites.h"
 #include "../support/temp_dir.h"
 
 namespace pylorak::outside {
@@ -15,9 +16,6 @@ namespace {
 const std::filesystem::path kFixtures = PYLORAK_FIXTURES_DIR;
 
 std::filesystem::path Fixture(const char* name) { return kFixtures / name; }
-
-#define SKIP_UNLESS(condition, why) \
-  if (!(condition)) GTEST_SKIP() << why
 
 TEST(ParseExportCsv, QuotingNullsAndLineBreaks) {
   struct Case {
@@ -76,12 +74,12 @@ TEST(RunTool, ExitStatusOutputsAndNoShell) {
 class AccessFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    SKIP_UNLESS(std::filesystem::is_directory(kFixtures), "no fixtures folder " << kFixtures);
+    PYLORAK_NEED(MissingFixture(kFixtures));
   }
 };
 
 TEST_F(AccessFiles, MdbToolsSeeTablesSchemaAndValues) {
-  SKIP_UNLESS(MdbToolsAvailable(), "mdbtools not installed");
+  PYLORAK_NEED(MissingMdbTools());
   const std::filesystem::path file = Fixture("V2000_testV2000.mdb");
   EXPECT_EQ(MdbVer(file), "JET4");
   EXPECT_EQ(MdbTables(file, false), (std::vector<std::string>{"Table1", "Table2", "Table3", "Table4"}));
@@ -116,7 +114,7 @@ TEST_F(AccessFiles, MdbToolsSeeTablesSchemaAndValues) {
 }
 
 TEST_F(AccessFiles, MdbSchemaIndexes) {
-  SKIP_UNLESS(MdbToolsAvailable(), "mdbtools not installed");
+  PYLORAK_NEED(MissingMdbTools());
   SchemaTable t = MdbSchemaTable(Fixture("V2003_testIndexPropertiesV2003.mdb"), "TableIgnoreNulls1");
   ASSERT_EQ(t.indexes.size(), 2u);
   const SchemaIndex* data = t.FindIndex("DataIndex");
@@ -130,7 +128,7 @@ TEST_F(AccessFiles, MdbSchemaIndexes) {
 }
 
 TEST_F(AccessFiles, MdbReaderSeesSystemTablesAndTypedValues) {
-  SKIP_UNLESS(MdbReaderAvailable(), "node or mdb-reader not installed");
+  PYLORAK_NEED(MissingMdbReader());
   Dump d = ReaderDump(Fixture("V2000_testV2000.mdb"));
   const Table& objects = d.Get("MSysObjects");
   EXPECT_TRUE(objects.system);
@@ -160,7 +158,7 @@ TEST_F(AccessFiles, MdbReaderSeesSystemTablesAndTypedValues) {
 // out: there the readers differ (mdb-export cuts long binary values short and rounds some times
 // down).
 TEST_F(AccessFiles, ReadersAgreeOnEveryFixture) {
-  SKIP_UNLESS(Available(), "outside readers not installed");
+  PYLORAK_NEED(MissingOutsideReaders());
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kFixtures)) {
     if (entry.path().extension() != ".mdb") continue;

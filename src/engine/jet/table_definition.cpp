@@ -195,8 +195,8 @@ std::vector<std::uint8_t> ReadTdefChain(PageNumber first, PageNumber pageCount, 
     read(p, page);
     if (page[0] != 0x02) ThrowCorrupt(p, "not a table definition page");
     if (chainPages) chainPages->push_back(p);
-    if (out.empty()) out.insert(out.end(), page.begin(), page.end());
-    else out.insert(out.end(), page.begin() + kContinuationHeader, page.end());
+    const std::size_t header = out.empty() ? 0 : kContinuationHeader;  // the first page is taken whole
+    out.insert(out.end(), page.begin() + header, page.end());
     p = Get32(&page[kOffNextPage]);
     std::uint32_t length = Get32(&out[kOffLength]);
     if (out.size() >= length) break;
