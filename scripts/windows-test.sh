@@ -36,10 +36,11 @@ unset DISPLAY WAYLAND_DISPLAY
 wineserver_stop() { WINEPREFIX="$work/wine" wineserver -k >/dev/null 2>&1 || true; }
 "$wine" wineboot --init >/dev/null 2>&1 || fail "Wine cannot make its prefix in $WINEPREFIX"
 
+# Debian has no libzip for MinGW: this build reads exports from folders, and refuses an archive.
 echo "== Windows cross build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYLORAK_BUILD_GUI=OFF -DPYLORAK_BUILD_BENCH=OFF \
-  -DPYLORAK_WARNINGS_AS_ERRORS=ON >/dev/null
+  -DPYLORAK_ZIP=OFF -DPYLORAK_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 echo "== Windows tests under Wine"

@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
+#ifdef PYLORAK_HAVE_ZIP
 #include <zip.h>
+#endif
 
 #include "gen_export/export_files.h"
 
@@ -130,10 +132,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
-constexpr std::time_t kArchiveTime = 1'767'225'600;  // 2026-01-01
-
 // Writes the files of folder `from` into a new zip archive `to` (compressed), replacing it.
 bool WriteArchive(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& folder) {
+#ifndef PYLORAK_HAVE_ZIP
+  (void)from, (void)folder;
+  std::cerr << "gen-export: cannot write " << to.string() << ": this build has no zip support\n";
+  return false;
+#else
+  constexpr std::time_t kArchiveTime = 1'767'225'600;  // 2026-01-01
   int code = 0;
   zip_t* archive = zip_open(to.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (archive == nullptr) {
@@ -159,6 +165,7 @@ bool WriteArchive(const std::filesystem::path& from, const std::filesystem::path
     return false;
   }
   return true;
+#endif
 }
 
 struct FileResult {

@@ -1,6 +1,8 @@
 #include "import/export_input.h"
 
+#ifdef PYLORAK_HAVE_ZIP
 #include <zip.h>
+#endif
 
 #include <algorithm>
 #include <condition_variable>
@@ -19,6 +21,7 @@
 namespace pylorak {
 namespace {
 
+#ifdef PYLORAK_HAVE_ZIP
 // An open archive, discarded (never written) on destruction.
 class Archive {
  public:
@@ -190,6 +193,33 @@ class MemberStream final : public InputStream {
   std::string error_;
 };
 
+#else
+// A build without libzip reads exports from folders only: an archive is refused as one it cannot
+// read, naming it.
+class Archive {
+ public:
+  Archive(const std::string& path, const std::string& heading) {
+    throw RunError(heading, path, 0, "", "", kErrDeviceIo,
+                   "Device I/O error (this build of the program cannot read zip archives: unpack the archive "
+                   "and choose its ra.dat)");
+  }
+  std::int64_t Find(std::string_view) const { return -1; }
+  std::string Name(std::int64_t) const { return {}; }
+  std::int64_t Size(std::int64_t) const { return 0; }
+};
+
+class MemberStream final : public InputStream {
+ public:
+  MemberStream(const std::string& archive, const std::string& /*member*/, const std::string& heading)
+      : archive_(archive, heading) {}
+  std::int64_t Size() const override { return 0; }
+  std::size_t Read(char*, std::size_t) override { return 0; }
+
+ private:
+  Archive archive_;
+};
+#endif
+
 }  // namespace
 
 std::optional<ExportInput> FindExportInput(const Global& g, std::string_view name,
@@ -198,7 +228,7 @@ std::optional<ExportInput> FindExportInput(const Global& g, std::string_view nam
     std::error_code ec;
     if (!std::filesystem::is_regular_file(g.RaInputPath, ec)) return std::nullopt;
     const Archive archive(g.RaInputPath, heading);
-    const zip_int64_t index = archive.Find(name);
+    const auto index = archive.Find(name);
     if (index < 0) return std::nullopt;
     return ExportInput{g.RaInputPath, archive.Name(index), archive.Size(index)};
   }

@@ -5,7 +5,9 @@
 // values; an archive gives what its unpacked folder gives, and a damaged one fails cleanly.
 #include <gtest/gtest.h>
 
+#ifdef PYLORAK_HAVE_ZIP
 #include <zip.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,7 +37,8 @@ namespace fs = std::filesystem;
 
 // Runs gen-export; false (after a test failure) when it fails.
 bool Generate(const fs::path& out, const std::string& options) {
-  const std::string command = std::string(GEN_EXPORT_PATH) + " --quiet --out '" + out.string() + "' " + options;
+  // Double quotes: the one quoting both the POSIX shell and the Windows command line take.
+  const std::string command = std::string(GEN_EXPORT_PATH) + " --quiet --out \"" + out.string() + "\" " + options;
   const int status = std::system(command.c_str());
   EXPECT_EQ(status, 0) << command;
   return status == 0;
@@ -47,6 +50,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // Writes an archive of the given members (name, bytes), stored or compressed.
+#ifdef PYLORAK_HAVE_ZIP
 void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& members) {
   int code = 0;
   zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -57,6 +61,7 @@ void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std
   }
   ASSERT_EQ(zip_close(archive), 0);
 }
+#endif
 
 // Two lines of an export of today, as the register published them.
 constexpr std::string_view kRealRa =
@@ -320,6 +325,7 @@ TEST(ExportLayouts, ALineThatFitsNoLayoutIsReadByTheDescribedOneAndReportedWithI
   }
 }
 
+#ifdef PYLORAK_HAVE_ZIP
 TEST(ExportArchive, ImportsWhatItsUnpackedFolderGives) {
   TempDir exports("pylorak-zip");
   const std::string options = "--registrations 150 --seed 9 --edge-cases --edge-rate 0.01 --layout today";
@@ -438,6 +444,23 @@ TEST(ExportArchive, ADamagedArchiveFailsNamingItAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(f.Exists("tmpQel.mdb"));
   }
 }
+
+#else
+// A build without libzip names the archive it cannot read instead of failing in some other way.
+TEST(ExportArchive, ABuildWithoutZipSupportRefusesTheArchiveNamingIt) {
+  ImportFixture f;
+  const fs::path zip = f.dir / "export.zip";
+  std::ofstream(zip, std::ios::binary) << "PK";
+  f.g.RaInputPath = zip.string();
+  try {
+    FindExportInput(f.g, "ra.dat", "heading");
+    FAIL() << "no failure";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.File(), zip.string());
+    EXPECT_NE(e.Description().find("cannot read zip archives"), std::string::npos) << e.Description();
+  }
+}
+#endif  // PYLORAK_HAVE_ZIP
 
 }  // namespace
 }  // namespace pylorak

@@ -94,6 +94,7 @@ TEST(LineReader, AReadThatFailsIsADeviceErrorAtItsLine) {
   }
 }
 
+#ifndef _WIN32  // named pipes, devices and symbolic links to them are POSIX files
 TEST(LineReader, WhatIsNotARegularFileIsRefusedNamingItWithoutWaiting) {
   TempDir dir;
   const std::string fifo = (dir / "co.dat").string();
@@ -129,6 +130,7 @@ TEST(LineReader, WhatIsNotARegularFileIsRefusedNamingItWithoutWaiting) {
     EXPECT_NE(description.find(c.kind), std::string::npos) << c.path << ": " << description;
   }
 }
+#endif
 
 // A line of the longest length is read whole; one byte more is refused, naming the file and the
 // line, before the buffer grows further: wherever the line ends relative to the blocks, and

@@ -98,7 +98,9 @@ TEST(DamagedStructure, EachIsRefusedNamingTheFileAndFoundByTheStrictCheck) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path file = dir / "damaged.mdb";
-    std::filesystem::copy_file(sound, file, std::filesystem::copy_options::overwrite_existing);
+    // Removed first: MinGW's copy_file refuses to overwrite, whatever the options say.
+    std::filesystem::remove(file);
+    std::filesystem::copy_file(sound, file);
     c.damage(file);
     const std::string before = TempDir::Read(file);
     EXPECT_FALSE(jet::CheckFileStructure(file.string()).empty()) << "the strict check finds nothing";

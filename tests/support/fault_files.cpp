@@ -1,7 +1,9 @@
 #include "fault_files.h"
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -59,6 +61,7 @@ void CopyFiles(const std::filesystem::path& from, const std::filesystem::path& t
   }
 }
 
+#ifndef _WIN32  // a small file system is a Linux tmpfs
 std::unique_ptr<SmallDisk> SmallDisk::Mount(const std::filesystem::path& folder, std::uintmax_t bytes,
                                              std::string& why) {
   if (::geteuid() != 0) {
@@ -89,6 +92,7 @@ void SmallDisk::SetReadOnly(bool readOnly) {
     throw std::runtime_error("cannot remount " + folder_.string() + ": " + std::strerror(errno));
   }
 }
+#endif
 
 TablePlace PlaceOf(const std::filesystem::path& file, const std::string& table) {
   auto db = jet::Database::OpenReadOnly(file.string());

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#ifdef PYLORAK_HAVE_ZIP
 #include <zip.h>
+#endif
 
 #include "../support/outside_readers.h"
 #include "../support/temp_dir.h"
@@ -426,6 +428,7 @@ TEST(GenExport, TodaysLayoutMovesTheDescribedPiecesAndAddsTheNewOnes) {
   }
 }
 
+#ifdef PYLORAK_HAVE_ZIP
 TEST(GenExport, AZipArchiveHoldsTheFilesOfTheFolder) {
   const std::vector<std::string> args = {"--registrations", "300", "--seed", "4", "--edge-cases", "--layout", "today"};
   auto folder = Generate(args);
@@ -456,6 +459,7 @@ TEST(GenExport, AZipArchiveHoldsTheFilesOfTheFolder) {
     EXPECT_EQ(TestFolderEntries(dir.Path()), std::set<std::string>{"export.zip"});  // nothing left beside it
   }
 }
+#endif
 
 // The bundled sample export keeps the shape the import needs (it is edited by hand at times).
 TEST(GenExport, BundledSampleIsImportable) {
