@@ -31,9 +31,14 @@ if [ -n "${DISPLAY:-}" ] && [ -x "$build/src/app/pylorak" ]; then
   exec "$build/src/app/pylorak" --ini "$ini"
 fi
 
-"$cli" --ini "$ini" import --yes
-"$cli" --ini "$ini" towers
-"$cli" --ini "$ini" update
+# The main job on one settings file: the import, then the tower databases and their update.
+run_job() {
+  "$cli" --ini "$1" import --yes
+  "$cli" --ini "$1" towers
+  "$cli" --ini "$1" update
+}
+
+run_job "$ini"
 echo
 echo "Databases written to $out:"
 ls -l "$out"/*.mdb
@@ -47,9 +52,7 @@ cp samples/qel-export-today.zip "$today/"
   --set "TwrLocMdbFileA=$today/AntSite_A.mdb" --set "TwrLocMdbFileB=$today/AntSite_B.mdb" \
   --set "TwrLocMdbFileC=$today/AntSite_C.mdb" --set "TwrLocMdbFileD=$today/AntSite_D.mdb" \
   --set "TwrLocMdbFileE=$today/AntSite_E.mdb" >/dev/null
-"$cli" --ini "$today/pylorak.ini" import --yes
-"$cli" --ini "$today/pylorak.ini" towers
-"$cli" --ini "$today/pylorak.ini" update
+run_job "$today/pylorak.ini"
 echo
 echo "Databases of today's layout (from the zip archive) written to $today:"
 ls -l "$today"/*.mdb
