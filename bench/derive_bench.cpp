@@ -64,11 +64,17 @@ struct Registrations {
       std::snprintf(reg, sizeof reg, "%07d", 1'000'000 + i);
       g.DBEngine.BeginTrans();
       ra->AddNew();
-      for (auto [name, value] : {std::pair<const char*, dao::Value>{"RecordType", "RA"}, {"ContentIndicator", "REG"},
-                                 {"FileNumber", file}, {"RegistrationNumber", reg}, {"StatusCode", "C"},
-                                 {"ArchiveFlagCode", "C"}, {"StructureCity", "SPRINGFIELD"},
-                                 {"StructureStateCode", "VA"}, {"HeightOfStructure", 30.5f},
-                                 {"GroundElevation", 120.0}, {"OverallHeightAboveGround", 45.7}}) {
+      for (auto [name, value] : {std::pair<const char*, dao::Value>{"RecordType", "RA"},
+                                 {"ContentIndicator", "REG"},
+                                 {"FileNumber", file},
+                                 {"RegistrationNumber", reg},
+                                 {"StatusCode", "C"},
+                                 {"ArchiveFlagCode", "C"},
+                                 {"StructureCity", "SPRINGFIELD"},
+                                 {"StructureStateCode", "VA"},
+                                 {"HeightOfStructure", 30.5f},
+                                 {"GroundElevation", 120.0},
+                                 {"OverallHeightAboveGround", 45.7}}) {
         ra->Fields(name) = value;
       }
       ra->Update();

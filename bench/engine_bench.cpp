@@ -64,9 +64,11 @@ void Append(benchmark::State& state, bool indexes, bool transactions) {
     state.ResumeTiming();
     for (int i = 0; i < rows; ++i) {
       std::string& n = const_cast<std::string&>(numberValue.AsText());
-      for (int k = 10, v = i * 7919 % 100000000; k > 2; --k, v /= 10) n[static_cast<std::size_t>(k)] = static_cast<char>('0' + v % 10);
+      for (int k = 10, v = i * 7919 % 100000000; k > 2; --k, v /= 10)
+        n[static_cast<std::size_t>(k)] = static_cast<char>('0' + v % 10);
       std::string& c = const_cast<std::string&>(callValue.AsText());
-      for (int k = 6, v = i; k > 2; --k, v /= 10) c[static_cast<std::size_t>(k)] = static_cast<char>('0' + v % 10);
+      for (int k = 6, v = i; k > 2; --k, v /= 10)
+        c[static_cast<std::size_t>(k)] = static_cast<char>('0' + v % 10);
       if (transactions) engine.BeginTrans();
       rs->AddNew();
       type = typeValue;

@@ -18,8 +18,9 @@ std::vector<std::string> SampleTexts(std::size_t count, bool marks) {
   texts.reserve(count);
   char buffer[64];
   for (std::size_t k = 0; k < count; ++k) {
-    std::snprintf(buffer, sizeof buffer, marks ? "A%07zu-O'NEIL, REN\xC3\x89 %zu" : "A%07zu SMITH, JOHN Q %zu",
-                  k * 7919 % 10000000, k % 97);
+    std::snprintf(buffer, sizeof buffer,
+                  marks ? "A%07zu-O'NEIL, REN\xC3\x89 %zu" : "A%07zu SMITH, JOHN Q %zu", k * 7919 % 10000000,
+                  k % 97);
     texts.emplace_back(buffer);
   }
   return texts;
@@ -63,10 +64,9 @@ void BM_WriteTree(benchmark::State& state) {
   }
   std::size_t bytes = 0;
   jet::PageNumber next = 1;
-  jet::IndexPageSink sink{[&next] { return next++; },
-                          [&bytes](jet::PageNumber, std::span<const std::uint8_t> page) {
-                            bytes += page.size();
-                          }};
+  jet::IndexPageSink sink{
+      [&next] { return next++; },
+      [&bytes](jet::PageNumber, std::span<const std::uint8_t> page) { bytes += page.size(); }};
   for (auto _ : state) {
     next = 1;
     benchmark::DoNotOptimize(jet::WriteIndexTree(entries, 10, sink));

@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Table(dao::Database& db, const char* name, std::initializer_list<const char*> fields, const char* indexed) {
+void Table(dao::Database& db, const char* name, std::initializer_list<const char*> fields,
+           const char* indexed) {
   dao::TableDef& td = db.CreateTableDef(name);
   for (const char* f : fields) {
     dao::Field& field = td.CreateField(f, dao::dbText, 20);
@@ -43,13 +44,17 @@ void BM_OwnerSiteQuery(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   dao::DBEngine engine;
   auto db = engine.Workspaces(0).CreateDatabase(dir + "/q.mdb", dao::dbLangGeneral);
-  Table(*db, "RegEnO", {"ContentIndicator", "FileNumber", "EntityName", "LastName", "Frn", "State", "City", "PoBox",
-                        "StreetAddress"}, "FileNumber");
+  Table(*db, "RegEnO",
+        {"ContentIndicator", "FileNumber", "EntityName", "LastName", "Frn", "State", "City", "PoBox",
+         "StreetAddress"},
+        "FileNumber");
   Table(*db, "RegRa", {"FileNumber", "StatusCode", "ArchiveFlagCode", "StructureStateCode", "StructureCity"},
         "FileNumber");
-  Table(*db, "RegCoArray", {"FileNumberA", "RegistrationNumberA", "CoordinateTypeA", "LatTotalSecA", "LonTotalSecA"},
+  Table(*db, "RegCoArray",
+        {"FileNumberA", "RegistrationNumberA", "CoordinateTypeA", "LatTotalSecA", "LonTotalSecA"},
         "FileNumberA");
-  Table(*db, "RegCoTower", {"FileNumberT", "RegistrationNumberT", "CoordinateTypeT", "LatTotalSecT", "LonTotalSecT"},
+  Table(*db, "RegCoTower",
+        {"FileNumberT", "RegistrationNumberT", "CoordinateTypeT", "LatTotalSecT", "LonTotalSecT"},
         "FileNumberT");
   using Pairs = std::initializer_list<std::pair<const char*, const char*>>;
   auto fill = [&](const char* table, const char* key, Pairs values, int every) {
@@ -76,9 +81,12 @@ void BM_OwnerSiteQuery(benchmark::State& state) {
       "SELECT RegEnO.FileNumber, RegEnO.ContentIndicator, RegEnO.EntityName, RegRa.StatusCode, "
       "RegRa.ArchiveFlagCode, RegCoArray.RegistrationNumberA, RegCoTower.RegistrationNumberT "
       "FROM ((RegEnO LEFT JOIN RegRa ON RegEnO.FileNumber = RegRa.FileNumber) LEFT JOIN RegCoArray ON "
-      "RegRa.FileNumber = RegCoArray.FileNumberA) LEFT JOIN RegCoTower ON RegRa.FileNumber = RegCoTower.FileNumberT "
-      "Where (((RegEnO.ContentIndicator) = " + q + "REG" + q + ") And ((RegRa.StatusCode) = " + q + "C" + q +
-      " Or (RegRa.StatusCode) = " + q + "G" + q + ") And ((RegRa.ArchiveFlagCode) = " + q + "C" + q + ")) "
+      "RegRa.FileNumber = RegCoArray.FileNumberA) LEFT JOIN RegCoTower ON RegRa.FileNumber = "
+      "RegCoTower.FileNumberT "
+      "Where (((RegEnO.ContentIndicator) = " +
+      q + "REG" + q + ") And ((RegRa.StatusCode) = " + q + "C" + q + " Or (RegRa.StatusCode) = " + q + "G" +
+      q + ") And ((RegRa.ArchiveFlagCode) = " + q + "C" + q +
+      ")) "
       "ORDER BY RegEnO.FileNumber";
   std::int64_t rows = 0;
   for (auto _ : state) {

@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
       }
     }
     const std::vector<std::string> problems = jet::CheckFileStructure(argv[i]);
-    std::printf("%s: %s\n", argv[i], problems.empty() ? "sound" : (std::to_string(problems.size()) + " problems").c_str());
+    std::printf("%s: %s\n", argv[i],
+                problems.empty() ? "sound" : (std::to_string(problems.size()) + " problems").c_str());
     for (const std::string& p : problems) std::printf("  %s\n", p.c_str());
     if (!problems.empty()) status = 1;
   }

@@ -40,8 +40,8 @@ struct Options {
   bool edgeCases = false;
   double edgeRate = 0.001;  // share of records that get each further edge case
   LayoutChoice layout = LayoutChoice::Described;
-  bool zip = false;         // out names a zip archive to write the files into
-  std::string zipFolder;    // the folder of the archive that holds them ("": its top)
+  bool zip = false;       // out names a zip archive to write the files into
+  std::string zipFolder;  // the folder of the archive that holds them ("": its top)
   bool quiet = false;
 };
 
@@ -133,7 +133,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 // Writes the files of folder `from` into a new zip archive `to` (compressed), replacing it.
-bool WriteArchive(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& folder) {
+bool WriteArchive(const std::filesystem::path& from, const std::filesystem::path& to,
+                  const std::string& folder) {
 #ifndef PYLORAK_HAVE_ZIP
   (void)from, (void)folder;
   std::cerr << "gen-export: cannot write " << to.string() << ": this build has no zip support\n";
@@ -150,7 +151,8 @@ bool WriteArchive(const std::filesystem::path& from, const std::filesystem::path
     const std::string path = (from / std::string(file.name)).string();
     const std::string name = folder.empty() ? std::string(file.name) : folder + "/" + std::string(file.name);
     zip_source_t* source = zip_source_file(archive, path.c_str(), 0, -1);
-    const zip_int64_t index = source == nullptr ? -1 : zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index =
+        source == nullptr ? -1 : zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     // A fixed time stamp, so that the same options give the same archive.
     if (index < 0 || zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), kArchiveTime, 0) != 0) {
       if (source != nullptr && index < 0) zip_source_free(source);
@@ -187,12 +189,14 @@ void WriteFile(const Options& options, int file, FileResult& result) {
   try {
     const ExportFile& exportFile = kExportFiles[file];
     std::filesystem::path path = Folder(options) / std::string(exportFile.name);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.string().c_str(), "wb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.string().c_str(), "wb"),
+                                                        &std::fclose);
     if (!out) throw std::runtime_error("cannot create " + path.string());
     const auto perMillion = static_cast<std::uint32_t>(options.edgeRate * 1'000'000.0 + 0.5);
     EdgePlan plan(options.edgeCases, perMillion, options.seed, file, options.registrations);
     RecordWriter writer(out.get(), exportFile.code, plan);
-    FileContext context{options.seed, options.registrations, plan, writer, LayoutOf(exportFile, options.layout)};
+    FileContext context{options.seed, options.registrations, plan, writer,
+                        LayoutOf(exportFile, options.layout)};
     for (std::uint64_t i = 0; i < options.registrations; ++i) {
       WriteRegistration(file, MakeRegistration(options.seed, i, options.registrations), context);
     }
@@ -220,7 +224,8 @@ int Run(int argc, char** argv) {
   std::vector<FileResult> results(kFiles);
   std::vector<std::thread> threads;
   for (int file = 0; file < kFiles; ++file) {
-    threads.emplace_back(WriteFile, std::cref(options), file, std::ref(results[static_cast<std::size_t>(file)]));
+    threads.emplace_back(WriteFile, std::cref(options), file,
+                         std::ref(results[static_cast<std::size_t>(file)]));
   }
   for (std::thread& t : threads) t.join();
 
@@ -236,9 +241,9 @@ int Run(int argc, char** argv) {
     lines += r.lines;
     bytes += r.bytes;
     if (!options.quiet) {
-      std::fprintf(stderr, "%-7s %10llu records %10llu lines %12llu bytes\n", std::string(kExportFiles[file].name).c_str(),
-                   static_cast<unsigned long long>(r.records), static_cast<unsigned long long>(r.lines),
-                   static_cast<unsigned long long>(r.bytes));
+      std::fprintf(stderr, "%-7s %10llu records %10llu lines %12llu bytes\n",
+                   std::string(kExportFiles[file].name).c_str(), static_cast<unsigned long long>(r.records),
+                   static_cast<unsigned long long>(r.lines), static_cast<unsigned long long>(r.bytes));
     }
   }
   if (options.zip) {
@@ -247,8 +252,9 @@ int Run(int argc, char** argv) {
   }
   if (!options.quiet && status == 0) {
     std::fprintf(stderr, "total   %10llu registrations %7llu lines %12llu bytes in %s\n",
-                 static_cast<unsigned long long>(options.registrations), static_cast<unsigned long long>(lines),
-                 static_cast<unsigned long long>(bytes), options.out.string().c_str());
+                 static_cast<unsigned long long>(options.registrations),
+                 static_cast<unsigned long long>(lines), static_cast<unsigned long long>(bytes),
+                 options.out.string().c_str());
   }
   return status;
 }

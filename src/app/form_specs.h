@@ -18,7 +18,7 @@ struct ControlSpec {
   std::string_view caption;
   int left, top, width, height;  // twips, relative to the parent
   ControlColour colour = ControlColour::Default;
-  double fontPoints = 0;         // 0: the window's font
+  double fontPoints = 0;  // 0: the window's font
   bool wordWrap = false;
   bool centred = false;
   bool greyBackground = false;

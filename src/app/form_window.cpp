@@ -1,8 +1,8 @@
 #include "app/form_window.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -53,7 +53,9 @@ QColor ReadableOn(const QColor& designed, const QColor& background) {
   // A dark palette: the same hue, mixed with white until it reads well.
   for (int step = 1; step <= 20; ++step) {
     const double t = step / 20.0;
-    const auto mix = [t](int channel) { return static_cast<int>(std::lround(channel + (255 - channel) * t)); };
+    const auto mix = [t](int channel) {
+      return static_cast<int>(std::lround(channel + (255 - channel) * t));
+    };
     const QColor mixed(mix(designed.red()), mix(designed.green()), mix(designed.blue()));
     if (ContrastRatio(mixed, background) >= kReadable) return mixed;
   }
@@ -90,7 +92,8 @@ FormLabel::Fit FormLabel::Fitted() const {
     fit.whole = fits(fit.font);
     return fit;
   }
-  fit.text = QFontMetrics(fit.font).elidedText(text(), showsPath_ ? Qt::ElideLeft : Qt::ElideRight, room.width());
+  fit.text =
+      QFontMetrics(fit.font).elidedText(text(), showsPath_ ? Qt::ElideLeft : Qt::ElideRight, room.width());
   fit.whole = fit.text == text();
   return fit;
 }
@@ -106,8 +109,10 @@ QString FormLabel::TipText() const {
 bool FormLabel::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
     const QString tip = TipText();
-    if (tip.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+    if (tip.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
     return true;
   }
   return QLabel::event(event);
@@ -143,7 +148,8 @@ void WrapButton::paintEvent(QPaintEvent*) {
   const QString caption = option.text;
   option.text.clear();
   painter.drawControl(QStyle::CE_PushButton, option);
-  const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(2, 0, -2, 0);
+  const QRect area =
+      style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).adjusted(2, 0, -2, 0);
   painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, caption);
 }
@@ -186,9 +192,7 @@ FormWindow::FormWindow(const FormSpec& spec, double dotsPerInch, QWidget* parent
         w = label;
         break;
       }
-      case ControlKind::Button:
-        w = new WrapButton(Q(c.caption), parentWidget);
-        break;
+      case ControlKind::Button: w = new WrapButton(Q(c.caption), parentWidget); break;
       case ControlKind::ProgressBar: {
         auto* bar = new QProgressBar(parentWidget);
         bar->setRange(0, 100);
@@ -245,7 +249,8 @@ void FormWindow::ApplyColours() {
     QWidget* ground = w;
     while (!ground->isWindow() && !ground->autoFillBackground()) ground = ground->parentWidget();
     QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, ReadableOn(ColourOf(c.colour), ground->palette().color(QPalette::Window)));
+    p.setColor(QPalette::WindowText,
+               ReadableOn(ColourOf(c.colour), ground->palette().color(QPalette::Window)));
     w->setPalette(p);
   }
   applyingColours_ = false;

@@ -14,10 +14,10 @@
 
 #include "app/program.h"
 #include "app/screenshots.h"
-#include "platform/file_lookup.h"
-#include "platform/platform.h"
 #include "common/settings_location.h"
 #include "common/stop_request.h"
+#include "platform/file_lookup.h"
+#include "platform/platform.h"
 #include "ports/default_answer.h"
 
 int main(int argc, char** argv) {
@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     program.Ports().showBox = [](const pylorak::MessageBoxSpec& box, QWidget*) {
       const pylorak::Answer answer =
           box.buttons == pylorak::Buttons::YesNo ? pylorak::Answer::Yes : pylorak::DefaultAnswer(box);
-      std::fprintf(stderr, "%s: %s  -> %s\n", box.title.c_str(), box.text.c_str(), pylorak::AnswerName(answer));
+      std::fprintf(stderr, "%s: %s  -> %s\n", box.title.c_str(), box.text.c_str(),
+                   pylorak::AnswerName(answer));
       return answer;
     };
   }
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
   };
   QTimer stopWatch;
   QObject::connect(&stopWatch, &QTimer::timeout, &program, [&program, &stopWatch] {
-    if (platform::StopRequest() == 0 || (!program.Busy() && QApplication::activeModalWidget() != nullptr)) return;
+    if (platform::StopRequest() == 0 || (!program.Busy() && QApplication::activeModalWidget() != nullptr))
+      return;
     stopWatch.stop();
     program.EndOnStopRequest();
   });

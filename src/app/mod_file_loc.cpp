@@ -6,10 +6,10 @@
 
 #include "app/form_window.h"
 #include "app/qt_ports.h"
-#include "platform/letter_case.h"
-#include "platform/platform.h"
 #include "common/settings.h"
 #include "core/code.h"
+#include "platform/letter_case.h"
+#include "platform/platform.h"
 
 namespace pylorak {
 

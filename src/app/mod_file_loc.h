@@ -28,9 +28,8 @@ struct BrowseSpec {
 extern const BrowseSpec kBrowseButtons[7];
 
 // Asks for a file: returns the chosen name, or nullopt when the user cancels.
-using FileChooser = std::function<std::optional<std::string>(QWidget* parent, const std::string& title,
-                                                             const std::string& fileName,
-                                                             const std::string& filter)>;
+using FileChooser = std::function<std::optional<std::string>(
+    QWidget* parent, const std::string& title, const std::string& fileName, const std::string& filter)>;
 
 // The standard file-open dialog, which also takes a name of a file that does not exist yet.
 std::optional<std::string> ChooseWithFileDialog(QWidget* parent, const std::string& title,

@@ -21,10 +21,16 @@ Program::Program(double dotsPerInch, QObject* parent)
   host_.SetLoadHook("frmPylorak", [this](FormWindow& w) { WireMainWindow(w); });
   host_.SetLoadHook("frmAbout", [](FormWindow& w) {
     LoadAboutBox(w);
-    w.onCloseRequest = [&w] { w.hide(); return false; };
+    w.onCloseRequest = [&w] {
+      w.hide();
+      return false;
+    };
   });
   host_.SetLoadHook("frmModFileLoc", [this](FormWindow& w) {
-    w.onCloseRequest = [this] { ports_.Unload("frmModFileLoc"); return false; };
+    w.onCloseRequest = [this] {
+      ports_.Unload("frmModFileLoc");
+      return false;
+    };
     LoadModFileLoc(w, fileLocations_);
   });
   host_.SetLoadHook("frmStatus", [this](FormWindow& w) {
@@ -73,11 +79,16 @@ void Program::WireMainWindow(FormWindow& main) {
 }
 
 void Program::RefuseBusy() {
-  ports_.Ask({"A command is still running. Please wait until it has finished.", std::string(kProgramTitle),
-              Buttons::OK, Icon::Information, 1, {}});
+  ports_.Ask({"A command is still running. Please wait until it has finished.",
+              std::string(kProgramTitle),
+              Buttons::OK,
+              Icon::Information,
+              1,
+              {}});
 }
 
-bool Program::RunCommand(std::function<CommandResult(Commands&)> command, std::function<void(CommandResult)> done) {
+bool Program::RunCommand(std::function<CommandResult(Commands&)> command,
+                         std::function<void(CommandResult)> done) {
   if (Busy()) {
     RefuseBusy();
     return false;
@@ -92,13 +103,16 @@ bool Program::RunCommand(std::function<CommandResult(Commands&)> command, std::f
     } catch (...) {
       // Commands report their own failures; nothing else may end the worker abnormally.
     }
-    QMetaObject::invokeMethod(this, [this, done, result] {
-      ports_.Flush();
-      busy_ = false;
-      if (done) done(result);
-      // A command stops only on a request from outside the program, which ends it too.
-      if (exitWhenDone_ || result == CommandResult::Stopped) EndProgram(true);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, done, result] {
+          ports_.Flush();
+          busy_ = false;
+          if (done) done(result);
+          // A command stops only on a request from outside the program, which ends it too.
+          if (exitWhenDone_ || result == CommandResult::Stopped) EndProgram(true);
+        },
+        Qt::QueuedConnection);
   });
   return true;
 }
@@ -112,8 +126,12 @@ void Program::WaitForCommand() {
 }
 
 bool Program::AskExitWhileBusy() {
-  const MessageBoxSpec box{"Do you wish to Exit the program ?", std::string(kProgramTitle), Buttons::YesNoCancel,
-                           Icon::Critical, 3, {}};
+  const MessageBoxSpec box{"Do you wish to Exit the program ?",
+                           std::string(kProgramTitle),
+                           Buttons::YesNoCancel,
+                           Icon::Critical,
+                           3,
+                           {}};
   if (ports_.Ask(box) != Answer::Yes) return false;
   ports_.SetCaption(kMainForm, "lblStatus", "Exiting program . . . .");
   ports_.Refresh(kMainForm);

@@ -29,7 +29,8 @@ class Program : public QObject {
 
   // Runs `command` on the worker thread; refused while another runs. `done` runs on the UI
   // thread when it ends.
-  bool RunCommand(std::function<CommandResult(Commands&)> command, std::function<void(CommandResult)> done = {});
+  bool RunCommand(std::function<CommandResult(Commands&)> command,
+                  std::function<void(CommandResult)> done = {});
   bool Busy() const { return busy_; }
   // Waits for the running command to end (tests and shutdown).
   void WaitForCommand();

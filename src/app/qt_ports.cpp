@@ -1,8 +1,8 @@
 #include "app/qt_ports.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -34,7 +34,10 @@ Answer RunMessageBox(const MessageBoxSpec& box, QWidget* parent) {
   auto add = [&](QMessageBox::StandardButton b, Answer a) { buttons.emplace_back(m.addButton(b), a); };
   switch (box.buttons) {
     case Buttons::OK: add(QMessageBox::Ok, Answer::OK); break;
-    case Buttons::YesNo: add(QMessageBox::Yes, Answer::Yes); add(QMessageBox::No, Answer::No); break;
+    case Buttons::YesNo:
+      add(QMessageBox::Yes, Answer::Yes);
+      add(QMessageBox::No, Answer::No);
+      break;
     case Buttons::YesNoCancel:
       add(QMessageBox::Yes, Answer::Yes);
       add(QMessageBox::No, Answer::No);
@@ -42,7 +45,9 @@ Answer RunMessageBox(const MessageBoxSpec& box, QWidget* parent) {
       break;
   }
   const std::size_t index =
-      box.defaultButton >= 1 && static_cast<std::size_t>(box.defaultButton) <= buttons.size() ? box.defaultButton - 1 : 0;
+      box.defaultButton >= 1 && static_cast<std::size_t>(box.defaultButton) <= buttons.size()
+          ? box.defaultButton - 1
+          : 0;
   m.setDefaultButton(static_cast<QPushButton*>(buttons[index].first));
   m.setEscapeButton(buttons.back().first);
   m.exec();
@@ -69,11 +74,22 @@ auto QtPorts::OnUi(F f) const {
     return f();
   }
   if constexpr (std::is_void_v<R>) {
-    QMetaObject::invokeMethod(self, [self, &f] { self->Flush(); f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        self,
+        [self, &f] {
+          self->Flush();
+          f();
+        },
+        Qt::BlockingQueuedConnection);
   } else {
     R result{};
-    QMetaObject::invokeMethod(self, [self, &f, &result] { self->Flush(); result = f(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        self,
+        [self, &f, &result] {
+          self->Flush();
+          result = f();
+        },
+        Qt::BlockingQueuedConnection);
     return result;
   }
 }
@@ -123,9 +139,12 @@ void QtPorts::Apply(const Change& c) {
   switch (c.kind) {
     case Change::Title: w->setWindowTitle(Q(c.text)); break;
     case Change::Caption:
-      if (QLabel* label = w->Label(c.control)) label->setText(Q(c.text));
-      else if (QAbstractButton* button = w->Button(c.control)) button->setText(Q(c.text));
-      else if (QGroupBox* frame = w->Frame(c.control)) frame->setTitle(Q(c.text));
+      if (QLabel* label = w->Label(c.control))
+        label->setText(Q(c.text));
+      else if (QAbstractButton* button = w->Button(c.control))
+        button->setText(Q(c.text));
+      else if (QGroupBox* frame = w->Frame(c.control))
+        frame->setTitle(Q(c.text));
       break;
     case Change::Frame:
       if (QGroupBox* frame = w->Frame(c.control)) frame->setVisible(c.visible);

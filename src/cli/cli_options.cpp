@@ -59,7 +59,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
       const std::string key = kv.substr(0, eq), val = kv.substr(eq + 1);
       const int index = SettingIndex(key);
       if (index < 0) {
-        fail("unknown setting \"" + key + "\"; the keys are InputFileRaReg, OutputFile and TwrLocMdbFileA to TwrLocMdbFileE");
+        fail("unknown setting \"" + key +
+             "\"; the keys are InputFileRaReg, OutputFile and TwrLocMdbFileA to TwrLocMdbFileE");
       } else if (val.find_first_of("\r\n") != std::string::npos) {
         fail("the value of " + key + " holds a line break");
       } else if (val.size() >= kSettingsBufferSize) {
@@ -71,16 +72,20 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     } else if (!a.empty() && a[0] == '-') {
       fail("unknown option \"" + a + "\"");
     } else if (o.command.empty()) {
-      if (a != "import" && a != "towers" && a != "update" && a != "settings") fail("unknown command \"" + a + "\"");
+      if (a != "import" && a != "towers" && a != "update" && a != "settings")
+        fail("unknown command \"" + a + "\"");
       o.command = a;
     } else {
       fail("unexpected argument \"" + a + "\"");
     }
   }
   if (o.error.empty() && !o.help && !o.version) {
-    if (o.command.empty()) fail("no command given");
-    else if (!o.sets.empty() && o.command != "settings") fail("--set belongs to the settings command");
-    else if (o.yes && o.command != "import") fail("--yes belongs to the import command");
+    if (o.command.empty())
+      fail("no command given");
+    else if (!o.sets.empty() && o.command != "settings")
+      fail("--set belongs to the settings command");
+    else if (o.yes && o.command != "import")
+      fail("--yes belongs to the import command");
   }
   return o;
 }

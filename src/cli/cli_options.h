@@ -16,7 +16,7 @@ struct CliOptions {
   bool help = false;
   bool version = false;
   std::vector<std::pair<std::string, std::string>> sets;  // settings --set KEY=VALUE
-  std::string error;  // set when the command line is not understood
+  std::string error;                                      // set when the command line is not understood
 };
 
 CliOptions ParseCommandLine(const std::vector<std::string>& args);

@@ -3,20 +3,20 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/terminal_ports.h"
-#include "platform/file_lookup.h"
-#include "platform/platform.h"
 #include "common/settings.h"
 #include "common/settings_file.h"
 #include "common/settings_location.h"
 #include "core/code.h"
 #include "core/commands.h"
 #include "core/startup.h"
+#include "platform/file_lookup.h"
+#include "platform/platform.h"
 
 #ifndef PYLORAK_VERSION
 #define PYLORAK_VERSION "0"
@@ -68,8 +68,9 @@ int Run(const std::vector<std::string>& args) {
   terminal.interactive = platform::StdinIsTerminal() && platform::StderrIsTerminal();
   terminal.liveLine = platform::StderrIsTerminal();
   if (o.command == "import" && !o.yes && !terminal.interactive) {
-    std::fprintf(stderr, "pylorak-cli: import deletes the registration database first; "
-                         "give --yes to confirm when not on a terminal\n");
+    std::fprintf(stderr,
+                 "pylorak-cli: import deletes the registration database first; "
+                 "give --yes to confirm when not on a terminal\n");
     return kExitUsage;
   }
 
@@ -78,7 +79,8 @@ int Run(const std::vector<std::string>& args) {
   StartupFacts facts;
   facts.executableName = platform::ExecutableName();
   std::error_code ec;
-  const std::string given = o.iniPath.empty() ? std::string() : std::filesystem::absolute(o.iniPath, ec).string();
+  const std::string given =
+      o.iniPath.empty() ? std::string() : std::filesystem::absolute(o.iniPath, ec).string();
   facts.iniPath = o.iniPath.empty() ? LocateSettingsFile() : ResolveIgnoringCase(ec ? o.iniPath : given);
   Startup(g, ports, ports, ports).Load(facts);
 

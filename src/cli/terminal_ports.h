@@ -18,9 +18,9 @@
 namespace pylorak {
 
 struct TerminalOptions {
-  bool assumeYes = false;   // --yes: Yes/No questions are answered Yes
-  bool interactive = false; // standard input and error are a terminal: ask the user
-  bool liveLine = false;    // standard error is a terminal: one progress line updated in place
+  bool assumeYes = false;    // --yes: Yes/No questions are answered Yes
+  bool interactive = false;  // standard input and error are a terminal: ask the user
+  bool liveLine = false;     // standard error is a terminal: one progress line updated in place
 };
 
 class TerminalPorts : public StatusWindow, public Prompt, public Pump {

@@ -11,7 +11,8 @@ namespace pylorak {
 std::string FormatCount(std::int64_t value, char thousandsSeparator) {
   const bool negative = value < 0;
   // Work on the magnitude as unsigned so the most negative value does not overflow.
-  std::uint64_t magnitude = negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
   std::string digits;
   int inGroup = 0;
   do {
@@ -56,8 +57,7 @@ std::string FormatGeneralDateTime(DateTime when) {
   const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%d/%d/%d %d:%02d:%02d %s", local.tm_mon + 1, local.tm_mday,
-                local.tm_year + 1900, hour12, local.tm_min, local.tm_sec,
-                local.tm_hour < 12 ? "AM" : "PM");
+                local.tm_year + 1900, hour12, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
   return buffer;
 }
 

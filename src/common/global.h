@@ -25,17 +25,17 @@ struct Global {
   std::string RegistrationDbPath;  // settings key OutputFile
   std::string TowerDbPaths[5];     // settings keys TwrLocMdbFileA .. TwrLocMdbFileE
   std::int16_t NamePosition = 0;
-  std::string DataFolder;          // folder of the input files, with its trailing separator
-  std::string OwnerSiteDbPath;     // the owner and site database, beside the registration db
-  std::string TempDbPath;          // the compaction target
-  std::string SettingsRefusal;     // why the settings last read cannot be used; empty when they can
+  std::string DataFolder;       // folder of the input files, with its trailing separator
+  std::string OwnerSiteDbPath;  // the owner and site database, beside the registration db
+  std::string TempDbPath;       // the compaction target
+  std::string SettingsRefusal;  // why the settings last read cannot be used; empty when they can
 
   // --- Run control -------------------------------------------------------------------------
   std::int16_t ProcessSelector = 0;  // 0 none, 1 full import, 3 tower-site population
   std::int16_t StepCounter = 0;
-  std::int16_t RepairLines = 0;      // 1 = repair lines first
+  std::int16_t RepairLines = 0;  // 1 = repair lines first
   std::string RunTitle;
-  std::string ActionText;            // text of the next ProcessLog row
+  std::string ActionText;  // text of the next ProcessLog row
   std::string CompactMessage;
   std::string MessageText;
 
@@ -52,19 +52,19 @@ struct Global {
 
   // --- Engine objects ----------------------------------------------------------------------
   dao::Workspace* TheWorkspace = nullptr;
-  std::unique_ptr<dao::Database> TheDatabase;  // the database being worked on
+  std::unique_ptr<dao::Database> TheDatabase;    // the database being worked on
   std::unique_ptr<dao::Recordset> LogRecordset;  // table recordset on ProcessLog
 
   // --- Reading state of an import step (import/) ------------------------------------------
   std::int16_t InputFileNumber = 0;  // the step's open input file (the reader holds the handle)
-  std::string InputFilePath;          // the file open as InputFileNumber, as found on disk
-  std::string InputArchivePath;       // the zip archive InputFilePath is a member of, or ""
-  std::string RecordTypeCode;         // "CO", "EN", "HS", "RA", "RE" or "SC"
-  std::string CurrentLine;            // the line being handled, trimmed (UTF-8 while importing)
-  std::string PreviousLine;           // the line read before it; kept from step to step
-  std::int16_t FieldLimit = 0;        // most pieces a line is split into
-  std::string PendingRecord;          // line repair: the record being assembled
-  std::int16_t TempFileNumber = 0;    // line repair: the repaired output file
+  std::string InputFilePath;         // the file open as InputFileNumber, as found on disk
+  std::string InputArchivePath;      // the zip archive InputFilePath is a member of, or ""
+  std::string RecordTypeCode;        // "CO", "EN", "HS", "RA", "RE" or "SC"
+  std::string CurrentLine;           // the line being handled, trimmed (UTF-8 while importing)
+  std::string PreviousLine;          // the line read before it; kept from step to step
+  std::int16_t FieldLimit = 0;       // most pieces a line is split into
+  std::string PendingRecord;         // line repair: the record being assembled
+  std::int16_t TempFileNumber = 0;   // line repair: the repaired output file
   // Where the lines of the repaired file came from: from repairedLine on, line n of the
   // repaired file is line sourceLine + (n - repairedLine) of the step's own input file.
   struct LineOrigin {
@@ -91,21 +91,20 @@ struct Global {
     std::int32_t UniqueSystemIdentifier = 0;
   };
   struct OwnerEntityFields {
-    std::string EntityType, LicenseeId, EntityName, FirstName, mi, LastName, Suffix, Phone,
-        InternetAddress, StreetAddress, PoBox, City, State, ZipCode, Attention, Frn;
+    std::string EntityType, LicenseeId, EntityName, FirstName, mi, LastName, Suffix, Phone, InternetAddress,
+        StreetAddress, PoBox, City, State, ZipCode, Attention, Frn;
   };
   struct RegistrationFields {  // every slot text, numbers and memos in their text form
-    std::string ApplicationPurpose, PreviousPurpose, InputSourceCode, StatusCode, DateEntered,
-        DateReceived, DateIssued, DateConstructed, DateDismantled, DateAction, ArchiveFlagCode,
-        Version, SignatureFirstName, SignatureMiddleInitial, SignatureLastName, SignatureSuffix,
-        SignatureTitle, InvalidSignature, StructureStreetAddress, StructureCity,
-        StructureStateCode, HeightOfStructure, GroundElevation, OverallHeightAboveGround,
-        OverallHeightAmsl, StructureType, DateFaaDeterminationIssued, FaaStudyNumber,
-        FaaCircularNumber, SpecificationOption, PaintingAndLighting, FaaEmiFlag, NepaFlag;
+    std::string ApplicationPurpose, PreviousPurpose, InputSourceCode, StatusCode, DateEntered, DateReceived,
+        DateIssued, DateConstructed, DateDismantled, DateAction, ArchiveFlagCode, Version, SignatureFirstName,
+        SignatureMiddleInitial, SignatureLastName, SignatureSuffix, SignatureTitle, InvalidSignature,
+        StructureStreetAddress, StructureCity, StructureStateCode, HeightOfStructure, GroundElevation,
+        OverallHeightAboveGround, OverallHeightAmsl, StructureType, DateFaaDeterminationIssued,
+        FaaStudyNumber, FaaCircularNumber, SpecificationOption, PaintingAndLighting, FaaEmiFlag, NepaFlag;
   };
   struct TowerCoordFields {
-    std::string RecordTypeT, ContentIndicatorT, FileNumberT, RegistrationNumberT,
-        UniqueSystemIdentifierT, CoordinateTypeT, OwnerKey, LatDirT;
+    std::string RecordTypeT, ContentIndicatorT, FileNumberT, RegistrationNumberT, UniqueSystemIdentifierT,
+        CoordinateTypeT, OwnerKey, LatDirT;
     std::int16_t LatDegT = 0, LatMinT = 0;
     float LatSecT = 0;
     double LatTotalSecT = 0;
@@ -115,8 +114,8 @@ struct Global {
     double LonTotalSecT = 0;
   };
   struct ArrayCoordFields {
-    std::string RecordTypeA, ContentIndicatorA, FileNumberA, RegistrationNumberA,
-        UniqueSystemIdentifierA, CoordinateTypeA, OwnerKey, LatDirA;
+    std::string RecordTypeA, ContentIndicatorA, FileNumberA, RegistrationNumberA, UniqueSystemIdentifierA,
+        CoordinateTypeA, OwnerKey, LatDirA;
     std::int16_t LatDegA = 0, LatMinA = 0;
     float LatSecA = 0;
     double LatTotalSecA = 0;
@@ -130,14 +129,14 @@ struct Global {
   RegistrationFields RegistrationBuffer;
   TowerCoordFields TowerCoordBuffer;
   ArrayCoordFields ArrayCoordBuffer;
-  std::int16_t TowerFound = 0;  // 1 when the last tower fetch found a record
-  std::int16_t ArrayFound = 0;  // 1 when the last array fetch found a record
-  std::string CurrentFileNumber;  // file number of the current query row
-  std::string CurrentOwnerKey;    // owner key of the current query row
-  std::string QueryText;          // the SQL of the open snapshot query
-  std::unique_ptr<dao::Database> OwnerSiteDatabase;   // pylorak.mdb
-  std::unique_ptr<dao::Database> TowerSiteDatabase;   // tower site database A
-  std::unique_ptr<dao::Recordset> QueryRecordset;     // snapshot of QueryText
+  std::int16_t TowerFound = 0;                         // 1 when the last tower fetch found a record
+  std::int16_t ArrayFound = 0;                         // 1 when the last array fetch found a record
+  std::string CurrentFileNumber;                       // file number of the current query row
+  std::string CurrentOwnerKey;                         // owner key of the current query row
+  std::string QueryText;                               // the SQL of the open snapshot query
+  std::unique_ptr<dao::Database> OwnerSiteDatabase;    // pylorak.mdb
+  std::unique_ptr<dao::Database> TowerSiteDatabase;    // tower site database A
+  std::unique_ptr<dao::Recordset> QueryRecordset;      // snapshot of QueryText
   std::unique_ptr<dao::Recordset> SiteOwnerRecordset;  // AntSiteOwner
   std::unique_ptr<dao::Recordset> SiteInfoRecordset;   // AntSiteInfo
   std::unique_ptr<dao::Recordset> EnOLookupRecordset;  // RegEnO, for the entity fetch

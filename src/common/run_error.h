@@ -12,27 +12,31 @@ namespace pylorak {
 
 // Error numbers of the program's own failures (the engine's are in engine/engine_error.h).
 enum RunErrorNumber : int {
-  kErrOverflow = 6,              // "Overflow"
-  kErrOutOfStringSpace = 14,     // "Out of string space"
-  kErrSubscriptOutOfRange = 9,   // "Subscript out of range"
-  kErrFileNotFoundNumber = 53,   // "File not found"
-  kErrDeviceIo = 57,             // "Device I/O error"
-  kErrDiskFull = 61,             // "Disk full"
-  kErrPathFileAccess = 75,       // "Path/File access error"
+  kErrOverflow = 6,             // "Overflow"
+  kErrOutOfStringSpace = 14,    // "Out of string space"
+  kErrSubscriptOutOfRange = 9,  // "Subscript out of range"
+  kErrFileNotFoundNumber = 53,  // "File not found"
+  kErrDeviceIo = 57,            // "Device I/O error"
+  kErrDiskFull = 61,            // "Disk full"
+  kErrPathFileAccess = 75,      // "Path/File access error"
 };
 
 class RunError : public std::runtime_error {
  public:
-  RunError(std::string heading, std::string file, std::int64_t line, std::string field,
-           std::string value, int number, std::string description)
+  RunError(std::string heading, std::string file, std::int64_t line, std::string field, std::string value,
+           int number, std::string description)
       : std::runtime_error(Compose(heading, file, line, field, value, number, description)),
-        heading_(std::move(heading)), file_(std::move(file)), line_(line),
-        field_(std::move(field)), value_(std::move(value)), number_(number),
+        heading_(std::move(heading)),
+        file_(std::move(file)),
+        line_(line),
+        field_(std::move(field)),
+        value_(std::move(value)),
+        number_(number),
         description_(std::move(description)) {}
 
   const std::string& Heading() const { return heading_; }
   const std::string& File() const { return file_; }
-  std::int64_t Line() const { return line_; }  // 0 when no line was being handled
+  std::int64_t Line() const { return line_; }          // 0 when no line was being handled
   const std::string& Field() const { return field_; }  // empty when no field was involved
   const std::string& OffendingValue() const { return value_; }
   int Number() const { return number_; }
@@ -46,9 +50,8 @@ class RunError : public std::runtime_error {
   }
 
  private:
-  static std::string Compose(const std::string& heading, const std::string& file,
-                             std::int64_t line, const std::string& field,
-                             const std::string& value, int number,
+  static std::string Compose(const std::string& heading, const std::string& file, std::int64_t line,
+                             const std::string& field, const std::string& value, int number,
                              const std::string& description) {
     std::string text = heading + "\n";
     if (!file.empty()) text += "File: " + file;

@@ -1,7 +1,7 @@
 #include "common/settings.h"
 
-#include "platform/letter_case.h"
 #include "common/settings_file.h"
+#include "platform/letter_case.h"
 
 namespace pylorak {
 namespace {
@@ -48,15 +48,15 @@ void DeriveDataFolder(Global& g) {
 bool WriteSettingsFromGlobals(const Global& g) {
   bool ok = true;
   for (std::size_t i = 0; i < kSettingsKeys.size(); ++i)
-    ok &= WriteProfileString(kSettingsSection, kSettingsKeys[i].key,
-                             SettingGlobal(g, i), g.IniPath);
+    ok &= WriteProfileString(kSettingsSection, kSettingsKeys[i].key, SettingGlobal(g, i), g.IniPath);
   return ok;
 }
 
 std::string RaPathRefusal(const Global& g) {
-  return "The setting " + std::string(kSettingsKeys[0].key) + " in " + g.IniPath + " is \"" +
-         g.RaInputPath + "\", which does not name the file \"" + std::string(kRaFileName) +
-         "\" or a zip archive of the export.\r\nThe input files are looked for in the folder of that file.\r\n\r\n"
+  return "The setting " + std::string(kSettingsKeys[0].key) + " in " + g.IniPath + " is \"" + g.RaInputPath +
+         "\", which does not name the file \"" + std::string(kRaFileName) +
+         "\" or a zip archive of the export.\r\nThe input files are looked for in the folder of that "
+         "file.\r\n\r\n"
          "Choose it with Setup, Modify File Location.";
 }
 

@@ -17,8 +17,8 @@ inline constexpr std::string_view kSettingsFileName = "pylorak.ini";
 inline constexpr std::string_view kMissingSetting = "NONE";  // value of a key that is missing
 inline constexpr std::size_t kSettingsBufferSize = 100;      // values arrive cut to 99 characters
 inline constexpr std::size_t kLongestSetting = kSettingsBufferSize - 1;
-inline constexpr std::string_view kRaFileName = "ra.dat";    // its folder holds all input files
-inline constexpr std::string_view kZipExtension = ".zip";    // or the export's zip archive
+inline constexpr std::string_view kRaFileName = "ra.dat";  // its folder holds all input files
+inline constexpr std::string_view kZipExtension = ".zip";  // or the export's zip archive
 
 struct SettingsKey {
   std::string_view key;

@@ -83,9 +83,8 @@ std::string Cut(std::string_view v, std::size_t bufferSize) {
 
 }  // namespace
 
-std::string GetProfileString(std::string_view section, std::string_view key,
-                             std::string_view defaultValue, std::size_t bufferSize,
-                             const std::string& path) {
+std::string GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                             std::size_t bufferSize, const std::string& path) {
   ParsedFile file;
   if (!ReadLines(path, file)) return Cut(defaultValue, bufferSize);
   bool inSection = false;
@@ -96,8 +95,7 @@ std::string GetProfileString(std::string_view section, std::string_view key,
       continue;
     }
     std::string_view k, v;
-    if (inSection && KeyValue(line, k, v) && EqualsIgnoringCase(k, key))
-      return Cut(Unquote(v), bufferSize);
+    if (inSection && KeyValue(line, k, v) && EqualsIgnoringCase(k, key)) return Cut(Unquote(v), bufferSize);
   }
   return Cut(defaultValue, bufferSize);
 }
@@ -137,7 +135,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
 
   const std::string entry = std::string(key) + "=" + std::string(value);
   std::size_t sectionLine = file.lines.size();  // index of the "[section]" line
-  std::size_t lastEntry = 0;                     // last key line of the section
+  std::size_t lastEntry = 0;                    // last key line of the section
   bool found = false;
   bool inSection = false;
   for (std::size_t i = 0; i < file.lines.size(); ++i) {

@@ -16,9 +16,8 @@ namespace pylorak {
 // The value of `key` in `section` of the file at `path`, or `defaultValue`; at most
 // `bufferSize` - 1 characters of either. The value is the text after the first "=", without
 // surrounding blanks and without one pair of enclosing quotes.
-std::string GetProfileString(std::string_view section, std::string_view key,
-                             std::string_view defaultValue, std::size_t bufferSize,
-                             const std::string& path);
+std::string GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                             std::size_t bufferSize, const std::string& path);
 
 // Why the file at `path` cannot be read ("it is a folder", or the system's reason); the empty
 // text when it can be read, or when there is no file at all (every key then has its default).

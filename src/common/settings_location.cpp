@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/settings.h"
 #include "platform/file_lookup.h"
 #include "platform/letter_case.h"
 #include "platform/platform.h"
-#include "common/settings.h"
 
 namespace pylorak {
 namespace {

@@ -12,7 +12,7 @@ struct SettingsPlaces {
   std::string programFolder;  // the executable's folder
   std::string configFolder;   // the user's configuration folder
   bool programFolderWritable = true;
-  bool ignoresCase = false;   // the file system ignores letter case: paths may be lower-cased
+  bool ignoresCase = false;  // the file system ignores letter case: paths may be lower-cased
 };
 
 // The settings path for these places: the program folder, blanks trimmed (lower-cased only where

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <vector>
 
-#include "common/settings.h"
 #include "common/run_error.h"
+#include "common/settings.h"
 #include "import/export_input.h"
 #include "import/import_step_table.h"
 #include "import/line_reader.h"
@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kChooseAnother = "\r\n\r\nChoose another file with Setup, Modify File Location.";
 constexpr std::string_view kNotStarted = "The command has not been started; no file has been changed.";
-constexpr std::string_view kImportNotStarted = "The import has not been started; no database has been deleted.";
+constexpr std::string_view kImportNotStarted =
+    "The import has not been started; no database has been deleted.";
 
 const ImportStepParams* const kSteps[] = {&kCoStep, &kEnStep, &kHsStep, &kRaStep, &kReStep, &kScStep};
 
@@ -65,7 +66,8 @@ bool Missing(const SettingsFile& f) {
 // "... puts the owner and site database at "<path>"".
 std::string Subject(const Global& g, const SettingsFile& f) {
   std::string text = "The setting " + f.key + " in " + g.IniPath;
-  return text + (f.role.empty() ? " names the file \"" + f.path + "\"" : " puts " + f.role + " at \"" + f.path + "\"");
+  return text + (f.role.empty() ? " names the file \"" + f.path + "\""
+                                : " puts " + f.role + " at \"" + f.path + "\"");
 }
 
 // The files of the settings that the command writes, and those it must leave alone.
@@ -109,7 +111,8 @@ std::string Conflict(const Global& g, const SettingsFile& a, const SettingsFile&
   const SettingsFile& lead = rank(b) > rank(a) ? b : a;
   const SettingsFile& other = &lead == &a ? b : a;
   return Subject(g, lead) +
-         (other.role.empty() ? ", which the setting " + other.key + " names too." : ", which is " + other.role + ".") +
+         (other.role.empty() ? ", which the setting " + other.key + " names too."
+                             : ", which is " + other.role + ".") +
          "\r\n" + std::string(kNotStarted) + std::string(kChooseAnother);
 }
 
@@ -125,8 +128,10 @@ std::string OutputFolderRefusal(const Global& g, const std::vector<SettingsFile>
     if (!f.written) continue;
     if (fs::is_directory(f.path, ec)) return FolderRefusal(g, f, "which is a folder");
     const std::string folder = FolderOf(f.path);
-    if (!fs::is_directory(folder, ec)) return FolderRefusal(g, f, "whose folder " + folder + " does not exist");
-    if (!platform::FolderIsWritable(folder)) return FolderRefusal(g, f, "whose folder " + folder + " cannot be written");
+    if (!fs::is_directory(folder, ec))
+      return FolderRefusal(g, f, "whose folder " + folder + " does not exist");
+    if (!platform::FolderIsWritable(folder))
+      return FolderRefusal(g, f, "whose folder " + folder + " cannot be written");
   }
   return {};
 }
@@ -147,7 +152,8 @@ std::string SettingsFilesRefusal(const Global& g, CommandFiles command) {
   for (const SettingsFile& f : files) {
     if (!f.written || !Missing(f)) continue;
     const std::string why = f.path == kMissingSetting
-                                ? " is missing from " + g.IniPath + ", so the command would write a file named \"" +
+                                ? " is missing from " + g.IniPath +
+                                      ", so the command would write a file named \"" +
                                       std::string(kMissingSetting) + "\" in the current folder."
                                 : " in " + g.IniPath + " is empty: it names no file.";
     return "The setting " + f.key + why + "\r\n" + std::string(kNotStarted) +
@@ -246,7 +252,8 @@ std::string ImportNeedsRefusal(const Global& g) {
   return TemporaryAndOutputRefusal(g, folder);
 }
 
-std::string TowersNeedsRefusal(const Global& g) { return OutputFolderRefusal(g, FilesOf(g, CommandFiles::Towers)); }
-
+std::string TowersNeedsRefusal(const Global& g) {
+  return OutputFolderRefusal(g, FilesOf(g, CommandFiles::Towers));
+}
 
 }  // namespace pylorak

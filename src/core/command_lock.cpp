@@ -18,11 +18,15 @@ bool Missing(const std::error_code& ec) {
 
 // A folder whose lock cannot be taken: without it a second command could delete and re-create
 // the files this one works on, so the command does not start.
-[[noreturn]] void RefuseUnlockable(const std::string& heading, const std::string& folder, const std::string& why) {
+[[noreturn]] void RefuseUnlockable(const std::string& heading, const std::string& folder,
+                                   const std::string& why) {
   throw RunError(heading, folder, 0, "", "", kErrPathFileAccess,
-                 "Path/File access error: the folder '" + folder + "' cannot be locked against other commands of "
-                 "Pylorak (" + why + "). The user needs the right to read the folder; or choose files in "
-                 "another folder in Setup, Modify File Location.");
+                 "Path/File access error: the folder '" + folder +
+                     "' cannot be locked against other commands of "
+                     "Pylorak (" +
+                     why +
+                     "). The user needs the right to read the folder; or choose files in "
+                     "another folder in Setup, Modify File Location.");
 }
 
 }  // namespace
@@ -36,8 +40,10 @@ CommandLock::CommandLock(const std::vector<std::string>& files, const std::strin
     std::filesystem::path folder = std::filesystem::path(file).parent_path();
     if (folder.empty()) folder = ".";
     const std::filesystem::path real = std::filesystem::canonical(folder, ec);
-    if (!ec) folders.insert(real.string());
-    else if (!Missing(ec)) RefuseUnlockable(heading, folder.string(), ec.message());
+    if (!ec)
+      folders.insert(real.string());
+    else if (!Missing(ec))
+      RefuseUnlockable(heading, folder.string(), ec.message());
   }
   for (const std::string& folder : folders) {
     platform::File f;
@@ -51,8 +57,9 @@ CommandLock::CommandLock(const std::vector<std::string>& files, const std::strin
     if (locked.fault == platform::Fault::InUse) {
       held_.clear();
       throw RunError(heading, folder, 0, "", "", dao::kErrFileInUse,
-                     "Could not use '" + folder + "'; file already in use. Another command of Pylorak is "
-                     "working on the files in this folder; run this one when it has finished.");
+                     "Could not use '" + folder +
+                         "'; file already in use. Another command of Pylorak is "
+                         "working on the files in this folder; run this one when it has finished.");
     }
     if (!locked.Ok()) {
       held_.clear();

@@ -4,10 +4,10 @@
 
 #include "common/run_error.h"
 #include "common/settings.h"
-#include "core/command_checks.h"
 #include "common/stop_request.h"
-#include "core/command_lock.h"
 #include "core/code.h"
+#include "core/command_checks.h"
+#include "core/command_lock.h"
 #include "core/startup.h"
 #include "schema/ant_site.h"
 #include "schema/mk_qel_db_s.h"
@@ -41,9 +41,14 @@ void Commands::RunInStatusWindow(Code& code, std::string_view finished) {
 }
 
 MessageBoxSpec Commands::Confirmation() const {
-  return {"If you select YES, all data in this database will be lost !\r\n\r\n"
-          "Do you wish to initilize this file ?",
-          "Initilize " + Trimmed(g_.RegistrationDbPath) + " ?", Buttons::YesNo, Icon::Critical, 2, {}};
+  return {
+      "If you select YES, all data in this database will be lost !\r\n\r\n"
+      "Do you wish to initilize this file ?",
+      "Initilize " + Trimmed(g_.RegistrationDbPath) + " ?",
+      Buttons::YesNo,
+      Icon::Critical,
+      2,
+      {}};
 }
 
 bool Commands::Refuse(const std::string& message) {
@@ -151,7 +156,8 @@ void Commands::MnuSetupModifyFileLocation() {
 
 bool Commands::AskExit() {
   g_.MessageText = "Do you wish to Exit the program ?";
-  if (prompt_.Ask({g_.MessageText, std::string(kProgramTitle), Buttons::YesNoCancel, Icon::Critical, 3, {}}) !=
+  if (prompt_.Ask(
+          {g_.MessageText, std::string(kProgramTitle), Buttons::YesNoCancel, Icon::Critical, 3, {}}) !=
       Answer::Yes)
     return false;
   status_.SetCaption(kMainForm, "lblStatus", "Exiting program . . . .");
@@ -188,8 +194,7 @@ void Commands::ReleaseRun() {
   // Release what the failing step may have left open, so the next command starts clean.
   try {
     if (g_.DBEngine.InTransaction()) g_.DBEngine.Rollback();
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   g_.LogRecordset.reset();
   g_.TheDatabase.reset();
   g_.TheWorkspace = nullptr;

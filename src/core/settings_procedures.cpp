@@ -16,8 +16,9 @@ void Code::ReadSettings() {
     const SettingsKey& key = kSettingsKeys[i];
     std::string& value = SettingGlobal(g_, i);
     // What cannot be read is not opened at all (a pipe in its place would never answer).
-    value = fault.empty() ? GetProfileString(kSettingsSection, key.key, kMissingSetting, std::string::npos, g_.IniPath)
-                          : std::string(kMissingSetting);
+    value = fault.empty()
+                ? GetProfileString(kSettingsSection, key.key, kMissingSetting, std::string::npos, g_.IniPath)
+                : std::string(kMissingSetting);
     if (value.size() > kLongestSetting) {
       if (g_.SettingsRefusal.empty()) g_.SettingsRefusal = LongSettingRefusal(g_, key.key, value.size());
       value.resize(kLongestSetting);

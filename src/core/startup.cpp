@@ -3,8 +3,8 @@
 #include <exception>
 #include <filesystem>
 
-#include "platform/file_lookup.h"
 #include "core/code.h"
+#include "platform/file_lookup.h"
 
 namespace pylorak {
 namespace {
@@ -14,8 +14,7 @@ template <class Step>
 void Skippable(Step step) {
   try {
     step();
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ class FetchAhead {
   std::deque<HandOver> ready_;
   std::vector<HandOver> spent_;  // taken by the walk, for the thread to fill again
   std::size_t rowsAhead_ = 0;
-  bool finished_ = false;  // the thread has handed over its last row
+  bool finished_ = false;       // the thread has handed over its last row
   std::exception_ptr failure_;  // what ended the thread apart from a row's fetches
   bool stopping_ = false;
   bool takerWaiting_ = false;

@@ -30,8 +30,8 @@ Decimal Round(std::string_view shortestText, std::size_t decimals) {
   }
   const std::size_t point = shortestText.find('.');
   std::string intPart(shortestText.substr(0, point));
-  std::string fracPart = point == std::string_view::npos ? std::string()
-                                                         : std::string(shortestText.substr(point + 1));
+  std::string fracPart =
+      point == std::string_view::npos ? std::string() : std::string(shortestText.substr(point + 1));
   const bool roundUp = fracPart.size() > decimals && fracPart[decimals] >= '5';
   fracPart.resize(decimals, '0');
   if (roundUp) {
@@ -124,9 +124,7 @@ std::string Render(const Section& s, const Decimal& d, bool minusSign) {
   };
   for (const Section::Token& t : s.tokens) {
     switch (t.kind) {
-      case Section::Token::Literal:
-        out += t.ch;
-        break;
+      case Section::Token::Literal: out += t.ch; break;
       case Section::Token::IntPlace: {
         writeLeadingDigits();
         const std::ptrdiff_t at = extra + static_cast<std::ptrdiff_t>(intPlace++);
@@ -159,7 +157,8 @@ const std::vector<Section>& PictureSections(std::string_view picture) {
   std::vector<Section> sections;
   for (std::size_t start = 0; sections.size() < 3;) {
     const std::size_t semi = picture.find(';', start);
-    sections.push_back(ParseSection(picture.substr(start, semi == std::string_view::npos ? semi : semi - start)));
+    sections.push_back(
+        ParseSection(picture.substr(start, semi == std::string_view::npos ? semi : semi - start)));
     if (semi == std::string_view::npos) break;
     start = semi + 1;
   }

@@ -10,8 +10,8 @@ namespace pylorak {
 namespace {
 // The fields written, in order; the others of the table stay without a value.
 const std::vector<std::string_view> kOwnerFields = {
-    "StructureOwnerKey", "KovRegNum", "LiceName",  "LiceStreet1", "LicePOB",  "LiceCity",
-    "LiceState",         "LiceZipCode", "LiceCountry", "LicePhone", "LiceEmail", "LiceAttn"};
+    "StructureOwnerKey", "KovRegNum",   "LiceName",    "LiceStreet1", "LicePOB",   "LiceCity",
+    "LiceState",         "LiceZipCode", "LiceCountry", "LicePhone",   "LiceEmail", "LiceAttn"};
 }  // namespace
 
 OwnerRecordBuilder::OwnerRecordBuilder(Global& g, Pump& pump)

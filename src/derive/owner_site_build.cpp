@@ -52,9 +52,8 @@ std::vector<std::string> WalkFileNumbers(dao::Recordset& query, dao::Field& file
 
 // Everything the build opens, in the order it is closed (quiet: after a failure).
 void CloseDatabases(Global& g, bool quiet) {
-  for (auto member : {&Global::SiteOwnerRecordset, &Global::SiteInfoRecordset,
-                      &Global::CoTowerRecordset, &Global::CoArrayRecordset,
-                      &Global::EnOLookupRecordset, &Global::RaLookupRecordset,
+  for (auto member : {&Global::SiteOwnerRecordset, &Global::SiteInfoRecordset, &Global::CoTowerRecordset,
+                      &Global::CoArrayRecordset, &Global::EnOLookupRecordset, &Global::RaLookupRecordset,
                       &Global::LogRecordset, &Global::QueryRecordset}) {
     CloseStep(quiet, [&] { CloseRecordset(g.*member); });
   }
@@ -132,8 +131,9 @@ void Code::BuildOwnerAndSiteTables() {
 
       // The owner key takes the file number of the entity record the lookup found (the same
       // apart from spaces); without one, the row's own.
-      g_.CurrentOwnerKey = OwnerKey(g_.OwnerEntityBuffer.Frn, g_.OwnerEntityBuffer.ZipCode,
-                                    fetches.EntityFound() ? fetches.EntityFileNumber() : g_.CurrentFileNumber);
+      g_.CurrentOwnerKey =
+          OwnerKey(g_.OwnerEntityBuffer.Frn, g_.OwnerEntityBuffer.ZipCode,
+                   fetches.EntityFound() ? fetches.EntityFileNumber() : g_.CurrentFileNumber);
       // A key handed over before is in its table by the time this row would be written (or the
       // build has failed): such a row is skipped here, as the writer would skip it.
       if (ownerKeysHanded.insert(g_.CurrentOwnerKey).second)
@@ -151,8 +151,7 @@ void Code::BuildOwnerAndSiteTables() {
         g_.ArrayCoordBuffer.OwnerKey = g_.CurrentOwnerKey;
         if (siteKeysHanded.insert(SiteKey(g_.ArrayCoordBuffer.RegistrationNumberA)).second)
           writes->Hand({true, g_.CurrentFileNumber, sites.ComposeArraySite()});
-        prompt.Ask({std::string(kArrayOnlyMessage), std::string(kProgramTitle), Buttons::OK,
-                    Icon::None, 1,
+        prompt.Ask({std::string(kArrayOnlyMessage), std::string(kProgramTitle), Buttons::OK, Icon::None, 1,
                     "registration " + g_.RecordHeaderBuffer.RegistrationNumber + ", file number " +
                         g_.CurrentFileNumber});
         pump_.DoEvents();

@@ -16,8 +16,8 @@ std::string OwnerKey(std::string_view frn, std::string_view zipCode, std::string
   return key;
 }
 
-std::string OwnerName(std::string_view entityName, std::string_view lastName,
-                      std::string_view firstName, std::string_view mi) {
+std::string OwnerName(std::string_view entityName, std::string_view lastName, std::string_view firstName,
+                      std::string_view mi) {
   if (!entityName.empty()) return std::string(LeftChars(entityName, kOwnerNameChars));
   std::string name(TrimSpaces(lastName));
   name += ", ";

@@ -13,7 +13,7 @@ std::string OwnerKey(std::string_view frn, std::string_view zipCode, std::string
 
 // The first 80 characters of the entity name when it has any (spaces count and stay); otherwise
 // "<last>, <first><mi>" of the trimmed parts, trimmed once more: SMITH, JOHNQ.
-std::string OwnerName(std::string_view entityName, std::string_view lastName,
-                      std::string_view firstName, std::string_view mi);
+std::string OwnerName(std::string_view entityName, std::string_view lastName, std::string_view firstName,
+                      std::string_view mi);
 
 }  // namespace pylorak

@@ -16,9 +16,10 @@ std::string OwnerSiteQueryText() {
   text += "RegCoArray.LatTotalSecA, RegCoArray.LonTotalSecA, ";
   text += "RegCoTower.RegistrationNumberT, RegCoTower.CoordinateTypeT, ";
   text += "RegCoTower.LatTotalSecT, RegCoTower.LonTotalSecT ";
-  text += "FROM ((RegEnO LEFT JOIN RegRa ON RegEnO.FileNumber = RegRa.FileNumber) LEFT JOIN "
-          "RegCoArray ON RegRa.FileNumber = RegCoArray.FileNumberA) LEFT JOIN RegCoTower ON "
-          "RegRa.FileNumber = RegCoTower.FileNumberT ";
+  text +=
+      "FROM ((RegEnO LEFT JOIN RegRa ON RegEnO.FileNumber = RegRa.FileNumber) LEFT JOIN "
+      "RegCoArray ON RegRa.FileNumber = RegCoArray.FileNumberA) LEFT JOIN RegCoTower ON "
+      "RegRa.FileNumber = RegCoTower.FileNumberT ";
   text += "Where (((RegEnO.ContentIndicator) = " + q + "REG" + q + ") And ";
   text += "((RegRa.StatusCode) = " + q + "C" + q + " Or ";
   text += "(RegRa.StatusCode) = " + q + "G" + q + ") And ";

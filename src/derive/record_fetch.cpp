@@ -18,8 +18,8 @@ namespace {
 template <class Buffer>
 struct Slot {
   std::string_view field;
-  std::variant<std::string Buffer::*, std::int16_t Buffer::*, std::int32_t Buffer::*,
-               float Buffer::*, double Buffer::*>
+  std::variant<std::string Buffer::*, std::int16_t Buffer::*, std::int32_t Buffer::*, float Buffer::*,
+               double Buffer::*>
       member;
 };
 
@@ -107,47 +107,52 @@ struct CoordinateLayout {
 using Tower = Global::TowerCoordFields;
 using Array = Global::ArrayCoordFields;
 
-const CoordinateLayout<Tower> kTowerLayout{
-    "RegCoTower", "idxFileNumberT", &Global::CoTowerRecordset, &Global::TowerCoordBuffer, &Global::TowerFound,
-    &Tower::FileNumberT,
-    {{{"RecordTypeT", &Tower::RecordTypeT},
-      {"ContentIndicatorT", &Tower::ContentIndicatorT},
-      {"RegistrationNumberT", &Tower::RegistrationNumberT},
-      {"UniqueSystemIdentifierT", &Tower::UniqueSystemIdentifierT},
-      {"CoordinateTypeT", &Tower::CoordinateTypeT},
-      {"LatDegT", &Tower::LatDegT},
-      {"LatMinT", &Tower::LatMinT},
-      {"LatSecT", &Tower::LatSecT},
-      {"LatDirT", &Tower::LatDirT},
-      {"LatTotalSecT", &Tower::LatTotalSecT},
-      {"LonDegT", &Tower::LonDegT},
-      {"LonMinT", &Tower::LonMinT},
-      {"LonSecT", &Tower::LonSecT},
-      {"LonDirT", &Tower::LonDirT},
-      {"LonTotalSecT", &Tower::LonTotalSecT}}}};
+const CoordinateLayout<Tower> kTowerLayout{"RegCoTower",
+                                           "idxFileNumberT",
+                                           &Global::CoTowerRecordset,
+                                           &Global::TowerCoordBuffer,
+                                           &Global::TowerFound,
+                                           &Tower::FileNumberT,
+                                           {{{"RecordTypeT", &Tower::RecordTypeT},
+                                             {"ContentIndicatorT", &Tower::ContentIndicatorT},
+                                             {"RegistrationNumberT", &Tower::RegistrationNumberT},
+                                             {"UniqueSystemIdentifierT", &Tower::UniqueSystemIdentifierT},
+                                             {"CoordinateTypeT", &Tower::CoordinateTypeT},
+                                             {"LatDegT", &Tower::LatDegT},
+                                             {"LatMinT", &Tower::LatMinT},
+                                             {"LatSecT", &Tower::LatSecT},
+                                             {"LatDirT", &Tower::LatDirT},
+                                             {"LatTotalSecT", &Tower::LatTotalSecT},
+                                             {"LonDegT", &Tower::LonDegT},
+                                             {"LonMinT", &Tower::LonMinT},
+                                             {"LonSecT", &Tower::LonSecT},
+                                             {"LonDirT", &Tower::LonDirT},
+                                             {"LonTotalSecT", &Tower::LonTotalSecT}}}};
 
-const CoordinateLayout<Array> kArrayLayout{
-    "RegCoArray", "idxFileNumberA", &Global::CoArrayRecordset, &Global::ArrayCoordBuffer, &Global::ArrayFound,
-    &Array::FileNumberA,
-    {{{"RecordTypeA", &Array::RecordTypeA},
-      {"ContentIndicatorA", &Array::ContentIndicatorA},
-      {"RegistrationNumberA", &Array::RegistrationNumberA},
-      {"UniqueSystemIdentifierA", &Array::UniqueSystemIdentifierA},
-      {"CoordinateTypeA", &Array::CoordinateTypeA},
-      {"LatDegA", &Array::LatDegA},
-      {"LatMinA", &Array::LatMinA},
-      {"LatSecA", &Array::LatSecA},
-      {"LatDirA", &Array::LatDirA},
-      {"LatTotalSecA", &Array::LatTotalSecA},
-      {"LonDegA", &Array::LonDegA},
-      {"LonMinA", &Array::LonMinA},
-      {"LonSecA", &Array::LonSecA},
-      {"LonDirA", &Array::LonDirA},
-      {"LonTotalSecA", &Array::LonTotalSecA}}}};
+const CoordinateLayout<Array> kArrayLayout{"RegCoArray",
+                                           "idxFileNumberA",
+                                           &Global::CoArrayRecordset,
+                                           &Global::ArrayCoordBuffer,
+                                           &Global::ArrayFound,
+                                           &Array::FileNumberA,
+                                           {{{"RecordTypeA", &Array::RecordTypeA},
+                                             {"ContentIndicatorA", &Array::ContentIndicatorA},
+                                             {"RegistrationNumberA", &Array::RegistrationNumberA},
+                                             {"UniqueSystemIdentifierA", &Array::UniqueSystemIdentifierA},
+                                             {"CoordinateTypeA", &Array::CoordinateTypeA},
+                                             {"LatDegA", &Array::LatDegA},
+                                             {"LatMinA", &Array::LatMinA},
+                                             {"LatSecA", &Array::LatSecA},
+                                             {"LatDirA", &Array::LatDirA},
+                                             {"LatTotalSecA", &Array::LatTotalSecA},
+                                             {"LonDegA", &Array::LonDegA},
+                                             {"LonMinA", &Array::LonMinA},
+                                             {"LonSecA", &Array::LonSecA},
+                                             {"LonDirA", &Array::LonDirA},
+                                             {"LonTotalSecA", &Array::LonTotalSecA}}}};
 
 template <class Buffer>
-void FetchCoordinates(Global& g, Pump& pump, FieldBinding& binding,
-                      const CoordinateLayout<Buffer>& layout) {
+void FetchCoordinates(Global& g, Pump& pump, FieldBinding& binding, const CoordinateLayout<Buffer>& layout) {
   static const std::vector<std::string_view> names = NamesOf(layout.slots);  // one layout per buffer
   dao::Recordset& rs = OpenRecordsetOf(g.*layout.recordset, layout.table);
   Buffer& buffer = g.*layout.buffer;
@@ -189,28 +194,33 @@ struct RecordLayout {
   std::array<Slot<Buffer>, N> slots;
 };
 
-const RecordLayout<Entity, 16> kEntityLayout{
-    "RegEnO", "idxFileNumber", "QelEn record not found", &Global::EnOLookupRecordset,
-    &Global::OwnerEntityBuffer,
-    {{{"EntityType", &Entity::EntityType},
-      {"LicenseeId", &Entity::LicenseeId},
-      {"EntityName", &Entity::EntityName},
-      {"FirstName", &Entity::FirstName},
-      {"mi", &Entity::mi},
-      {"LastName", &Entity::LastName},
-      {"Suffix", &Entity::Suffix},
-      {"Phone", &Entity::Phone},
-      {"InternetAddress", &Entity::InternetAddress},
-      {"StreetAddress", &Entity::StreetAddress},
-      {"PoBox", &Entity::PoBox},
-      {"City", &Entity::City},
-      {"State", &Entity::State},
-      {"ZipCode", &Entity::ZipCode},
-      {"Attention", &Entity::Attention},
-      {"Frn", &Entity::Frn}}}};
+const RecordLayout<Entity, 16> kEntityLayout{"RegEnO",
+                                             "idxFileNumber",
+                                             "QelEn record not found",
+                                             &Global::EnOLookupRecordset,
+                                             &Global::OwnerEntityBuffer,
+                                             {{{"EntityType", &Entity::EntityType},
+                                               {"LicenseeId", &Entity::LicenseeId},
+                                               {"EntityName", &Entity::EntityName},
+                                               {"FirstName", &Entity::FirstName},
+                                               {"mi", &Entity::mi},
+                                               {"LastName", &Entity::LastName},
+                                               {"Suffix", &Entity::Suffix},
+                                               {"Phone", &Entity::Phone},
+                                               {"InternetAddress", &Entity::InternetAddress},
+                                               {"StreetAddress", &Entity::StreetAddress},
+                                               {"PoBox", &Entity::PoBox},
+                                               {"City", &Entity::City},
+                                               {"State", &Entity::State},
+                                               {"ZipCode", &Entity::ZipCode},
+                                               {"Attention", &Entity::Attention},
+                                               {"Frn", &Entity::Frn}}}};
 
 const RecordLayout<Registration, 33> kRegistrationLayout{
-    "RegRa", "idxFileNumber", "QelRA record not found", &Global::RaLookupRecordset,
+    "RegRa",
+    "idxFileNumber",
+    "QelRA record not found",
+    &Global::RaLookupRecordset,
     &Global::RegistrationBuffer,
     {{{"ApplicationPurpose", &Registration::ApplicationPurpose},
       {"PreviousPurpose", &Registration::PreviousPurpose},

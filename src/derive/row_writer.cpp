@@ -9,8 +9,7 @@ namespace {
 void RollbackQuietly(dao::DBEngine& engine) noexcept {
   try {
     if (engine.InTransaction()) engine.Rollback();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 }  // namespace

@@ -10,10 +10,15 @@ namespace pylorak {
 namespace {
 
 // The fields written, in order; the others of the table stay without a value.
-const std::vector<std::string_view> kSiteFields = {
-    "AntSiteKey", "StructureOwnerKey", "TowerArrayFlag", "TowerReg", "StructureType", "Street",
-    "City",       "State",             "LatDMS",         "LatSec",   "LonDMS",        "LonSec",
-    "HorizDatum", "Nepa",              "GrEl",           "HgtStructure", "HgtToTip"};
+const std::vector<std::string_view> kSiteFields = {"AntSiteKey",     "StructureOwnerKey",
+                                                   "TowerArrayFlag", "TowerReg",
+                                                   "StructureType",  "Street",
+                                                   "City",           "State",
+                                                   "LatDMS",         "LatSec",
+                                                   "LonDMS",         "LonSec",
+                                                   "HorizDatum",     "Nepa",
+                                                   "GrEl",           "HgtStructure",
+                                                   "HgtToTip"};
 
 // Where a builder finds its coordinates, and whether it formats the totals as a tower site.
 template <class Buffer>
@@ -37,17 +42,35 @@ struct CoordinateSource {
 using Tower = Global::TowerCoordFields;
 using Array = Global::ArrayCoordFields;
 
-const CoordinateSource<Tower> kTowerSource{
-    &Global::TowerCoordBuffer, true,          &Tower::RegistrationNumberT, &Tower::CoordinateTypeT,
-    &Tower::LatDirT,           &Tower::LatDegT, &Tower::LatMinT,          &Tower::LatSecT,
-    &Tower::LatTotalSecT,      &Tower::LonDirT, &Tower::LonDegT,          &Tower::LonMinT,
-    &Tower::LonSecT,           &Tower::LonTotalSecT};
+const CoordinateSource<Tower> kTowerSource{&Global::TowerCoordBuffer,
+                                           true,
+                                           &Tower::RegistrationNumberT,
+                                           &Tower::CoordinateTypeT,
+                                           &Tower::LatDirT,
+                                           &Tower::LatDegT,
+                                           &Tower::LatMinT,
+                                           &Tower::LatSecT,
+                                           &Tower::LatTotalSecT,
+                                           &Tower::LonDirT,
+                                           &Tower::LonDegT,
+                                           &Tower::LonMinT,
+                                           &Tower::LonSecT,
+                                           &Tower::LonTotalSecT};
 
-const CoordinateSource<Array> kArraySource{
-    &Global::ArrayCoordBuffer, false,         &Array::RegistrationNumberA, &Array::CoordinateTypeA,
-    &Array::LatDirA,           &Array::LatDegA, &Array::LatMinA,          &Array::LatSecA,
-    &Array::LatTotalSecA,      &Array::LonDirA, &Array::LonDegA,          &Array::LonMinA,
-    &Array::LonSecA,           &Array::LonTotalSecA};
+const CoordinateSource<Array> kArraySource{&Global::ArrayCoordBuffer,
+                                           false,
+                                           &Array::RegistrationNumberA,
+                                           &Array::CoordinateTypeA,
+                                           &Array::LatDirA,
+                                           &Array::LatDegA,
+                                           &Array::LatMinA,
+                                           &Array::LatSecA,
+                                           &Array::LatTotalSecA,
+                                           &Array::LonDirA,
+                                           &Array::LonDegA,
+                                           &Array::LonMinA,
+                                           &Array::LonSecA,
+                                           &Array::LonTotalSecA};
 
 }  // namespace
 
@@ -73,11 +96,11 @@ ComposedRow SiteRecordBuilder::Compose(const Layout& source) const {
   values.push_back(dao::Value(r.StructureStreetAddress));
   values.push_back(dao::Value(r.StructureCity));
   values.push_back(dao::Value(r.StructureStateCode));
-  values.push_back(dao::Value(
-      PositionText(c.*source.latDir, c.*source.latDeg, c.*source.latMin, c.*source.latSec)));
+  values.push_back(
+      dao::Value(PositionText(c.*source.latDir, c.*source.latDeg, c.*source.latMin, c.*source.latSec)));
   values.push_back(total(c.*source.latTotal, kLatTotalSecPicture));
-  values.push_back(dao::Value(
-      PositionText(c.*source.lonDir, c.*source.lonDeg, c.*source.lonMin, c.*source.lonSec)));
+  values.push_back(
+      dao::Value(PositionText(c.*source.lonDir, c.*source.lonDeg, c.*source.lonMin, c.*source.lonSec)));
   values.push_back(total(c.*source.lonTotal, kLonTotalSecPicture));
   values.push_back(dao::Value("NAD83"));
   values.push_back(dao::Value(r.NepaFlag));

@@ -34,8 +34,7 @@ template <class CloseAll>
 void DiscardAndClose(Global& g, CloseAll closeAll) noexcept {
   try {
     if (g.DBEngine.InTransaction()) g.DBEngine.Rollback();
-  } catch (...) {
-  }
+  } catch (...) {}
   closeAll(true);
 }
 
@@ -48,8 +47,7 @@ void CloseStep(bool quiet, Close close) {
   }
   try {
     close();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 }  // namespace pylorak

@@ -6,8 +6,8 @@
 //
 // A failed write stops the writing: the rows handed over after it are dropped, and the failure
 // comes back from the Hand that next hands rows over, or from Drain, with the file number of the
-// row that failed put into the string given to the constructor. The walk drains before a message box and at its end, so
-// that no message and no later step comes before the rows of the registrations walked before it
+// row that failed put into the string given to the constructor. The walk drains before a message box and at
+// its end, so that no message and no later step comes before the rows of the registrations walked before it
 // (or their failure).
 //
 // Without a thread (none could be started) each row is written when it is handed over.
@@ -54,9 +54,9 @@ class WriteBehind {
   static constexpr std::size_t kRowsPerHandOver = 256;
   static constexpr std::size_t kMaxRowsInFlight = 4096;
 
-  void Run();               // body of the writing thread
-  void HandOver();          // moves the queued rows to the writing thread
-  void ThrowIfFailed();     // rethrows the failure of a write, once
+  void Run();            // body of the writing thread
+  void HandOver();       // moves the queued rows to the writing thread
+  void ThrowIfFailed();  // rethrows the failure of a write, once
   void YieldOwed();
 
   Write write_;
@@ -66,13 +66,13 @@ class WriteBehind {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Row> handed_;        // handed over, not taken by the writing thread yet
-  std::size_t inFlight_ = 0;       // handed over and not written yet
+  std::vector<Row> handed_;   // handed over, not taken by the writing thread yet
+  std::size_t inFlight_ = 0;  // handed over and not written yet
   std::size_t yieldsOwed_ = 0;
   bool stopping_ = false;
-  bool writerWaiting_ = false;     // the writing thread sleeps until rows are handed over
-  bool failed_ = false;            // a write failed: nothing more is written
-  std::exception_ptr failure_;     // that failure, until it is rethrown
+  bool writerWaiting_ = false;  // the writing thread sleeps until rows are handed over
+  bool failed_ = false;         // a write failed: nothing more is written
+  std::exception_ptr failure_;  // that failure, until it is rethrown
   std::string failureFileNumber_;
   std::thread writing_;
 };

@@ -31,7 +31,6 @@
 #include "engine/jet/table_copy.h"
 #include "platform/platform.h"
 
-
 namespace dao {
 namespace {
 
@@ -213,8 +212,10 @@ bool DBEngine::Compact(const std::string& source, const std::string& destination
       from.SetCacheLimits(kSourceCleanPages, kSourceCleanPages);
       to.SetCacheLimits(kCopyCleanPages, kCopyDirtyPages);
       for (std::size_t i = 0; i < tables.size(); ++i) {
-        if (asStored[i]) jet::CopyTableRows(from, *ins[i], to, *outs[i]);
-        else CopyRows(*src, *dst, tables[i]->Name());
+        if (asStored[i])
+          jet::CopyTableRows(from, *ins[i], to, *outs[i]);
+        else
+          CopyRows(*src, *dst, tables[i]->Name());
       }
       dst->Close();
     }

@@ -6,8 +6,8 @@
 #include "engine/jet/catalog.h"
 #include "engine/jet/errors.h"
 #include "engine/jet/text_codec.h"
-#include "engine/sql/snapshot.h"
 #include "engine/row_preparer.h"
+#include "engine/sql/snapshot.h"
 #include "engine/table_recordset.h"
 
 namespace dao {
@@ -76,7 +76,8 @@ template class Collection<Index>;
 template class Collection<TableDef>;
 
 void FieldCollection::Append(Field& f) {
-  if (owner_ && owner_->appended_) NotSupported("Fields cannot be added to a table that is already appended.");
+  if (owner_ && owner_->appended_)
+    NotSupported("Fields cannot be added to a table that is already appended.");
   if (Find(f.Name())) {
     EngineError e(3191, "Cannot define field more than once.");
     e.field = f.Name();
@@ -86,7 +87,8 @@ void FieldCollection::Append(Field& f) {
 }
 
 void IndexCollection::Append(Index& i) {
-  if (owner_ && owner_->appended_) NotSupported("Indexes cannot be added to a table that is already appended.");
+  if (owner_ && owner_->appended_)
+    NotSupported("Indexes cannot be added to a table that is already appended.");
   if (Find(i.Name())) {
     EngineError e(3284, "Index already exists.");
     throw e;
@@ -114,8 +116,11 @@ Field& TableDef::CreateField(std::string_view name, DataType type, int size) {
         throw e;
       }
       break;
-    case dbMemo: case dbLongBinary: stored = 0; break;
-    case dbBinary: if (size <= 0 || size > 255) stored = 255; break;
+    case dbMemo:
+    case dbLongBinary: stored = 0; break;
+    case dbBinary:
+      if (size <= 0 || size > 255) stored = 255;
+      break;
     default: stored = jet::FixedSize(ToColumnType(type)); break;
   }
   ownedFields_.push_back(std::make_unique<Field>(std::string(name), type, stored));
@@ -214,8 +219,10 @@ void Database::Impl::Commit() {
   pendingCount = 0;
   for (std::size_t i = 0; i < n; ++i) {
     PendingRow& row = pending[i];
-    if (row.isPrepared) jet->AppendPreparedRow(*row.table, row.prepared);
-    else jet->AppendRow(*row.table, row.values, &row.assigned);
+    if (row.isPrepared)
+      jet->AppendPreparedRow(*row.table, row.prepared);
+    else
+      jet->AppendRow(*row.table, row.values, &row.assigned);
   }
 }
 
@@ -304,8 +311,10 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view source, Reco
   if (type != dbOpenTable) NotSupported();
   jet::Table* t = impl_->jet->FindTable(source);
   if (!t) {
-    EngineError e(kErrTableNotFound, "The Microsoft Jet database engine cannot find the input table or query '" +
-                                         std::string(source) + "'.  Make sure it exists and that its name is spelled correctly.");
+    EngineError e(kErrTableNotFound,
+                  "The Microsoft Jet database engine cannot find the input table or query '" +
+                      std::string(source) +
+                      "'.  Make sure it exists and that its name is spelled correctly.");
     e.table = std::string(source);
     e.file = Name();
     throw e;
@@ -403,7 +412,8 @@ void DBEngine::BeginTrans() {
 
 void DBEngine::CommitTrans() {
   if (!inTransaction_)
-    throw EngineError(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
+    throw EngineError(3034,
+                      "You tried to commit or rollback a transaction without first beginning a transaction.");
   inTransaction_ = false;
   // Every database's rows are stored even if one of them fails; the first failure is reported.
   std::exception_ptr first;
@@ -423,7 +433,8 @@ void DBEngine::CommitTrans() {
 
 void DBEngine::Rollback() {
   if (!inTransaction_)
-    throw EngineError(3034, "You tried to commit or rollback a transaction without first beginning a transaction.");
+    throw EngineError(3034,
+                      "You tried to commit or rollback a transaction without first beginning a transaction.");
   inTransaction_ = false;
   for (Database* db : workspace_.open_) db->impl_->Discard();
 }

@@ -27,13 +27,25 @@ struct PreparedRow;
 
 namespace dao {
 
-class RowPreparer;                  // row_preparer.h
+class RowPreparer;  // row_preparer.h
 using PreparedRow = jet::PreparedRow;
 
 enum DataType : int {
-  dbBoolean = 1, dbByte = 2, dbInteger = 3, dbLong = 4, dbCurrency = 5, dbSingle = 6, dbDouble = 7,
-  dbDate = 8, dbBinary = 9, dbText = 10, dbLongBinary = 11, dbMemo = 12, dbGUID = 15,
-  dbNumeric = 19, dbComplex = 101,
+  dbBoolean = 1,
+  dbByte = 2,
+  dbInteger = 3,
+  dbLong = 4,
+  dbCurrency = 5,
+  dbSingle = 6,
+  dbDouble = 7,
+  dbDate = 8,
+  dbBinary = 9,
+  dbText = 10,
+  dbLongBinary = 11,
+  dbMemo = 12,
+  dbGUID = 15,
+  dbNumeric = 19,
+  dbComplex = 101,
 };
 
 enum RecordsetType : int { dbOpenTable = 1, dbOpenSnapshot = 4 };
@@ -54,14 +66,14 @@ class Field {
 
   const std::string& Name() const { return name_; }
   DataType Type() const { return type_; }
-  int Size() const { return size_; }  // characters for dbText, bytes of storage otherwise
+  int Size() const { return size_; }                // characters for dbText, bytes of storage otherwise
   int OrdinalPosition() const { return ordinal_; }  // the column number, for recordset fields
   bool AllowZeroLength = false;
 
   // Recordset fields only (EngineError 3251 otherwise).
   const dao::Value& GetValue() const;
   const dao::Value& Value() const { return GetValue(); }
-  Field& operator=(const dao::Value& v);  // assigns to the new row (after AddNew)
+  Field& operator=(const dao::Value& v);    // assigns to the new row (after AddNew)
   void SetText(std::string_view text);      // the same for a text, without a Value in between
   void AppendChunk(std::string_view text);  // memo fields of the new row
 
@@ -125,7 +137,7 @@ class TableDef {
   FieldCollection Fields;
   IndexCollection Indexes;
 
-  bool IsSystem() const;  // MSys* tables and other system objects
+  bool IsSystem() const;             // MSys* tables and other system objects
   std::int64_t RecordCount() const;  // rows stored, for appended tables
 
   // Engine internals: the objects created on this definition.
@@ -183,8 +195,8 @@ class Recordset {
   Field& Fields(int ordinal);
   int FieldCount() const { return static_cast<int>(fields_.size()); }
 
-  virtual void AddNew();   // table type: starts a new row, every field Null
-  virtual void Update();   // table type: stores the new row
+  virtual void AddNew();  // table type: starts a new row, every field Null
+  virtual void Update();  // table type: stores the new row
   virtual void MoveFirst() = 0;
   virtual void MoveNext() = 0;
   virtual void MoveLast() = 0;
@@ -247,8 +259,7 @@ class DBEngine {
 
   // Writes a compacted copy of the closed database source to the new file destination.
   // Fails, touching nothing, when destination exists or source is open.
-  void CompactDatabase(const std::string& source, const std::string& destination,
-                       std::string_view locale);
+  void CompactDatabase(const std::string& source, const std::string& destination, std::string_view locale);
   // As CompactDatabase, but when the copy would be the source as it stands, byte for byte (it
   // holds nothing compaction drops), the source is only read through, every row as the copy
   // would read it, and nothing is written: then false. True when destination was written.

@@ -34,8 +34,8 @@ struct Database::Impl {
   bool InTransaction() const;
   // The next slot for a row of table in the open transaction (its old buffers kept).
   PendingRow& NextPending(jet::Table& table);
-  void Commit();    // stores the pending rows
-  void Discard();   // drops them
+  void Commit();   // stores the pending rows
+  void Discard();  // drops them
   // The TableDef objects of the file's tables (after open or Refresh).
   void SyncTableDefs(Database& db);
 };

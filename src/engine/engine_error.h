@@ -12,23 +12,25 @@ namespace dao {
 
 // DAO error numbers the engine raises. Descriptions are DAO's own texts.
 enum ErrorNumber : int {
-  kErrDataTypeConversion = 3421,   // "Data type conversion error."
-  kErrItemNotFound = 3265,         // "Item not found in this collection."
-  kErrFileNotFound = 3024,         // "Could not find file '<path>'."
-  kErrFileExists = 3204,           // "Database already exists."
-  kErrNotADatabase = 3343,         // "Unrecognized database format '<path>'."
-  kErrTableNotFound = 3078,        // "The Microsoft Jet database engine cannot find the input table or query '<name>'..."
-  kErrFieldTooSmall = 3163,        // "The field is too small to accept the amount of data you attempted to add."
-  kErrNumericOverflow = 3349,      // "Numeric field overflow."
-  kErrFileInUse = 3045,            // "Could not use '<path>'; file already in use."
-  kErrCorrupt = 3049,              // "Cannot open database '<path>'. It may not be a database ..., or the file may be corrupt."
-  kErrNoCurrentRecord = 3021,      // "No current record."
-  kErrUpdateWithoutAddNew = 3020,  // "Update or CancelUpdate without AddNew or Edit."
-  kErrObjectExists = 3010,         // "Table '<name>' already exists."
-  kErrOperationNotSupported = 3251,// "Operation is not supported for this type of object."
-  kErrSqlSyntax = 3000,            // a query text the engine does not understand (description says what)
-  kErrDiskIo = 3043,               // "Disk or network error."
-  kErrIndexNotFound = 3800,        // "'<name>' is not an index in this table."
+  kErrDataTypeConversion = 3421,  // "Data type conversion error."
+  kErrItemNotFound = 3265,        // "Item not found in this collection."
+  kErrFileNotFound = 3024,        // "Could not find file '<path>'."
+  kErrFileExists = 3204,          // "Database already exists."
+  kErrNotADatabase = 3343,        // "Unrecognized database format '<path>'."
+  kErrTableNotFound =
+      3078,  // "The Microsoft Jet database engine cannot find the input table or query '<name>'..."
+  kErrFieldTooSmall = 3163,    // "The field is too small to accept the amount of data you attempted to add."
+  kErrNumericOverflow = 3349,  // "Numeric field overflow."
+  kErrFileInUse = 3045,        // "Could not use '<path>'; file already in use."
+  kErrCorrupt =
+      3049,  // "Cannot open database '<path>'. It may not be a database ..., or the file may be corrupt."
+  kErrNoCurrentRecord = 3021,        // "No current record."
+  kErrUpdateWithoutAddNew = 3020,    // "Update or CancelUpdate without AddNew or Edit."
+  kErrObjectExists = 3010,           // "Table '<name>' already exists."
+  kErrOperationNotSupported = 3251,  // "Operation is not supported for this type of object."
+  kErrSqlSyntax = 3000,              // a query text the engine does not understand (description says what)
+  kErrDiskIo = 3043,                 // "Disk or network error."
+  kErrIndexNotFound = 3800,          // "'<name>' is not an index in this table."
 };
 
 // How a damaged page is described where the file is not known yet (then "page N: what.").
@@ -66,10 +68,8 @@ class EngineError : public std::runtime_error {
       case kErrCorrupt:
       case kErrNotADatabase:
       case kErrFileInUse:
-      case kErrFileNotFound:
-        return !file.empty();
-      default:
-        return false;
+      case kErrFileNotFound: return !file.empty();
+      default: return false;
     }
   }
   // Names the database path where nothing more exact is known yet. A damaged-file error (3049)
@@ -79,7 +79,8 @@ class EngineError : public std::runtime_error {
     file = path;
     if (number_ != kErrCorrupt || description_.rfind("Cannot open database", 0) == 0) return;
     std::string_view detail = description_;
-    if (detail.substr(0, kCorruptPageText.size()) == kCorruptPageText) detail.remove_prefix(kCorruptPageText.size());
+    if (detail.substr(0, kCorruptPageText.size()) == kCorruptPageText)
+      detail.remove_prefix(kCorruptPageText.size());
     EngineError named(number_, CorruptFileText(path) + " (" + std::string(detail) + ")");
     named.file = file;
     named.table = table;

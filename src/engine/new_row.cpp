@@ -3,7 +3,9 @@
 namespace dao {
 
 NewRow::NewRow(std::vector<ColumnTarget> targets, std::vector<std::string> names)
-    : targets_(std::move(targets)), names_(std::move(names)), values_(targets_.size()),
+    : targets_(std::move(targets)),
+      names_(std::move(names)),
+      values_(targets_.size()),
       assigned_(targets_.size(), 0) {}
 
 void NewRow::Clear() { assigned_.assign(assigned_.size(), 0); }
@@ -25,8 +27,10 @@ void NewRow::AppendChunk(std::size_t i, std::string_view text) {
     throw e;
   }
   // In place: the slot keeps its storage from row to row.
-  if (!assigned_[i] || !values_[i].IsText()) values_[i].SetText(text);
-  else values_[i].AppendText(text);
+  if (!assigned_[i] || !values_[i].IsText())
+    values_[i].SetText(text);
+  else
+    values_[i].AppendText(text);
   assigned_[i] = 1;
 }
 

@@ -28,7 +28,9 @@ class RowPreparer {
   void AddNew() { row_.Clear(); }
   void SetValue(int ordinal, const Value& v) { row_.Set(static_cast<std::size_t>(ordinal), v); }
   void SetText(int ordinal, std::string_view text) { row_.SetText(static_cast<std::size_t>(ordinal), text); }
-  void AppendChunk(int ordinal, std::string_view text) { row_.AppendChunk(static_cast<std::size_t>(ordinal), text); }
+  void AppendChunk(int ordinal, std::string_view text) {
+    row_.AppendChunk(static_cast<std::size_t>(ordinal), text);
+  }
 
   // The new row as the table stores it (but for the place of its long values kept aside).
   // Throws what Update would refuse it for.

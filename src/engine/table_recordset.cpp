@@ -41,7 +41,8 @@ TableRecordset::TableRecordset(Database& db, jet::Table& table) : db_(&db), tabl
 }
 
 void TableRecordset::Require() const {
-  if (closed_ || !db_->IsOpen()) throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
+  if (closed_ || !db_->IsOpen())
+    throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
 }
 
 void TableRecordset::AddNew() {
@@ -162,7 +163,9 @@ void TableRecordset::MoveFirst() {
 
 void TableRecordset::MoveLast() {
   MoveFirst();
-  std::size_t n = realIndex_ >= 0 ? db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size() : rows_.size();
+  std::size_t n = realIndex_ >= 0
+                      ? db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size()
+                      : rows_.size();
   pos_ = n == 0 ? 0 : n - 1;
 }
 
@@ -261,14 +264,16 @@ void TableRecordset::Seek(std::string_view comparison, const Value& key) {
     }
   } else if (comparison == ">=" || comparison == ">") {
     std::size_t i = lo;
-    if (comparison == ">") while (i < n && keyAt(i) == k) ++i;
+    if (comparison == ">")
+      while (i < n && keyAt(i) == k) ++i;
     if (i < n) {
       noMatch_ = false;
       pos_ = i;
     }
   } else if (comparison == "<" || comparison == "<=") {
     std::size_t i = lo;
-    if (comparison == "<=") while (i < n && keyAt(i) == k) ++i;
+    if (comparison == "<=")
+      while (i < n && keyAt(i) == k) ++i;
     if (i > 0) {
       noMatch_ = false;
       pos_ = i - 1;
@@ -291,7 +296,8 @@ Value TableRecordset::TakeFieldValue(int ordinal) {
 
 std::size_t TableRecordset::MatchesLeft() const {
   if (closed_ || !positioned_ || realIndex_ < 0 || noMatch_ || deferred_ || pos_ >= matchEnd_) return 0;
-  if (db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size() != matchIndexSize_) return 0;
+  if (db_->impl_->jet->Index(*table_, static_cast<std::size_t>(realIndex_)).Size() != matchIndexSize_)
+    return 0;
   return matchEnd_ - pos_;
 }
 
@@ -347,7 +353,8 @@ void TableRecordset::LoadCurrentCached() const {
 }
 
 jet::Cell TableRecordset::CurrentCell(int ordinal, jet::PageNumber& page) const {
-  if (closed_) throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
+  if (closed_)
+    throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
   LoadCurrentCached();
   page = loadedPage_;
   return layout_.Split(table_->def.columns[static_cast<std::size_t>(ordinal)]);
@@ -357,7 +364,8 @@ const Value& TableRecordset::GetFieldValue(int ordinal) const {
   static const Value kNull;
   auto i = static_cast<std::size_t>(ordinal);
   if (editing_) return newRow_.Assigned()[i] ? newRow_.Values()[i] : kNull;
-  if (closed_) throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
+  if (closed_)
+    throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
   LoadCurrent();
   if (decoded_[i] == 1) return row_[i];
   if (decoded_[i] == 0) {
@@ -365,14 +373,17 @@ const Value& TableRecordset::GetFieldValue(int ordinal) const {
     if (!jet.PageStillCached(loadedPage_, loadedBytes_)) LoadCurrentCached();
     const jet::ColumnDef& c = table_->def.columns[i];
     bool undecodable = false;
-    if (inRow_[i]) jet::DecodeInRowCell(c, layout_.Split(c), loadedPage_, row_[i]);
-    else jet.DecodeCellInto(*table_, i, layout_.Split(c), loadedPage_, row_[i], &undecodable);
+    if (inRow_[i])
+      jet::DecodeInRowCell(c, layout_.Split(c), loadedPage_, row_[i]);
+    else
+      jet.DecodeCellInto(*table_, i, layout_.Split(c), loadedPage_, row_[i], &undecodable);
     decoded_[i] = undecodable ? 2 : 1;
   }
   if (decoded_[i] == 2) {
     const auto& c = table_->def.columns[i];
-    EngineError e(kErrOperationNotSupported,
-                  "Field '" + c.name + "' has a data type this engine cannot read (" + jet::TypeName(c.type) + ").");
+    EngineError e(
+        kErrOperationNotSupported,
+        "Field '" + c.name + "' has a data type this engine cannot read (" + jet::TypeName(c.type) + ").");
     e.table = table_->name;
     e.field = c.name;
     throw e;

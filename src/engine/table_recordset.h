@@ -82,11 +82,11 @@ class TableRecordset final : public Recordset {
   int realIndex_ = -1;
   std::string indexName_;
   bool noMatch_ = false;
-  std::size_t matchEnd_ = 0;  // after a Seek "=" that matched: the end of its run of the key
-  std::size_t matchIndexSize_ = 0;  // the index's size then (a grown index may have shifted)
+  std::size_t matchEnd_ = 0;                // after a Seek "=" that matched: the end of its run of the key
+  std::size_t matchIndexSize_ = 0;          // the index's size then (a grown index may have shifted)
   std::size_t seekHint_ = ~std::size_t{0};  // where the last Seek landed (seeks often go in key order)
-  Value seekValue_;      // the last Seek's key, converted for the column
-  std::string seekKey_;  // and as the index stores it
+  Value seekValue_;                         // the last Seek's key, converted for the column
+  std::string seekKey_;                     // and as the index stores it
   // After a Seek "=" that found its key among the entries sorted so far and in none added
   // since: the row found, whose place in index order is settled (by sorting) only when the
   // position moves on from it.

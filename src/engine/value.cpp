@@ -28,13 +28,17 @@ std::string NumberText(double v, int digits) {
 }  // namespace
 
 void Value::SetText(std::string_view text) {
-  if (std::string* s = std::get_if<std::string>(&data_)) s->assign(text);
-  else data_.emplace<std::string>(text);
+  if (std::string* s = std::get_if<std::string>(&data_))
+    s->assign(text);
+  else
+    data_.emplace<std::string>(text);
 }
 
 void Value::AppendText(std::string_view text) {
-  if (std::string* s = std::get_if<std::string>(&data_)) s->append(text);
-  else data_.emplace<std::string>(text);
+  if (std::string* s = std::get_if<std::string>(&data_))
+    s->append(text);
+  else
+    data_.emplace<std::string>(text);
 }
 
 std::string Value::ToText() const {

@@ -71,7 +71,8 @@ bool ParseNumber(std::string_view text, double& out) {
     if (c >= '0' && c <= '9') {
       digits = true;
       clean.push_back(c);
-    } else if ((c == '+' || c == '-') && (i == b || (exponent && (text[i - 1] == 'e' || text[i - 1] == 'E')))) {
+    } else if ((c == '+' || c == '-') &&
+               (i == b || (exponent && (text[i - 1] == 'e' || text[i - 1] == 'E')))) {
       clean.push_back(c);
     } else if (c == '.' && !point && !exponent) {
       point = true;
@@ -86,7 +87,8 @@ bool ParseNumber(std::string_view text, double& out) {
     }
   }
   if (!digits) return false;
-  if (exponent && (clean.back() == 'e' || clean.back() == 'E' || clean.back() == '+' || clean.back() == '-')) return false;
+  if (exponent && (clean.back() == 'e' || clean.back() == 'E' || clean.back() == '+' || clean.back() == '-'))
+    return false;
   // In the C notation whatever the process's locale (the window program's is the user's, whose
   // decimal mark may be a comma); from_chars takes no leading plus.
   const char* first = clean.data() + (clean.front() == '+' ? 1 : 0);
@@ -117,18 +119,22 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
         // A text never has more UTF-16 units than UTF-8 bytes: only a long one needs counting.
         if (target.type == ColumnType::Text && s.size() > static_cast<std::size_t>(target.characters) &&
             jet::Utf16Length(s) > static_cast<std::size_t>(target.characters))
-          Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.", field);
+          Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.",
+               field);
         dest.SetText(s);
       } else {
         std::string s = value.ToText();
         if (target.type == ColumnType::Text && s.size() > static_cast<std::size_t>(target.characters))
-          Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.", field);
+          Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.",
+               field);
         dest = Value(std::move(s));
       }
       return;
     }
     case ColumnType::Byte: dest = Value(static_cast<std::int16_t>(WholeFrom(value, field, 0, 255))); return;
-    case ColumnType::Integer: dest = Value(static_cast<std::int16_t>(WholeFrom(value, field, -32768, 32767))); return;
+    case ColumnType::Integer:
+      dest = Value(static_cast<std::int16_t>(WholeFrom(value, field, -32768, 32767)));
+      return;
     case ColumnType::Long:
       dest = Value(static_cast<std::int32_t>(WholeFrom(value, field, -2147483648.0, 2147483647.0)));
       return;
@@ -143,9 +149,7 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
       return;
     }
     case ColumnType::Double:
-    case ColumnType::DateTime:
-      dest = Value(NumberFrom(value, field));
-      return;
+    case ColumnType::DateTime: dest = Value(NumberFrom(value, field)); return;
     case ColumnType::Money: {
       double d = NumberFrom(value, field);
       if (std::fabs(d) > 922337203685477.0) Fail(kErrNumericOverflow, "Numeric field overflow.", field);
@@ -157,10 +161,14 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
       if (value.IsText()) {
         const std::string& s = value.AsText();
         double d = 0;
-        if (jet::NamesEqual(s, "True") || jet::NamesEqual(s, "Yes") || jet::NamesEqual(s, "On")) b = true;
-        else if (jet::NamesEqual(s, "False") || jet::NamesEqual(s, "No") || jet::NamesEqual(s, "Off")) b = false;
-        else if (ParseNumber(s, d)) b = d != 0;
-        else Fail(kErrDataTypeConversion, "Data type conversion error.", field);
+        if (jet::NamesEqual(s, "True") || jet::NamesEqual(s, "Yes") || jet::NamesEqual(s, "On"))
+          b = true;
+        else if (jet::NamesEqual(s, "False") || jet::NamesEqual(s, "No") || jet::NamesEqual(s, "Off"))
+          b = false;
+        else if (ParseNumber(s, d))
+          b = d != 0;
+        else
+          Fail(kErrDataTypeConversion, "Data type conversion error.", field);
       } else {
         b = value.ToDouble() != 0;
       }
@@ -172,16 +180,17 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
     case ColumnType::Guid: {
       std::string s = value.IsText() ? value.AsText() : value.ToText();
       if (target.type == ColumnType::Binary && s.size() > static_cast<std::size_t>(target.characters))
-        Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.", field);
+        Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.",
+             field);
       dest = Value(std::move(s));
       return;
     }
-    default:
-      Fail(kErrOperationNotSupported, "Operation is not supported for this type of object.", field);
+    default: Fail(kErrOperationNotSupported, "Operation is not supported for this type of object.", field);
   }
 }
 
-void ConvertTextForColumn(std::string_view text, const ColumnTarget& target, const std::string& field, Value& dest) {
+void ConvertTextForColumn(std::string_view text, const ColumnTarget& target, const std::string& field,
+                          Value& dest) {
   using jet::ColumnType;
   if (target.type != ColumnType::Text && target.type != ColumnType::Memo) {
     ConvertForColumn(Value(text), target, field, dest);
@@ -192,7 +201,8 @@ void ConvertTextForColumn(std::string_view text, const ColumnTarget& target, con
     Fail(3315, "Field '" + field + "' cannot be a zero-length string.", field);
   if (target.type == ColumnType::Text && text.size() > static_cast<std::size_t>(target.characters) &&
       jet::Utf16Length(text) > static_cast<std::size_t>(target.characters))
-    Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.", field);
+    Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.",
+         field);
   dest.SetText(text);
 }
 

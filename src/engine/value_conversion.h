@@ -17,14 +17,16 @@ struct ColumnTarget {
 
 // Converts value into dest (which keeps its storage when it already holds text), in the column's
 // kind (see jet/value_codec.h). Throws EngineError naming the field.
-void ConvertForColumn(const Value& value, const ColumnTarget& target, const std::string& fieldName, Value& dest);
+void ConvertForColumn(const Value& value, const ColumnTarget& target, const std::string& fieldName,
+                      Value& dest);
 
 // Parses text as DAO does for number fields (en-US: spaces around, sign, thousands commas,
 // decimal point, exponent). False when the text is not a number.
 bool ParseNumber(std::string_view text, double& out);
 
 // ConvertForColumn of a text value, without making one for text and memo columns.
-void ConvertTextForColumn(std::string_view text, const ColumnTarget& target, const std::string& fieldName, Value& dest);
+void ConvertTextForColumn(std::string_view text, const ColumnTarget& target, const std::string& fieldName,
+                          Value& dest);
 
 jet::ColumnType ToColumnType(DataType type);
 DataType ToDataType(jet::ColumnType type);

@@ -60,11 +60,14 @@ class Archive {
     }
     return inFolder;
   }
-  std::string Name(zip_int64_t index) const { return zip_get_name(zip_, static_cast<zip_uint64_t>(index), 0); }
+  std::string Name(zip_int64_t index) const {
+    return zip_get_name(zip_, static_cast<zip_uint64_t>(index), 0);
+  }
   std::int64_t Size(zip_int64_t index) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+    if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_SIZE) == 0) {
       Fail("the size of member " + Name(index) + " cannot be read: " + zip_strerror(zip_));
     }
     return static_cast<std::int64_t>(stat.size);

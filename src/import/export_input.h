@@ -19,8 +19,8 @@
 namespace pylorak {
 
 struct ExportInput {
-  std::string path;     // the file on disk, or the archive
-  std::string member;   // the member's name in the archive; empty for a file on disk
+  std::string path;       // the file on disk, or the archive
+  std::string member;     // the member's name in the archive; empty for a file on disk
   std::int64_t size = 0;  // length in bytes (of the member: uncompressed)
 
   bool InArchive() const { return !member.empty(); }

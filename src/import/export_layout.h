@@ -31,7 +31,7 @@ enum class Conversion {
 // A sign rule of a number field, decided by the trimmed text of another piece.
 enum class SignRule {
   None,
-  NegateOnLetter,      // negated when the piece equals the letter (latitude: "S")
+  NegateOnLetter,        // negated when the piece equals the letter (latitude: "S")
   PositiveOnlyOnLetter,  // negated unless the piece equals the letter (longitude: "E")
 };
 
@@ -47,8 +47,8 @@ struct FieldRule {
 };
 
 struct ExportLayout {
-  std::string_view name;  // "described" or "today"
-  int pieces;             // pieces of a well-formed line
+  std::string_view name;              // "described" or "today"
+  int pieces;                         // pieces of a well-formed line
   std::span<const FieldRule> fields;  // in assignment order
 };
 

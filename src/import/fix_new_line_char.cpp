@@ -19,9 +19,9 @@
 #include "core/code.h"
 #include "import/export_input.h"
 #include "import/file_progress.h"
-#include "import/repaired_file.h"
 #include "import/line_reader.h"
 #include "import/piece_text.h"
+#include "import/repaired_file.h"
 #include "platform/platform.h"
 
 namespace pylorak {
@@ -142,8 +142,7 @@ class RepairedFile {
 
 void Code::FixNewLineChar() {
   status_.SetCaption(kStatusForm, "lblStatus",
-                     "Removing erriant NewLine characters from the " + g_.RecordTypeCode +
-                         " data !");
+                     "Removing erriant NewLine characters from the " + g_.RecordTypeCode + " data !");
   g_.BytesRead = 0;
   g_.RecordsRead = 0;
   UpdateFileProgress(g_, status_);
@@ -154,8 +153,8 @@ void Code::FixNewLineChar() {
   const std::string inputName = g_.InputArchivePath.empty()
                                     ? g_.InputFilePath
                                     : ExportInput::Display(g_.InputArchivePath, g_.InputFilePath);
-  LineReader input(OpenExportStream(g_.InputArchivePath, g_.InputFilePath, std::string(kHeading)),
-                   inputName, std::string(kHeading));
+  LineReader input(OpenExportStream(g_.InputArchivePath, g_.InputFilePath, std::string(kHeading)), inputName,
+                   std::string(kHeading));
   g_.TempFileNumber = 2;
   RepairedFile output(g_.DataFolder + std::string(kRepairedFileName));
   g_.CurrentLine.clear();
@@ -164,8 +163,7 @@ void Code::FixNewLineChar() {
   g_.RepairedLineOrigins.push_back({1, 1});
 
   auto overflow = [&] {
-    throw RunError(std::string(kHeading), inputName, input.LineNumber(), "", "",
-                   kErrOverflow, "Overflow");
+    throw RunError(std::string(kHeading), inputName, input.LineNumber(), "", "", kErrOverflow, "Overflow");
   };
   auto add = [&](std::int32_t& counter, std::int64_t amount) {
     const std::int64_t sum = std::int64_t{counter} + amount;

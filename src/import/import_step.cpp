@@ -23,8 +23,7 @@ void ImportStep::Run() {
 
   const auto found = FindExportInput(g_, params_.inputFile, std::string(params_.errorHeading));
   if (!found) {
-    status_.SetCaption(kStatusForm, "lblStatus",
-                       " '" + code + "' data not found!  Exiting subroutine! ");
+    status_.SetCaption(kStatusForm, "lblStatus", " '" + code + "' data not found!  Exiting subroutine! ");
     return;
   }
   sourcePath_ = found->Display();
@@ -50,8 +49,7 @@ void ImportStep::Run() {
     reader_ = std::make_unique<LinePipeline>(
         std::move(readStream), readPath, std::string(params_.errorHeading), SplitLimitOf(params_.layouts),
         LineReader::kBlockSize, std::vector<LineConverter*>{converters_[0].get(), converters_[1].get()});
-    status_.SetCaption(kStatusForm, "lblStatus",
-                       "Processing '" + code + "' data !  Please wait . . . .");
+    status_.SetCaption(kStatusForm, "lblStatus", "Processing '" + code + "' data !  Please wait . . . .");
     g_.CurrentFileSize = Checked(reader_->FileSize());
     status_.SetCaption(kStatusForm, "lblFileSize", FormatCount(g_.CurrentFileSize));
     status_.Refresh(kStatusForm);
@@ -68,7 +66,8 @@ void ImportStep::Run() {
     // A database that cannot be written (a full disk, its largest size, damage) is named
     // itself: the input line was not at fault.
     if (error.IsFileFault()) {
-      throw RunError(std::string(params_.errorHeading), error.file, 0, "", "", error.Number(), error.Description());
+      throw RunError(std::string(params_.errorHeading), error.file, 0, "", "", error.Number(),
+                     error.Description());
     }
     throw RunError(std::string(params_.errorHeading), sourcePath_, line, error.field, "", error.Number(),
                    error.Description());
@@ -102,8 +101,7 @@ void ImportStep::ReadLines() {
     // The bytes counted are the trimmed line in the file's own characters and a CR LF.
     if (!line_.text.empty()) {
       g_.RecordsRead = Checked(std::int64_t{g_.RecordsRead} + 1);
-      g_.BytesRead = Checked(std::int64_t{g_.BytesRead} +
-                             static_cast<std::int64_t>(line_.trimmedBytes) + 2);
+      g_.BytesRead = Checked(std::int64_t{g_.BytesRead} + static_cast<std::int64_t>(line_.trimmedBytes) + 2);
       if (g_.RecordsRead % 100 == 0) {
         UpdateFileProgress(g_, status_);
         pump_.DoEvents();
@@ -181,21 +179,18 @@ void ImportStep::Finish() {
 void ImportStep::CleanUp() noexcept {
   try {
     if (g_.DBEngine.InTransaction()) g_.DBEngine.Rollback();
-  } catch (...) {
-  }
+  } catch (...) {}
   writer_.Close();
   if (g_.LogRecordset) {
     try {
       g_.LogRecordset->Close();
-    } catch (...) {
-    }
+    } catch (...) {}
     g_.LogRecordset.reset();
   }
   if (g_.TheDatabase) {
     try {
       g_.TheDatabase->Close();  // keeps every row committed before the failure
-    } catch (...) {
-    }
+    } catch (...) {}
     g_.TheDatabase.reset();
   }
   if (reader_) reader_->Close();

@@ -31,7 +31,12 @@ class ImportStep {
  public:
   ImportStep(Code& code, Global& g, StatusWindow& status, Prompt& prompt, Pump& pump,
              const ImportStepParams& params)
-      : code_(code), g_(g), status_(status), prompt_(prompt), pump_(pump), params_(params),
+      : code_(code),
+        g_(g),
+        status_(status),
+        prompt_(prompt),
+        pump_(pump),
+        params_(params),
         writer_(g, params) {
     for (auto& converter : converters_) converter = std::make_unique<StepLineConverter>(params);
   }
@@ -62,9 +67,9 @@ class ImportStep {
   // Lines are converted (and their rows prepared) on two threads, one converter each.
   std::array<std::unique_ptr<StepLineConverter>, 2> converters_;
   std::unique_ptr<LinePipeline> reader_;  // reads and splits the lines ahead of storing them
-  std::string sourcePath_;  // the step's own input file, as found (reports name it)
-  bool repaired_ = false;   // the file being read is the repaired temporary file
-  PreparedLine line_;  // the line being stored
+  std::string sourcePath_;                // the step's own input file, as found (reports name it)
+  bool repaired_ = false;                 // the file being read is the repaired temporary file
+  PreparedLine line_;                     // the line being stored
 };
 
 }  // namespace pylorak

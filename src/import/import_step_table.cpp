@@ -19,17 +19,18 @@ constexpr TargetTable kScTables[] = {{"RegSc", "", &Global::ScRecordset, "", tru
 }  // namespace
 
 // The routing piece (6 in CO and EN) is the same in every layout of its file.
-const ImportStepParams kCoStep{"co.dat", "CO", kCoLayouts, kCoTables, 6, "", "CO Reg data!", true,
-                               "Error in polulating Qel Co table"};
-const ImportStepParams kEnStep{"en.dat", "EN", kEnLayouts, kEnTables, 6, "EntityType = ", "EN Reg data!",
-                               false, "Error in polulating Qel En table"};
-const ImportStepParams kHsStep{"hs.dat", "HS", kHsLayouts, kHsTables, 0, "", "HS Reg data!", true,
-                               "Error in polulating Qel Hs table"};
-const ImportStepParams kRaStep{"ra.dat", "RA", kRaLayouts, kRaTables, 0, "", "RA Reg data!", true,
-                               "Error in polulating Qel Ra table"};
-const ImportStepParams kReStep{"re.dat", "RE", kReLayouts, kReTables, 0, "", "RE Reg data!", true,
-                               "Error in polulating Qel Re table"};
-const ImportStepParams kScStep{"sc.dat", "SC", kScLayouts, kScTables, 0, "", "SC Reg data!", true,
-                               "Error in polulating Qel Sc table"};
+const ImportStepParams kCoStep{
+    "co.dat", "CO", kCoLayouts, kCoTables, 6, "", "CO Reg data!", true, "Error in polulating Qel Co table"};
+const ImportStepParams kEnStep{"en.dat",       "EN",  kEnLayouts,
+                               kEnTables,      6,     "EntityType = ",
+                               "EN Reg data!", false, "Error in polulating Qel En table"};
+const ImportStepParams kHsStep{
+    "hs.dat", "HS", kHsLayouts, kHsTables, 0, "", "HS Reg data!", true, "Error in polulating Qel Hs table"};
+const ImportStepParams kRaStep{
+    "ra.dat", "RA", kRaLayouts, kRaTables, 0, "", "RA Reg data!", true, "Error in polulating Qel Ra table"};
+const ImportStepParams kReStep{
+    "re.dat", "RE", kReLayouts, kReTables, 0, "", "RE Reg data!", true, "Error in polulating Qel Re table"};
+const ImportStepParams kScStep{
+    "sc.dat", "SC", kScLayouts, kScTables, 0, "", "SC Reg data!", true, "Error in polulating Qel Sc table"};
 
 }  // namespace pylorak

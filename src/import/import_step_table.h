@@ -22,15 +22,15 @@ struct TargetTable {
 };
 
 struct ImportStepParams {
-  std::string_view inputFile;     // "co.dat"
-  std::string_view code;          // "CO"
+  std::string_view inputFile;             // "co.dat"
+  std::string_view code;                  // "CO"
   std::span<const ExportLayout> layouts;  // the file's layouts, the described one first
-  std::span<const TargetTable> tables;  // in opening order
-  int routePiece;                 // the piece that selects the table; 0: a single table
-  std::string_view unroutedText;  // message box text before the piece, when no table takes it
-  std::string_view logText;       // "CO Reg data!"
-  bool yieldAfterStore;           // yield to the window system after every stored line
-  std::string_view errorHeading;  // "Error in polulating Qel Co table"
+  std::span<const TargetTable> tables;    // in opening order
+  int routePiece;                         // the piece that selects the table; 0: a single table
+  std::string_view unroutedText;          // message box text before the piece, when no table takes it
+  std::string_view logText;               // "CO Reg data!"
+  bool yieldAfterStore;                   // yield to the window system after every stored line
+  std::string_view errorHeading;          // "Error in polulating Qel Co table"
 };
 
 extern const ImportStepParams kCoStep;

@@ -16,10 +16,15 @@ class Cursor {
   explicit Cursor(std::string_view text) : text_(text) { Skip(); }
   bool AtEnd() const { return at_ >= text_.size(); }
   char Peek() const { return AtEnd() ? '\0' : text_[at_]; }
-  void Advance() { ++at_; Skip(); }
+  void Advance() {
+    ++at_;
+    Skip();
+  }
 
  private:
-  void Skip() { while (at_ < text_.size() && Ignored(text_[at_])) ++at_; }
+  void Skip() {
+    while (at_ < text_.size() && Ignored(text_[at_])) ++at_;
+  }
   std::string_view text_;
   std::size_t at_ = 0;
 };
@@ -49,8 +54,14 @@ bool LeadingNumber(std::string_view piece, double& value) {
   if (cur.Peek() == '&') {
     cur.Advance();
     const char kind = cur.Peek();
-    if (kind == 'H' || kind == 'h') { cur.Advance(); return RadixNumber(cur, 16, value); }
-    if (kind == 'O' || kind == 'o') { cur.Advance(); return RadixNumber(cur, 8, value); }
+    if (kind == 'H' || kind == 'h') {
+      cur.Advance();
+      return RadixNumber(cur, 16, value);
+    }
+    if (kind == 'O' || kind == 'o') {
+      cur.Advance();
+      return RadixNumber(cur, 8, value);
+    }
     return true;
   }
   // The number without its ignored characters, in the form from_chars reads. Pieces are short;
@@ -73,11 +84,19 @@ bool LeadingNumber(std::string_view piece, double& value) {
     cur.Advance();
   }
   std::size_t digits = 0;
-  while (cur.Peek() >= '0' && cur.Peek() <= '9') { put(cur.Peek()); cur.Advance(); ++digits; }
+  while (cur.Peek() >= '0' && cur.Peek() <= '9') {
+    put(cur.Peek());
+    cur.Advance();
+    ++digits;
+  }
   if (cur.Peek() == '.') {
     put('.');
     cur.Advance();
-    while (cur.Peek() >= '0' && cur.Peek() <= '9') { put(cur.Peek()); cur.Advance(); ++digits; }
+    while (cur.Peek() >= '0' && cur.Peek() <= '9') {
+      put(cur.Peek());
+      cur.Advance();
+      ++digits;
+    }
   }
   if (digits == 0) return true;  // no digits: 0
   bool negativeExponent = false;
@@ -85,12 +104,18 @@ bool LeadingNumber(std::string_view piece, double& value) {
   if (e == 'E' || e == 'e' || e == 'D' || e == 'd') {
     cur.Advance();
     char sign = '+';
-    if (cur.Peek() == '+' || cur.Peek() == '-') { sign = cur.Peek(); cur.Advance(); }
+    if (cur.Peek() == '+' || cur.Peek() == '-') {
+      sign = cur.Peek();
+      cur.Advance();
+    }
     if (cur.Peek() >= '0' && cur.Peek() <= '9') {
       put('e');
       put(sign);
       negativeExponent = sign == '-';
-      while (cur.Peek() >= '0' && cur.Peek() <= '9') { put(cur.Peek()); cur.Advance(); }
+      while (cur.Peek() >= '0' && cur.Peek() <= '9') {
+        put(cur.Peek());
+        cur.Advance();
+      }
     }
   }
   const char* first = large.empty() ? small : large.data();

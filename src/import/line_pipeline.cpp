@@ -34,7 +34,8 @@ void TextArena::Clear() {
 LinePipeline::LinePipeline(std::unique_ptr<InputStream> stream, const std::string& path,
                            const std::string& heading, int pieceLimit, std::size_t blockSize,
                            std::vector<LineConverter*> converters)
-    : reader_(std::move(stream), path, heading, blockSize), pieceLimit_(pieceLimit),
+    : reader_(std::move(stream), path, heading, blockSize),
+      pieceLimit_(pieceLimit),
       converters_(std::move(converters)),
       fileSize_(reader_.FileSize()) {
   if (converters_.empty()) converters_.push_back(nullptr);
@@ -152,8 +153,8 @@ void LinePipeline::PrepareBatches(LineConverter* converter) {
   }
 }
 
-void LinePipeline::Prepare(const Batch::RawLine& raw, Batch::Part& part, LineConverter* converter, Pieces& scratch,
-                           std::string& utf8) {
+void LinePipeline::Prepare(const Batch::RawLine& raw, Batch::Part& part, LineConverter* converter,
+                           Pieces& scratch, std::string& utf8) {
   // Trimming works on the code page bytes (a space is one byte there and in UTF-8).
   const std::string_view trimmed = StripSpaces(raw.bytes);
   std::string_view text = trimmed;  // an ASCII line is its own UTF-8 text, kept where it was read
@@ -162,8 +163,8 @@ void LinePipeline::Prepare(const Batch::RawLine& raw, Batch::Part& part, LineCon
     AppendCp1252AsUtf8(trimmed, utf8);
     text = part.text.Copy(utf8);
   }
-  Batch::Line line{raw.number, trimmed.size(), text, part.pieces.size(), 0, part.fields.size(), 0,
-                   Batch::kNoRow};
+  Batch::Line line{raw.number, trimmed.size(),     text, part.pieces.size(),
+                   0,          part.fields.size(), 0,    Batch::kNoRow};
   if (!line.text.empty()) {
     SplitPieces(line.text, pieceLimit_, scratch);
     if (converter != nullptr) scratch.count = converter->FitPieces(scratch.piece.data(), scratch.count);
@@ -207,7 +208,8 @@ bool LinePipeline::Next(PreparedLine& out) {
     }
     std::unique_lock lock(mutex_);
     Batch*& slot = prepared_[nextSequence_ % prepared_.size()];
-    preparedReady_.wait(lock, [&] { return slot != nullptr || (readDone_ && nextSequence_ == batchesRead_); });
+    preparedReady_.wait(lock,
+                        [&] { return slot != nullptr || (readDone_ && nextSequence_ == batchesRead_); });
     if (slot == nullptr) {
       finished_ = true;
       if (readError_) std::rethrow_exception(std::exchange(readError_, nullptr));

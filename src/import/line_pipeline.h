@@ -32,7 +32,7 @@ class TextArena {
  public:
   std::string_view Copy(std::string_view text);
   std::size_t Size() const { return used_; }  // bytes stored since Clear
-  void Clear();  // keeps the chunks for reuse
+  void Clear();                               // keeps the chunks for reuse
 
  private:
   struct Chunk {
@@ -64,18 +64,17 @@ class LineConverter {
  public:
   virtual ~LineConverter() = default;
   virtual int FitPieces(std::string_view*, int count) { return count; }
-  virtual void Convert(const PieceView& pieces, TextArena& arena,
-                       std::vector<ConvertedField>& out) = 0;
+  virtual void Convert(const PieceView& pieces, TextArena& arena, std::vector<ConvertedField>& out) = 0;
   virtual bool PrepareRow(const PieceView&, const ConvertedField*, dao::PreparedRow&) { return false; }
 };
 
 struct PreparedLine {
-  std::int64_t number = 0;        // in the file read, from 1
-  std::size_t trimmedBytes = 0;   // length of the trimmed line in the file's own bytes
-  std::string_view text;          // the trimmed line in UTF-8; empty for a blank line
-  PieceView pieces;               // text split on "|" (nothing for a blank line)
+  std::int64_t number = 0;                 // in the file read, from 1
+  std::size_t trimmedBytes = 0;            // length of the trimmed line in the file's own bytes
+  std::string_view text;                   // the trimmed line in UTF-8; empty for a blank line
+  PieceView pieces;                        // text split on "|" (nothing for a blank line)
   const ConvertedField* fields = nullptr;  // the converter's fields; null when it made none
-  dao::PreparedRow* row = nullptr;  // the converter's prepared row, or null (its buffers may be taken)
+  dao::PreparedRow* row = nullptr;         // the converter's prepared row, or null (its buffers may be taken)
 };
 
 class LinePipeline {
@@ -119,7 +118,7 @@ class LinePipeline {
       int pieceCount;
       std::size_t firstField;  // into fields
       std::size_t fieldCount;
-      std::size_t row;         // into rows, or kNoRow
+      std::size_t row;  // into rows, or kNoRow
     };
     static constexpr std::size_t kNoRow = ~std::size_t{0};
     static constexpr std::size_t kParts = 4;
@@ -161,7 +160,7 @@ class LinePipeline {
     }
   };
 
-  void Read();                       // body of the reading thread
+  void Read();                                    // body of the reading thread
   void PrepareBatches(LineConverter* converter);  // body of a preparing thread
   void Prepare(const Batch::RawLine& raw, Batch::Part& part, LineConverter* converter, Pieces& scratch,
                std::string& utf8);
@@ -188,8 +187,8 @@ class LinePipeline {
   std::condition_variable preparedReady_;  // the storing thread: its next batch prepared (or the end)
   std::vector<std::unique_ptr<Batch>> batches_;
   std::vector<Batch*> free_;
-  std::vector<Batch*> read_;      // with parts no preparing thread has taken yet, in order
-  std::vector<Batch*> prepared_;  // every part done, by sequence modulo their number
+  std::vector<Batch*> read_;       // with parts no preparing thread has taken yet, in order
+  std::vector<Batch*> prepared_;   // every part done, by sequence modulo their number
   bool stopping_ = false;          // the storing side is closing: read and prepare no more
   bool readDone_ = false;          // the reading thread has queued its last batch
   std::uint64_t batchesRead_ = 0;  // batches the reading thread has queued

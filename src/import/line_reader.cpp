@@ -26,8 +26,7 @@ std::string LineReader::NotARegularFile(const std::string& path) {
   }
 }
 
-LineReader::LineReader(const std::string& path, const std::string& heading,
-                       std::size_t blockSize)
+LineReader::LineReader(const std::string& path, const std::string& heading, std::size_t blockSize)
     : LineReader(nullptr, path, heading, blockSize) {}
 
 LineReader::LineReader(std::unique_ptr<InputStream> stream, const std::string& path,
@@ -84,7 +83,8 @@ bool LineReader::Fill() {
     if (buffer_.size() >= kLargest) throw TooLong(heading_, path_, lineNumber_ + 1, "the line");
     buffer_.resize(std::min(buffer_.size() * 2, kLargest));
   }
-  const std::size_t got = stream_ ? ReadStream() : std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+  const std::size_t got =
+      stream_ ? ReadStream() : std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
   if (got == 0) {
     if (!stream_ && std::ferror(file_)) {
       throw RunError(heading_, path_, lineNumber_ + 1, "", "", kErrDeviceIo, "Device I/O error");

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "import/input_stream.h"
 #include "common/run_error.h"
+#include "import/input_stream.h"
 
 namespace pylorak {
 
@@ -32,8 +32,7 @@ class LineReader {
   // Opens path for reading; throws RunError (with the given heading) when it cannot, or when
   // path is not a regular file. blockSize is the first size of the buffer (it grows for a
   // longer line, up to kMaxLineBytes and its terminator).
-  LineReader(const std::string& path, const std::string& heading,
-             std::size_t blockSize = kBlockSize);
+  LineReader(const std::string& path, const std::string& heading, std::size_t blockSize = kBlockSize);
   // Reads stream instead (null: opens path as above); path names it in reports.
   LineReader(std::unique_ptr<InputStream> stream, const std::string& path, const std::string& heading,
              std::size_t blockSize = kBlockSize);
@@ -56,7 +55,7 @@ class LineReader {
   void Close();
 
  private:
-  bool Fill();  // reads more bytes behind the unread ones; false when nothing more came
+  bool Fill();               // reads more bytes behind the unread ones; false when nothing more came
   std::size_t ReadStream();  // Fill's read from stream_
   bool Hand(std::string_view text, std::string_view& line);  // counts and checks the next line
 

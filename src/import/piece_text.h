@@ -32,7 +32,7 @@ struct PieceView {
   PieceView() = default;
   PieceView(const std::string_view* first, int n) : piece(first), count(n) {}
   PieceView(const Pieces& pieces) : piece(pieces.piece.data()), count(pieces.count) {}  // NOLINT
-  std::string_view operator[](int number) const {  // numbered from 1
+  std::string_view operator[](int number) const {                                       // numbered from 1
     return number >= 1 && number <= count ? piece[number - 1] : std::string_view();
   }
 };

@@ -92,7 +92,8 @@ void ReplaceWithCopy(const std::string& copy, const std::string& database) {
     replaced.ReleaseInBackground();
     return;
   }
-  if (ec != std::errc::cross_device_link) throw std::filesystem::filesystem_error("rename", copy, database, ec);
+  if (ec != std::errc::cross_device_link)
+    throw std::filesystem::filesystem_error("rename", copy, database, ec);
   const std::string beside = CopyBeside(database);
   std::filesystem::copy_file(copy, beside, std::filesystem::copy_options::overwrite_existing);
   platform::File written;
@@ -100,7 +101,8 @@ void ReplaceWithCopy(const std::string& copy, const std::string& database) {
   if (synced.Ok()) synced = written.SyncData();
   written.Close();
   if (!synced.Ok()) {
-    throw std::filesystem::filesystem_error(synced.message, beside, std::make_error_code(std::errc::io_error));
+    throw std::filesystem::filesystem_error(synced.message, beside,
+                                            std::make_error_code(std::errc::io_error));
   }
   std::filesystem::rename(beside, database);
   replaced.ReleaseInBackground();
@@ -115,8 +117,9 @@ void Code::CompactRegistrationDb() {
   ResetProgressControls(status_);
 
   const std::int32_t sizeBefore = FileLength(g_.RegistrationDbPath, kHeading);
-  g_.MessageText = g_.CompactMessage + "\r\n" + "Current database size (bytes):   " +
-                   FormatCount(sizeBefore) + "\r\n" + "Please wait . . . . ";
+  g_.MessageText = g_.CompactMessage + "\r\n" +
+                   "Current database size (bytes):   " + FormatCount(sizeBefore) + "\r\n" +
+                   "Please wait . . . . ";
   status_.SetCaption(kStatusForm, "lblStatus", g_.MessageText);
   status_.Refresh(kStatusForm);
 

@@ -28,13 +28,12 @@ void RemoveFileIfPresent(const std::string& path) {
 void CleanUpFailedRun(Global& g) noexcept {
   try {
     if (g.DBEngine.InTransaction()) g.DBEngine.Rollback();
-  } catch (...) {
-  }
+  } catch (...) {}
   // Recordsets first: each must go before the database it was opened on.
   for (auto* rs : {&g.LogRecordset, &g.CoTowerRecordset, &g.CoArrayRecordset, &g.EnORecordset,
                    &g.EnRRecordset, &g.HsRecordset, &g.RaRecordset, &g.ReRecordset, &g.ScRecordset,
-                   &g.QueryRecordset, &g.SiteOwnerRecordset, &g.SiteInfoRecordset,
-                   &g.EnOLookupRecordset, &g.RaLookupRecordset, &g.TowerSiteRecordset}) {
+                   &g.QueryRecordset, &g.SiteOwnerRecordset, &g.SiteInfoRecordset, &g.EnOLookupRecordset,
+                   &g.RaLookupRecordset, &g.TowerSiteRecordset}) {
     rs->reset();
   }
   g.OwnerSiteDatabase.reset();
@@ -63,13 +62,9 @@ void Code::RunProcess() {
       status_.SetCaption(kStatusForm, "lblStatus", "Process not selected!");
       pump_.DoEvents();
       return;
-    case 1:
-      break;
-    case 3:
-      PopulateTowerSiteA();
-      return;
-    default:
-      return;
+    case 1: break;
+    case 3: PopulateTowerSiteA(); return;
+    default: return;
   }
 
   g_.TempDbPath = g_.DataFolder + std::string(kCompactionCopyName);
@@ -81,8 +76,8 @@ void Code::RunProcess() {
   try {
     // An import with nothing to read would end as if it had loaded an empty export.
     if (!AnyExportFileIn(g_)) {
-      throw RunError("Error in RunProcess", g_.DataFolder.empty() ? std::string(".") : g_.DataFolder, 0, "", "",
-                     kErrFileNotFoundNumber,
+      throw RunError("Error in RunProcess", g_.DataFolder.empty() ? std::string(".") : g_.DataFolder, 0, "",
+                     "", kErrFileNotFoundNumber,
                      "File not found (none of the export files co.dat, en.dat, hs.dat, ra.dat, re.dat and "
                      "sc.dat is in this folder)");
     }

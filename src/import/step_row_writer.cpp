@@ -1,7 +1,7 @@
 #include "import/step_row_writer.h"
 
-#include "platform/letter_case.h"
 #include "import/leading_number.h"
+#include "platform/letter_case.h"
 
 namespace pylorak {
 namespace {
@@ -27,9 +27,7 @@ template <class Field>
 void AssignConverted(Field& field, const FieldRule& rule, const ConvertedField& value) {
   switch (rule.conversion) {
     case Conversion::Text:
-    case Conversion::Date:
-      field.SetText(value.text);
-      break;
+    case Conversion::Date: field.SetText(value.text); break;
     case Conversion::Number:
       if (value.failed) throw NumberOverflow{};
       field = dao::Value(value.number);
@@ -155,12 +153,12 @@ int StepLineConverter::FitPieces(std::string_view* pieces, int count) {
   if (count <= described || params_.layouts[LayoutOfLine(params_, count)].pieces == count) return count;
   const std::string_view last = pieces[count - 1];
   std::string_view& joined = pieces[described - 1];
-  joined = std::string_view(joined.data(), static_cast<std::size_t>(last.data() + last.size() - joined.data()));
+  joined =
+      std::string_view(joined.data(), static_cast<std::size_t>(last.data() + last.size() - joined.data()));
   return described;
 }
 
-void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena,
-                                std::vector<ConvertedField>& out) {
+void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena, std::vector<ConvertedField>& out) {
   const ExportLayout& layout = params_.layouts[LayoutOfLine(params_, pieces.count)];
   if (pieces.count < layout.pieces) return;
   for (const FieldRule& rule : layout.fields) {
@@ -193,9 +191,7 @@ void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena,
         ConvertDate(piece, scratch_);
         f.text = arena.Copy(scratch_);
         break;
-      case Conversion::Memo:
-        f.text = StripSpaces(piece);
-        break;
+      case Conversion::Memo: f.text = StripSpaces(piece); break;
       case Conversion::EngineText:
         // The engine converts the text for its numeric field; an empty piece stores Null (no
         // number was given, and the field is not required).

@@ -64,8 +64,7 @@ class StepLineConverter final : public LineConverter {
 
 class StepRowWriter {
  public:
-  StepRowWriter(Global& g, const ImportStepParams& params)
-      : g_(g), params_(params), converter_(params) {}
+  StepRowWriter(Global& g, const ImportStepParams& params) : g_(g), params_(params), converter_(params) {}
 
   // Opens the step's recordsets on TheDatabase, in the order of the step's tables.
   void Open();
@@ -90,7 +89,6 @@ class StepRowWriter {
   const FieldRule* RuleOfField(std::size_t layout, const std::string& name) const;
 
  private:
-
   Global& g_;
   const ImportStepParams& params_;
   std::vector<std::vector<std::vector<dao::Field*>>> fields_;  // [layout][table][map entry]

@@ -104,7 +104,7 @@ class File {
   Outcome CopyThroughBuffer(File& to, std::uint64_t size) const;
 
   static constexpr std::intptr_t kNoHandle = -1;
-  std::intptr_t handle_ = kNoHandle;  // file descriptor or system handle
+  std::intptr_t handle_ = kNoHandle;      // file descriptor or system handle
   std::intptr_t folderLock_ = kNoHandle;  // Windows: what stands for LockExclusive on a folder
 };
 

@@ -13,7 +13,8 @@ namespace platform {
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), folderLock_(std::exchange(other.folderLock_, kNoHandle)) {}
+    : handle_(std::exchange(other.handle_, kNoHandle)),
+      folderLock_(std::exchange(other.folderLock_, kNoHandle)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {

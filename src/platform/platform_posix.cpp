@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,9 +32,12 @@ namespace {
 
 Outcome Failure(int err) {
   Fault fault = Fault::Other;
-  if (err == EEXIST) fault = Fault::Exists;
-  else if (err == ENOENT) fault = Fault::NotFound;
-  else if (err == EWOULDBLOCK) fault = Fault::InUse;
+  if (err == EEXIST)
+    fault = Fault::Exists;
+  else if (err == ENOENT)
+    fault = Fault::NotFound;
+  else if (err == EWOULDBLOCK)
+    fault = Fault::InUse;
   return {fault, std::strerror(err)};
 }
 
@@ -100,8 +103,8 @@ Outcome File::WriteGatheredAt(const ConstBytes* pieces, std::size_t count, std::
   constexpr std::size_t kMaxPieces = IOV_MAX < 1024 ? IOV_MAX : 1024;
   std::vector<iovec> iov;
   iov.reserve(std::min(count, kMaxPieces));
-  std::size_t next = 0;      // first piece not yet handed to the system
-  std::size_t skip = 0;      // bytes of pieces[next] already written
+  std::size_t next = 0;  // first piece not yet handed to the system
+  std::size_t skip = 0;  // bytes of pieces[next] already written
   while (next < count) {
     iov.clear();
     for (std::size_t i = next; i < count && iov.size() < kMaxPieces; ++i) {
@@ -109,7 +112,8 @@ Outcome File::WriteGatheredAt(const ConstBytes* pieces, std::size_t count, std::
       iov.push_back({const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(pieces[i].data)) + done,
                      pieces[i].size - done});
     }
-    const ssize_t n = ::pwritev(Fd(handle_), iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(offset));
+    const ssize_t n =
+        ::pwritev(Fd(handle_), iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Failure(errno);
     if (n == 0) {
@@ -153,10 +157,12 @@ Outcome File::Truncate(std::uint64_t size) {
 Outcome File::CopyTo(File& to, std::uint64_t size) const {
   loff_t in = 0, out = 0;
   while (static_cast<std::uint64_t>(in) < size) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - static_cast<std::uint64_t>(in), 1u << 30));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - static_cast<std::uint64_t>(in), 1u << 30));
     const ssize_t n = ::copy_file_range(Fd(handle_), &in, Fd(to.handle_), &out, want, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && in == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) break;
+    if (n < 0 && in == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+      break;
     if (n < 0) return Failure(errno);
     if (n == 0) return {Fault::EndOfFile, "unexpected end of file"};
   }
@@ -170,7 +176,8 @@ Outcome File::SyncAll() { return ::fsync(Fd(handle_)) == 0 ? Outcome{} : Failure
 
 void File::StartWriteBack(std::uint64_t offset, std::uint64_t length) {
 #ifdef __linux__
-  ::sync_file_range(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  ::sync_file_range(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
 #else
   (void)offset;
   (void)length;
@@ -301,9 +308,7 @@ std::string ExecutablePath() {
   return ec ? std::string() : path.string();
 }
 
-std::string ExecutableFolder() {
-  return std::filesystem::path(ExecutablePath()).parent_path().string();
-}
+std::string ExecutableFolder() { return std::filesystem::path(ExecutablePath()).parent_path().string(); }
 
 std::string ExecutableName() { return std::filesystem::path(ExecutablePath()).stem().string(); }
 

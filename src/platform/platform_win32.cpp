@@ -2,8 +2,8 @@
 #ifdef _WIN32
 
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <csignal>
 #include <cstdio>
@@ -24,9 +24,9 @@ HANDLE H(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 std::string SystemMessage(DWORD err) {
   char* text = nullptr;
-  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, err, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  const DWORD n = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      err, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string message = n > 0 ? std::string(text, n) : "error " + std::to_string(err);
   if (text != nullptr) ::LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
@@ -36,9 +36,12 @@ std::string SystemMessage(DWORD err) {
 
 Outcome Failure(DWORD err) {
   Fault fault = Fault::Other;
-  if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) fault = Fault::Exists;
-  else if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) fault = Fault::NotFound;
-  else if (err == ERROR_LOCK_VIOLATION || err == ERROR_SHARING_VIOLATION) fault = Fault::InUse;
+  if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS)
+    fault = Fault::Exists;
+  else if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+    fault = Fault::NotFound;
+  else if (err == ERROR_LOCK_VIOLATION || err == ERROR_SHARING_VIOLATION)
+    fault = Fault::InUse;
   return {fault, SystemMessage(err)};
 }
 
@@ -65,9 +68,9 @@ Outcome File::Open(const std::string& path, OpenFor mode, File& out) {
   // backup semantics, which only a ReadOnly open asks for: a folder opened for writing is
   // refused, as POSIX refuses it.
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (mode == OpenFor::ReadOnly ? FILE_FLAG_BACKUP_SEMANTICS : 0);
-  const HANDLE h = ::CreateFileW(Wide(path).c_str(), access,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 disposition, flags, nullptr);
+  const HANDLE h =
+      ::CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Failure(::GetLastError());
   out.Close();
   out.handle_ = reinterpret_cast<std::intptr_t>(h);
@@ -154,8 +157,10 @@ Outcome File::LockExclusive() {
     // allows that, else for this one.
     if (folderLock_ != kNoHandle) return {};
     char id[64];
-    std::snprintf(id, sizeof id, "pylorak-folder-%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
-                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+    std::snprintf(id, sizeof id, "pylorak-folder-%08lx-%08lx%08lx",
+                  static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh),
+                  static_cast<unsigned long>(info.nFileIndexLow));
     HANDLE lock = ::CreateMutexA(nullptr, FALSE, (std::string("Global\\") + id).c_str());
     if (lock == nullptr && ::GetLastError() == ERROR_ACCESS_DENIED)
       lock = ::CreateMutexA(nullptr, FALSE, (std::string("Local\\") + id).c_str());
@@ -169,8 +174,8 @@ Outcome File::LockExclusive() {
   }
   // A lock on the whole range belongs to this handle, like an flock on POSIX.
   OVERLAPPED o{};
-  if (::LockFileEx(H(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                   MAXDWORD, &o))
+  if (::LockFileEx(H(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   &o))
     return {};
   return Failure(::GetLastError());
 }
@@ -195,7 +200,7 @@ void StorageHold::ReleaseInBackground() {}
 
 Outcome LinkNew(const std::string& from, const std::string& to) {
   return ::CreateHardLinkW(Wide(to).c_str(), Wide(from).c_str(), nullptr) ? Outcome{}
-                                                                           : Failure(::GetLastError());
+                                                                          : Failure(::GetLastError());
 }
 
 void SyncFolderOf(const std::string&) {}  // NTFS makes name changes durable with the file
@@ -252,8 +257,7 @@ BOOL WINAPI RecordConsoleStop(DWORD event) {
   RequestStop(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      return first ? TRUE : FALSE;  // a second one: the default handler ends the process
+    case CTRL_BREAK_EVENT: return first ? TRUE : FALSE;  // a second one: the default handler ends the process
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
@@ -261,8 +265,7 @@ BOOL WINAPI RecordConsoleStop(DWORD event) {
       // to reach its next safe point and end (which ends the process first).
       ::Sleep(4500);
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

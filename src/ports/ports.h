@@ -14,7 +14,7 @@ namespace pylorak {
 class StatusWindow {
  public:
   virtual ~StatusWindow() = default;
-  virtual void Show(std::string_view form) = 0;    // modeless; loads the form if needed
+  virtual void Show(std::string_view form) = 0;  // modeless; loads the form if needed
   virtual void Hide(std::string_view form) = 0;
   virtual void Unload(std::string_view form) = 0;  // back to its design state
   virtual bool IsVisible(std::string_view form) const = 0;
@@ -22,7 +22,7 @@ class StatusWindow {
   virtual void SetCaption(std::string_view form, std::string_view control, std::string_view text) = 0;
   virtual void SetFrameVisible(std::string_view form, std::string_view frame, bool visible) = 0;
   virtual void SetProgress(std::string_view form, float percent) = 0;  // ProgressBar1, 0..100
-  virtual void Refresh(std::string_view form) = 0;  // repaint now
+  virtual void Refresh(std::string_view form) = 0;                     // repaint now
 };
 
 enum class Buttons { OK, YesNo, YesNoCancel };

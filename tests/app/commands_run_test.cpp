@@ -15,9 +15,11 @@ class CommandsRunTest : public QObject {
   static void WriteSettings(AppFixture& f, const std::string& output) {
     const std::string folder = f.dir.Path().string() + "/";
     std::string ini = "[DataFiles]\nInputFileRaReg=" + folder + "ra.dat\nOutputFile=" + output + "\n";
-    for (char l : std::string("ABCDE")) ini += std::string("TwrLocMdbFile") + l + "=" + folder + "AntSite_" + l + ".mdb\n";
+    for (char l : std::string("ABCDE"))
+      ini += std::string("TwrLocMdbFile") + l + "=" + folder + "AntSite_" + l + ".mdb\n";
     f.dir.Write("pylorak.ini", ini);
-    for (const char* name : {"co.dat", "en.dat", "hs.dat", "ra.dat", "re.dat", "sc.dat"}) f.dir.Write(name, "");
+    for (const char* name : {"co.dat", "en.dat", "hs.dat", "ra.dat", "re.dat", "sc.dat"})
+      f.dir.Write(name, "");
   }
 
  private slots:
@@ -74,10 +76,11 @@ class CommandsRunTest : public QObject {
     std::filesystem::create_directory(cliFolder);
     std::string ini = "[DataFiles]\n";
     for (char l : std::string("ABCDE"))
-      ini += std::string("TwrLocMdbFile") + l + "=" + (cliFolder / ("AntSite_" + std::string(1, l) + ".mdb")).string() + "\n";
+      ini += std::string("TwrLocMdbFile") + l + "=" +
+             (cliFolder / ("AntSite_" + std::string(1, l) + ".mdb")).string() + "\n";
     f.dir.Write("cli/pylorak.ini", ini);
-    const std::string command = std::string("'") + PYLORAK_CLI + "' --ini '" + (cliFolder / "pylorak.ini").string() +
-                                "' towers >/dev/null 2>&1";
+    const std::string command = std::string("'") + PYLORAK_CLI + "' --ini '" +
+                                (cliFolder / "pylorak.ini").string() + "' towers >/dev/null 2>&1";
     QCOMPARE(std::system(command.c_str()), 0);
 
     for (char l : std::string("ABCDE")) {

@@ -19,9 +19,10 @@ class FileLocationsTest : public QObject {
     std::vector<std::string> titles, given, filters;
     std::deque<std::optional<std::string>> choices;  // nullopt: Cancel
     Dialog() {
-      f.dir.Write("pylorak.ini", "[DataFiles]\r\nInputFileRaReg=  /Data/Export/RA.DAT\r\nOutputFile=/Data/QelDb.mdb\r\n"
-                                 "TwrLocMdbFileA=/t/A.mdb\r\nTwrLocMdbFileB=/t/B.mdb\r\nTwrLocMdbFileC=/t/C.mdb\r\n"
-                                 "TwrLocMdbFileD=/t/D.mdb\r\nTwrLocMdbFileE=/t/E.mdb\r\n");
+      f.dir.Write("pylorak.ini",
+                  "[DataFiles]\r\nInputFileRaReg=  /Data/Export/RA.DAT\r\nOutputFile=/Data/QelDb.mdb\r\n"
+                  "TwrLocMdbFileA=/t/A.mdb\r\nTwrLocMdbFileB=/t/B.mdb\r\nTwrLocMdbFileC=/t/C.mdb\r\n"
+                  "TwrLocMdbFileD=/t/D.mdb\r\nTwrLocMdbFileE=/t/E.mdb\r\n");
       f.Start();
       f.program.FileLocations().chooser = [this](QWidget*, const std::string& title, const std::string& name,
                                                  const std::string& filter) {
@@ -33,7 +34,9 @@ class FileLocationsTest : public QObject {
         return c;
       };
     }
-    void OpenFromMenu() { f.Form("frmPylorak")->findChild<QAction*>("mnuSetupModifyFileLocation")->trigger(); }
+    void OpenFromMenu() {
+      f.Form("frmPylorak")->findChild<QAction*>("mnuSetupModifyFileLocation")->trigger();
+    }
     FormWindow* Window() { return f.Form("frmModFileLoc"); }
     void Click(const char* button) { QTest::mouseClick(Window()->Button(button), Qt::LeftButton); }
   };
@@ -56,9 +59,9 @@ class FileLocationsTest : public QObject {
       std::size_t browsed;
     };
     const Case cases[] = {
-        {Qt::Key_Return, nullptr, true, true, 0},        // the default button, Accept
+        {Qt::Key_Return, nullptr, true, true, 0},  // the default button, Accept
         {Qt::Key_Enter, nullptr, true, true, 0},
-        {Qt::Key_Escape, nullptr, true, false, 0},       // as the title bar: closed, nothing written
+        {Qt::Key_Escape, nullptr, true, false, 0},          // as the title bar: closed, nothing written
         {Qt::Key_Return, "cmdAntSite_B", false, false, 1},  // the focused button
         {Qt::Key_Escape, "cmdAntSite_B", true, false, 0},
     };
@@ -91,7 +94,8 @@ class FileLocationsTest : public QObject {
       QVERIFY(label != nullptr);
       const QString whole = label->text();
       QCOMPARE(label->TipText(), whole);
-      QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->ShownText()) <= label->contentsRect().width());
+      QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->ShownText()) <=
+              label->contentsRect().width());
       if (std::string(name) == "lblAntSite_B") {
         QCOMPARE(whole, QString::fromStdString(longPath));
         QVERIFY(label->ShownText().startsWith(QChar(0x2026)));
@@ -138,8 +142,10 @@ class FileLocationsTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(d.Window() == nullptr);
     const std::string ini = d.f.Ini();
-    QCOMPARE(GetProfileString("DataFiles", "TwrLocMdbFileC", "NONE", 100, ini), std::string("/out/AntSite_C.mdb"));
-    QCOMPARE(GetProfileString("DataFiles", "InputFileRaReg", "NONE", 100, ini), std::string("/Data/Export/RA.DAT"));
+    QCOMPARE(GetProfileString("DataFiles", "TwrLocMdbFileC", "NONE", 100, ini),
+             std::string("/out/AntSite_C.mdb"));
+    QCOMPARE(GetProfileString("DataFiles", "InputFileRaReg", "NONE", 100, ini),
+             std::string("/Data/Export/RA.DAT"));
     QCOMPARE(GetProfileString("DataFiles", "TwrLocMdbFileE", "NONE", 100, ini), std::string("/t/E.mdb"));
   }
 
@@ -155,7 +161,8 @@ class FileLocationsTest : public QObject {
     d.choices = {std::string("/not/yet/there.mdb")};
     d.Click("cmdOutputMDBFile");
     d.Click("cmdModFileLoc");
-    QCOMPARE(GetProfileString("DataFiles", "OutputFile", "NONE", 100, d.f.Ini()), std::string("/not/yet/there.mdb"));
+    QCOMPARE(GetProfileString("DataFiles", "OutputFile", "NONE", 100, d.f.Ini()),
+             std::string("/not/yet/there.mdb"));
   }
 };
 

@@ -33,7 +33,8 @@ class StartupExitTest : public QObject {
     QCOMPARE(f.boxes[0].title, std::string("Loading Pylorak !"));
     QVERIFY(f.Form("frmPylorak")->isVisible());
     QCOMPARE(f.Text("frmPylorak", "lblStatus"), QString(""));
-    QCOMPARE(GetProfileString("DataFiles", "TwrLocMdbFileC", "NONE", 100, f.Ini()), std::string("AntSite_C.mdb"));
+    QCOMPARE(GetProfileString("DataFiles", "TwrLocMdbFileC", "NONE", 100, f.Ini()),
+             std::string("AntSite_C.mdb"));
 
     AppFixture again;
     again.program.Start({false, "pylorak", f.Ini()});

@@ -1,10 +1,10 @@
 // The windows as designed: names, captions, places, colours, menus, and the about box.
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QWindow>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 
 #include "app/form_specs.h"
 #include "app_fixture.h"
@@ -32,14 +32,17 @@ class WindowsTest : public QObject {
         QCOMPARE(control->height(), designed.height());
         // Only a fixed caption that the font makes wider than designed may widen its label.
         const bool fixedCaption = c.kind == ControlKind::Label && !c.caption.empty() && c.caption != c.name;
-        if (fixedCaption) QVERIFY(control->width() >= designed.width());
-        else QCOMPARE(control->width(), designed.width());
+        if (fixedCaption)
+          QVERIFY(control->width() >= designed.width());
+        else
+          QCOMPARE(control->width(), designed.width());
         const QString caption = QString::fromUtf8(c.caption.data(), c.caption.size());
         if (auto* frame = qobject_cast<QGroupBox*>(control)) QCOMPARE(frame->title(), caption);
         if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
         // The dialog and the about box fill their labels when they load.
         const bool filledAtLoad = spec->name == "frmModFileLoc" || spec->name == "frmAbout";
-        if (auto* label = qobject_cast<QLabel*>(control); label && !filledAtLoad) QCOMPARE(label->text(), caption);
+        if (auto* label = qobject_cast<QLabel*>(control); label && !filledAtLoad)
+          QCOMPARE(label->text(), caption);
         if (c.colour == ControlColour::Blue)
           QCOMPARE(control->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         if (c.colour == ControlColour::Red)
@@ -57,7 +60,8 @@ class WindowsTest : public QObject {
     for (QAction* a : main->menuBar()->actions()) menus << a->text();
     QCOMPARE(menus, (QStringList{"File", "Setup", "Help"}));
     QCOMPARE(main->findChild<QAction*>("mnuFileExit")->text(), QString("Exit"));
-    QCOMPARE(main->findChild<QAction*>("mnuSetupModifyFileLocation")->text(), QString("Modify File Location"));
+    QCOMPARE(main->findChild<QAction*>("mnuSetupModifyFileLocation")->text(),
+             QString("Modify File Location"));
     QCOMPARE(main->findChild<QAction*>("mnuHelpAbout")->text(), QString("About"));
     // "&&" is the toolkit's way of showing one ampersand, as in the design.
     QCOMPARE(main->Button("cmdTowers")->text(), QString("Of Tower Databases: A, B, C, D && E"));
@@ -167,8 +171,10 @@ class WindowsTest : public QObject {
     }
     QApplication::setPalette(light);
     QCoreApplication::processEvents();
-    QCOMPARE(f.Form("frmStatus")->Frame("fraRecordCount")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    QCOMPARE(f.Form("frmPylorak")->Label("lblStatus")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(f.Form("frmStatus")->Frame("fraRecordCount")->palette().color(QPalette::WindowText),
+             QColor(0, 0, 255));
+    QCOMPARE(f.Form("frmPylorak")->Label("lblStatus")->palette().color(QPalette::WindowText),
+             QColor(255, 0, 0));
   }
 
   void valuesShowWholeInTheStatusWindow() {
@@ -177,17 +183,22 @@ class WindowsTest : public QObject {
     FormWindow* w = f.Form("frmStatus");
     // The widest text each label is given in a run.
     const std::pair<const char*, QString> widest[] = {
-        {"lblDateTimeStart", "12/28/2026 10:35:12 PM"}, {"lblRecordCount", "2,147,483,647"},
-        {"lblTotalRecords", "2,147,483,647"},           {"lblFileSize", "2,147,483,647"},
-        {"lblAmtProcessed", "2,147,483,647"},           {"lblPercentCompleted", "  100.0"},
-        {"lblStepCurrent", " 7"},                       {"lblStepTotal", "6"},
+        {"lblDateTimeStart", "12/28/2026 10:35:12 PM"},
+        {"lblRecordCount", "2,147,483,647"},
+        {"lblTotalRecords", "2,147,483,647"},
+        {"lblFileSize", "2,147,483,647"},
+        {"lblAmtProcessed", "2,147,483,647"},
+        {"lblPercentCompleted", "  100.0"},
+        {"lblStepCurrent", " 7"},
+        {"lblStepTotal", "6"},
     };
     for (const auto& [name, text] : widest) {
       f.program.Ports().SetCaption("frmStatus", name, text.toStdString());
       auto* label = dynamic_cast<FormLabel*>(w->Label(name));
       QVERIFY(label != nullptr);
       QCOMPARE(label->ShownText(), text);
-      QVERIFY2(QFontMetrics(label->ShownFont()).horizontalAdvance(text) <= label->contentsRect().width(), name);
+      QVERIFY2(QFontMetrics(label->ShownFont()).horizontalAdvance(text) <= label->contentsRect().width(),
+               name);
       QVERIFY2(label->ShownFont().pointSizeF() >= 6.0, name);
       QVERIFY(label->TipText().isEmpty());
     }
@@ -226,12 +237,14 @@ class WindowsTest : public QObject {
     f.Form("frmPylorak")->findChild<QAction*>("mnuHelpAbout")->trigger();
     FormWindow* about = f.Form("frmAbout");
     QVERIFY(about != nullptr && about->isVisible());
-    QCOMPARE(about->Label("lblProgramVersion")->text(), QString("Version  --  Beta version 1.0.0  --  2008.07.25"));
+    QCOMPARE(about->Label("lblProgramVersion")->text(),
+             QString("Version  --  Beta version 1.0.0  --  2008.07.25"));
     QVERIFY(about->Label("lblProgramName")->text().startsWith("Convert "));
     QVERIFY(about->Label("lblProgramName")->text().endsWith("'s QEL exported data sets (Pylorak)"));
     QVERIFY(about->Label("lblProgramDistription")->text().endsWith("into MS ACCESS database!."));
     QVERIFY(about->Label("lblProgramAuthor")->text().startsWith("This program was written by:\n\n    "));
-    for (const char* name : {"lblProgramName", "lblProgramVersion", "lblProgramDistription", "lblProgramAuthor"})
+    for (const char* name :
+         {"lblProgramName", "lblProgramVersion", "lblProgramDistription", "lblProgramAuthor"})
       QVERIFY2(dynamic_cast<FormLabel*>(about->Label(name))->TipText().isEmpty(), name);  // all of it shows
     QTest::mouseClick(about->Button("cmdOK"), Qt::LeftButton);
     QVERIFY(!about->isVisible());

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "support/outside_readers.h"
-#include "support/temp_dir.h"
 #include "support/prerequisites.h"
+#include "support/temp_dir.h"
 
 namespace pylorak {
 namespace {
@@ -51,7 +51,10 @@ TEST(Cli, BadUsageExitsWithTwoAndSaysWhy) {
       {"import --force", "unknown option \"--force\""},
       {"settings --set OutputFile", "--set needs KEY=VALUE"},
       {"settings --set TwrLocMdbFileF=x.mdb", "unknown setting \"TwrLocMdbFileF\""},
-      {"settings --set OutputFile=/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.mdb",
+      {"settings --set "
+       "OutputFile=/"
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa."
+       "mdb",
        "at most 99 are read back"},
       {"towers --set OutputFile=x.mdb", "--set belongs to the settings command"},
       {"towers --yes", "--yes belongs to the import command"},
@@ -73,16 +76,20 @@ TEST(Cli, SettingsCreatesAMissingFileAndSetsKeysKeepingCapitals) {
   const std::string ini = (dir / "sub.ini").string();
   const Result first = RunCli(dir, "--ini " + Quote(ini) + " settings");
   EXPECT_EQ(first.status, 0);
-  EXPECT_NE(first.err.find("Loading Pylorak !: INI file not found, creating !"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("Loading Pylorak !: INI file not found, creating !"), std::string::npos)
+      << first.err;
   EXPECT_NE(first.out.find("Settings file: " + ini + "\n"), std::string::npos);
   EXPECT_NE(first.out.find("InputFileRaReg=ra.dat\nOutputFile=qeldb.mdb\nTwrLocMdbFileA=AntSite_A.mdb\n"),
             std::string::npos)
       << first.out;
 
-  const Result set = RunCli(dir, "--ini " + Quote(ini) + " settings --set inputfilerareg=/Data/RA.DAT --set OutputFile=/Data/Q.mdb");
+  const Result set =
+      RunCli(dir, "--ini " + Quote(ini) +
+                      " settings --set inputfilerareg=/Data/RA.DAT --set OutputFile=/Data/Q.mdb");
   EXPECT_EQ(set.status, 0);
   EXPECT_EQ(set.err.find("INI file not found"), std::string::npos);
-  EXPECT_NE(set.out.find("InputFileRaReg=/Data/RA.DAT\nOutputFile=/Data/Q.mdb\n"), std::string::npos) << set.out;
+  EXPECT_NE(set.out.find("InputFileRaReg=/Data/RA.DAT\nOutputFile=/Data/Q.mdb\n"), std::string::npos)
+      << set.out;
   EXPECT_NE(TempDir::Read(ini).find("InputFileRaReg=/Data/RA.DAT"), std::string::npos);
 }
 
@@ -123,8 +130,8 @@ TEST(Cli, ImportTowersAndUpdateRunOnASmallExport) {
   // What the command line wrote opens in a reader that is not ours.
   PYLORAK_NEED(pylorak::MissingMdbTools());
   EXPECT_EQ(outside::MdbTables(dir / "qeldb.mdb", false),
-            (std::vector<std::string>{"ProcessLog", "Lice", "Site", "RegCoTower", "RegCoArray", "RegEnO", "RegEnR",
-                                      "RegHs", "RegRa", "RegRe", "RegSc"}));
+            (std::vector<std::string>{"ProcessLog", "Lice", "Site", "RegCoTower", "RegCoArray", "RegEnO",
+                                      "RegEnR", "RegHs", "RegRa", "RegRe", "RegSc"}));
   EXPECT_EQ(outside::MdbTables(dir / "AntSite_A.mdb", false), (std::vector<std::string>{"AntSite_A"}));
 }
 

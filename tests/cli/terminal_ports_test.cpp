@@ -23,7 +23,8 @@ struct File {
   }
 };
 
-const MessageBoxSpec kConfirm{"Sure ?\r\n\r\nReally ?", "Initilize x.mdb ?", Buttons::YesNo, Icon::Critical, 2, {}};
+const MessageBoxSpec kConfirm{
+    "Sure ?\r\n\r\nReally ?", "Initilize x.mdb ?", Buttons::YesNo, Icon::Critical, 2, {}};
 const MessageBoxSpec kExit{"Exit ?", "Pylorak", Buttons::YesNoCancel, Icon::Critical, 3, {}};
 
 TEST(TerminalPorts, BoxesAreAnsweredWithTheirDefaultUnlessToldOtherwise) {
@@ -34,12 +35,12 @@ TEST(TerminalPorts, BoxesAreAnsweredWithTheirDefaultUnlessToldOtherwise) {
     Answer answer;
   } cases[] = {
       {{false, false, false}, "", kConfirm, Answer::No},
-      {{true, false, false}, "", kConfirm, Answer::Yes},    // --yes
-      {{true, false, false}, "", kExit, Answer::Cancel},    // --yes is for Yes/No questions only
-      {{false, true, false}, "y\n", kConfirm, Answer::Yes}, // asked on a terminal
+      {{true, false, false}, "", kConfirm, Answer::Yes},     // --yes
+      {{true, false, false}, "", kExit, Answer::Cancel},     // --yes is for Yes/No questions only
+      {{false, true, false}, "y\n", kConfirm, Answer::Yes},  // asked on a terminal
       {{false, true, false}, "NO\n", kConfirm, Answer::No},
-      {{false, true, false}, "\n", kConfirm, Answer::No},   // Enter: the default
-      {{false, true, false}, "", kConfirm, Answer::No},     // end of input
+      {{false, true, false}, "\n", kConfirm, Answer::No},  // Enter: the default
+      {{false, true, false}, "", kConfirm, Answer::No},    // end of input
   };
   for (const Case& c : cases) {
     File err, in;

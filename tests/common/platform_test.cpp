@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "common/settings_location.h"
 #include "platform/file_lookup.h"
 #include "platform/platform.h"
-#include "common/settings_location.h"
 #include "support/temp_dir.h"
 
 namespace pylorak {
@@ -39,8 +39,9 @@ TEST(SettingsLocation, ProgramFolderUnlessItCannotBeWritten) {
   EXPECT_TRUE(std::filesystem::is_directory(config / "pylorak"));
 
   program.Write("Pylorak.INI", "");  // a file beside the program always wins, in any case
-  EXPECT_EQ(LocateSettingsFile(places),
-            program.Path().string() + sep + (platform::kFileSystemIgnoresCase ? "pylorak.ini" : "Pylorak.INI"));
+  EXPECT_EQ(
+      LocateSettingsFile(places),
+      program.Path().string() + sep + (platform::kFileSystemIgnoresCase ? "pylorak.ini" : "Pylorak.INI"));
 }
 
 TEST(InstanceLock, OnlyOneHolderAtATime) {

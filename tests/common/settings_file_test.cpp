@@ -43,7 +43,8 @@ TEST(ProfileRead, FindsKeysIgnoringCaseAndGivesTheDefaultOtherwise) {
 TEST(ProfileRead, CutsValuesToTheBufferLessOne) {
   TempDir dir;
   const std::string long120(120, 'a');
-  const std::string path = dir.Write("p.ini", "[S]\nk=" + long120 + "\nj=" + std::string(99, 'b') + "\n").string();
+  const std::string path =
+      dir.Write("p.ini", "[S]\nk=" + long120 + "\nj=" + std::string(99, 'b') + "\n").string();
   EXPECT_EQ(GetProfileString("S", "k", "NONE", 100, path), std::string(99, 'a'));
   EXPECT_EQ(GetProfileString("S", "j", "NONE", 100, path), std::string(99, 'b'));
   EXPECT_EQ(GetProfileString("S", "none", "NONE", 3, path), "NO");

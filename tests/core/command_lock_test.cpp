@@ -47,7 +47,8 @@ std::string LockInChild(const std::vector<std::string>& files) {
   ::close(out[1]);
   std::string said;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -56,7 +57,8 @@ std::string LockInChild(const std::vector<std::string>& files) {
 
 TEST(CommandLock, AFolderWhoseLockCannotBeTakenRefusesTheCommand) {
   TempDir dir("pylorak-lock");
-  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec |
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all |
+                                               std::filesystem::perms::others_exec |
                                                std::filesystem::perms::group_exec);
   const auto folder = [&](const char* name, std::filesystem::perms rights) {
     const std::filesystem::path path = dir / name;
@@ -74,10 +76,14 @@ TEST(CommandLock, AFolderWhoseLockCannotBeTakenRefusesTheCommand) {
     std::string refused;  // the folder named, or empty when the locks are taken
   } cases[] = {
       {"folders that can be read", {(open / "ra.dat").string(), (open / "qeldb.mdb").string()}, ""},
-      {"a folder that does not exist", {(open / "ra.dat").string(), (dir / "missing" / "qeldb.mdb").string()}, ""},
+      {"a folder that does not exist",
+       {(open / "ra.dat").string(), (dir / "missing" / "qeldb.mdb").string()},
+       ""},
       {"a folder that can be entered but not read",
-       {(open / "ra.dat").string(), (enterOnly / "qeldb.mdb").string()}, enterOnly.string()},
-      {"a folder inside one the user may not enter", {(closed / "inner" / "AntSite_A.mdb").string()},
+       {(open / "ra.dat").string(), (enterOnly / "qeldb.mdb").string()},
+       enterOnly.string()},
+      {"a folder inside one the user may not enter",
+       {(closed / "inner" / "AntSite_A.mdb").string()},
        (closed / "inner").string()},
   };
   for (const auto& c : cases) {

@@ -23,11 +23,11 @@ struct Shell {
   explicit Shell(const std::string& raFile = "ra.dat") {
     g.IniPath = (dir / "pylorak.ini").string();
     const std::string folder = dir.Path().string() + "/";
-    dir.Write("pylorak.ini", "[DataFiles]\nInputFileRaReg=" + folder + raFile + "\nOutputFile=" + folder +
-                                 "qeldb.mdb\nTwrLocMdbFileA=" + folder + "AntSite_A.mdb\nTwrLocMdbFileB=" +
-                                 folder + "AntSite_B.mdb\nTwrLocMdbFileC=" + folder +
-                                 "AntSite_C.mdb\nTwrLocMdbFileD=" + folder + "AntSite_D.mdb\nTwrLocMdbFileE=" +
-                                 folder + "AntSite_E.mdb\n");
+    dir.Write("pylorak.ini",
+              "[DataFiles]\nInputFileRaReg=" + folder + raFile + "\nOutputFile=" + folder +
+                  "qeldb.mdb\nTwrLocMdbFileA=" + folder + "AntSite_A.mdb\nTwrLocMdbFileB=" + folder +
+                  "AntSite_B.mdb\nTwrLocMdbFileC=" + folder + "AntSite_C.mdb\nTwrLocMdbFileD=" + folder +
+                  "AntSite_D.mdb\nTwrLocMdbFileE=" + folder + "AntSite_E.mdb\n");
     dir.Write("ra.dat", "");  // an import needs one export file at least
   }
   std::string MainStatus() const { return ports.Caption("frmPylorak", "lblStatus"); }
@@ -39,7 +39,8 @@ struct Shell {
     std::vector<std::string> out;
     for (const std::string& c : ports.calls)
       if (c.starts_with("Caption frmPylorak.") || c.starts_with("Ask ") || c.ends_with(" frmStatus") ||
-          c.ends_with(" frmMkQelDbS") || c.ends_with(" frmAntSite") || c.find("frmModFileLoc.lblModFileLoc") != std::string::npos || c.ends_with(" frmModFileLoc"))
+          c.ends_with(" frmMkQelDbS") || c.ends_with(" frmAntSite") ||
+          c.find("frmModFileLoc.lblModFileLoc") != std::string::npos || c.ends_with(" frmModFileLoc"))
         out.push_back(c);
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -55,7 +56,8 @@ TEST(RawDatabaseCommand, ConfirmationDefaultsToNoAndDeclineTouchesNothing) {
     ASSERT_EQ(s.ports.boxes.size(), 2u);
     const MessageBoxSpec& ask = s.ports.boxes[0];
     EXPECT_EQ(ask.text,
-              "If you select YES, all data in this database will be lost !\r\n\r\nDo you wish to initilize this file ?");
+              "If you select YES, all data in this database will be lost !\r\n\r\nDo you wish to initilize "
+              "this file ?");
     EXPECT_EQ(ask.title, "Initilize " + (s.dir / "qeldb.mdb").string() + " ?");
     EXPECT_EQ(ask.buttons, Buttons::YesNo);
     EXPECT_EQ(ask.icon, Icon::Critical);
@@ -161,8 +163,8 @@ TEST(Commands, AStopEndsTheCommandWithoutAFailureBox) {
     ports.atQuestion = atQuestion;
     ports.Script({Answer::Yes});
     g.IniPath = (dir / "pylorak.ini").string();
-    dir.Write("pylorak.ini", "[DataFiles]\nInputFileRaReg=" + dir.Path().string() + "/ra.dat\nOutputFile=" +
-                                 dir.Path().string() + "/qeldb.mdb\n");
+    dir.Write("pylorak.ini", "[DataFiles]\nInputFileRaReg=" + dir.Path().string() +
+                                 "/ra.dat\nOutputFile=" + dir.Path().string() + "/qeldb.mdb\n");
     dir.Write("qeldb.mdb", "old");
     dir.Write("ra.dat", "");  // an import needs one export file at least
     EXPECT_EQ(Commands(g, ports, ports, ports).CmdQelDb(), CommandResult::Stopped);
@@ -180,7 +182,8 @@ TEST(Commands, AStopEndsTheCommandWithoutAFailureBox) {
 TEST(TowerCommand, CreatesTheFiveDatabasesEveryTimeWithoutAQuestion) {
   Shell s;
   for (int run = 0; run < 2; ++run) {
-    for (char letter : std::string("ABCDE")) std::filesystem::remove(s.dir / ("AntSite_" + std::string(1, letter) + ".mdb"));
+    for (char letter : std::string("ABCDE"))
+      std::filesystem::remove(s.dir / ("AntSite_" + std::string(1, letter) + ".mdb"));
     ASSERT_EQ(s.commands.CmdTowers(), CommandResult::Done)
         << (s.ports.boxes.empty() ? "" : s.ports.boxes.back().text);
     for (char letter : std::string("ABCDE"))
@@ -233,7 +236,8 @@ TEST(SetupMenu, SettingsThatCannotBeUsedAreShownBeforeTheDialogAndRefuseTheComma
   s.commands.MnuSetupModifyFileLocation();
   ASSERT_EQ(s.ports.boxes.size(), 4u);
   for (const MessageBoxSpec& box : s.ports.boxes) {
-    EXPECT_EQ(box.text.find("The settings file " + s.g.IniPath + " cannot be read: it is a folder."), 0u) << box.text;
+    EXPECT_EQ(box.text.find("The settings file " + s.g.IniPath + " cannot be read: it is a folder."), 0u)
+        << box.text;
     EXPECT_EQ(box.icon, Icon::Exclamation);
     EXPECT_EQ(box.title, "Pylorak");
   }
@@ -261,7 +265,8 @@ TEST(ExitQuestion, DefaultsToCancelAndOnlyYesExits) {
     EXPECT_EQ(s.ports.boxes[0].buttons, Buttons::YesNoCancel);
     EXPECT_EQ(s.ports.boxes[0].icon, Icon::Critical);
     EXPECT_EQ(s.ports.boxes[0].defaultButton, 3);
-    EXPECT_EQ(s.MainStatus(), c.exits ? "Exiting program . . . ." : "FINISHED processing QEL Registration data !");
+    EXPECT_EQ(s.MainStatus(),
+              c.exits ? "Exiting program . . . ." : "FINISHED processing QEL Registration data !");
   }
 }
 

@@ -33,9 +33,9 @@ TEST(Startup, MissingSettingsFileIsReportedOnceAndCreated) {
   EXPECT_NE(text.find("InputFileRaReg=ra.dat"), std::string::npos);
   EXPECT_NE(text.find("TwrLocMdbFileE=AntSite_E.mdb"), std::string::npos);
   EXPECT_EQ(first.ports.calls,
-            (std::vector<std::string>{"Hide frmPylorak", "Caption frmPylorak.lblStatus=", "Refresh frmPylorak",
-                                      "Show frmPylorak", "Refresh frmPylorak", "Ask Loading Pylorak !",
-                                      "Refresh frmPylorak", "Show frmPylorak"}));
+            (std::vector<std::string>{
+                "Hide frmPylorak", "Caption frmPylorak.lblStatus=", "Refresh frmPylorak", "Show frmPylorak",
+                "Refresh frmPylorak", "Ask Loading Pylorak !", "Refresh frmPylorak", "Show frmPylorak"}));
 
   Started second;
   Start(second, {false, "pylorak", ini});

@@ -25,25 +25,45 @@ using RowValues = std::map<std::string, dao::Value>;
 // Records with the values a current registration needs; extra pairs override or add fields.
 inline Record RaRecord(const std::string& fileNumber, const std::string& registrationNumber,
                        Record extra = {}) {
-  Record r = {{"RecordType", "RA"},        {"ContentIndicator", "REG"},
-              {"FileNumber", fileNumber},  {"RegistrationNumber", registrationNumber},
-              {"UniqueSystemIdentifier", "1"}, {"StatusCode", "C"},
-              {"ArchiveFlagCode", "C"},    {"StructureStreetAddress", "1 TOWER RD"},
-              {"StructureCity", "SPRINGFIELD"}, {"StructureStateCode", "VA"},
-              {"HeightOfStructure", 30.5f}, {"GroundElevation", 120.0},
-              {"OverallHeightAboveGround", 45.7}, {"StructureType", "TOWER"},
+  Record r = {{"RecordType", "RA"},
+              {"ContentIndicator", "REG"},
+              {"FileNumber", fileNumber},
+              {"RegistrationNumber", registrationNumber},
+              {"UniqueSystemIdentifier", "1"},
+              {"StatusCode", "C"},
+              {"ArchiveFlagCode", "C"},
+              {"StructureStreetAddress", "1 TOWER RD"},
+              {"StructureCity", "SPRINGFIELD"},
+              {"StructureStateCode", "VA"},
+              {"HeightOfStructure", 30.5f},
+              {"GroundElevation", 120.0},
+              {"OverallHeightAboveGround", 45.7},
+              {"StructureType", "TOWER"},
               {"NepaFlag", "Y"}};
   for (auto& [name, value] : extra) r.emplace_back(name, value);
   return r;
 }
 
 inline Record EnRecord(const std::string& fileNumber, Record extra = {}) {
-  Record r = {{"RecordType", "EN"},       {"ContentIndicator", "REG"}, {"FileNumber", fileNumber},
-              {"RegistrationNumber", ""}, {"UniqueSystemIdentifier", "1"}, {"EntityType", "O"},
-              {"EntityName", "ACME TOWERS"}, {"FirstName", ""}, {"Mi", ""}, {"LastName", ""},
-              {"StreetAddress", "9 MAIN ST"}, {"PoBox", ""}, {"City", "RICHMOND"},
-              {"State", "VA"}, {"ZipCode", "232190001"}, {"Phone", "8045550100"},
-              {"InternetAddress", "a@b.c"}, {"Attention", ""}, {"Frn", ""}};
+  Record r = {{"RecordType", "EN"},
+              {"ContentIndicator", "REG"},
+              {"FileNumber", fileNumber},
+              {"RegistrationNumber", ""},
+              {"UniqueSystemIdentifier", "1"},
+              {"EntityType", "O"},
+              {"EntityName", "ACME TOWERS"},
+              {"FirstName", ""},
+              {"Mi", ""},
+              {"LastName", ""},
+              {"StreetAddress", "9 MAIN ST"},
+              {"PoBox", ""},
+              {"City", "RICHMOND"},
+              {"State", "VA"},
+              {"ZipCode", "232190001"},
+              {"Phone", "8045550100"},
+              {"InternetAddress", "a@b.c"},
+              {"Attention", ""},
+              {"Frn", ""}};
   for (auto& [name, value] : extra) r.emplace_back(name, value);
   return r;
 }
@@ -51,14 +71,22 @@ inline Record EnRecord(const std::string& fileNumber, Record extra = {}) {
 // A coordinate record for RegCoTower (suffix "T") or RegCoArray (suffix "A").
 inline Record CoRecord(const std::string& suffix, const std::string& fileNumber, Record extra = {}) {
   auto n = [&](const char* name) { return std::string(name) + suffix; };
-  Record r = {{n("RecordType"), "CO"},     {n("ContentIndicator"), "REG"},
-              {n("FileNumber"), fileNumber}, {n("RegistrationNumber"), "9999999"},
-              {n("UniqueSystemIdentifier"), "1"}, {n("CoordinateType"), suffix == "T" ? "T" : "B"},
-              {n("LatDeg"), std::int16_t{38}}, {n("LatMin"), std::int16_t{25}},
-              {n("LatSec"), 30.5f},        {n("LatDir"), "N"},
-              {n("LatTotalSec"), 138330.5}, {n("LonDeg"), std::int16_t{77}},
-              {n("LonMin"), std::int16_t{2}}, {n("LonSec"), 15.3f},
-              {n("LonDir"), "W"},          {n("LonTotalSec"), -277335.3}};
+  Record r = {{n("RecordType"), "CO"},
+              {n("ContentIndicator"), "REG"},
+              {n("FileNumber"), fileNumber},
+              {n("RegistrationNumber"), "9999999"},
+              {n("UniqueSystemIdentifier"), "1"},
+              {n("CoordinateType"), suffix == "T" ? "T" : "B"},
+              {n("LatDeg"), std::int16_t{38}},
+              {n("LatMin"), std::int16_t{25}},
+              {n("LatSec"), 30.5f},
+              {n("LatDir"), "N"},
+              {n("LatTotalSec"), 138330.5},
+              {n("LonDeg"), std::int16_t{77}},
+              {n("LonMin"), std::int16_t{2}},
+              {n("LonSec"), 15.3f},
+              {n("LonDir"), "W"},
+              {n("LonTotalSec"), -277335.3}};
   for (auto& [name, value] : extra) r.emplace_back(name, value);
   return r;
 }
@@ -73,7 +101,9 @@ class DeriveFixture : public ::testing::Test {
   }
 
   // Appends records to a table of the registration database (or of another database file).
-  void Add(const std::string& table, const std::vector<Record>& records) { AddTo(g.RegistrationDbPath, table, records); }
+  void Add(const std::string& table, const std::vector<Record>& records) {
+    AddTo(g.RegistrationDbPath, table, records);
+  }
 
   void AddTo(const std::string& path, const std::string& table, const std::vector<Record>& records) {
     dao::Workspace& ws = g.DBEngine.Workspaces(0);

@@ -15,9 +15,9 @@
 #include "schema/ant_site.h"
 #include "schema/mk_qel_db_s.h"
 #include "support/outside_readers.h"
+#include "support/prerequisites.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
-#include "support/prerequisites.h"
 
 namespace pylorak {
 namespace {
@@ -34,7 +34,9 @@ std::map<std::string, std::vector<std::size_t>> ByColumn(const Table& t, const s
   return groups;
 }
 
-std::string At(const Table& t, std::size_t row, const std::string& column) { return t.At(row, column).value_or(""); }
+std::string At(const Table& t, std::size_t row, const std::string& column) {
+  return t.At(row, column).value_or("");
+}
 
 std::vector<std::string> Texts(const Table& t, const std::string& column) {
   std::vector<std::string> values;
@@ -56,7 +58,8 @@ TEST(ExportDerivation, DerivedTablesFollowTheImportedRegistrations) {
   g.DataFolder = dir.Path().string() + "/";
   g.RaInputPath = (dir / "ra.dat").string();
   g.RegistrationDbPath = (dir / "qeldb.mdb").string();
-  for (int i = 0; i < 5; ++i) g.TowerDbPaths[i] = (dir / ("AntSite_" + std::string(1, char('A' + i)) + ".mdb")).string();
+  for (int i = 0; i < 5; ++i)
+    g.TowerDbPaths[i] = (dir / ("AntSite_" + std::string(1, char('A' + i)) + ".mdb")).string();
   MkQelDbS(g, ports, ports).Load();
   g.ProcessSelector = 1;
   Code(g, ports, ports, ports).RunProcess();
@@ -81,18 +84,20 @@ TEST(ExportDerivation, DerivedTablesFollowTheImportedRegistrations) {
       const std::string status = At(ra, r, "StatusCode");
       return (status == "C" || status == "G") && At(ra, r, "ArchiveFlagCode") == "C";
     };
-    const long regEntities = std::count_if(enRows.begin(), enRows.end(),
-                                           [&](std::size_t r) { return At(en, r, "ContentIndicator") == "REG"; });
+    const long regEntities = std::count_if(
+        enRows.begin(), enRows.end(), [&](std::size_t r) { return At(en, r, "ContentIndicator") == "REG"; });
     const long currentRegs = std::count_if(raOf[file].begin(), raOf[file].end(), current);
-    const long rows = regEntities * currentRegs * std::max<long>(1, static_cast<long>(towersOf[file].size())) *
+    const long rows = regEntities * currentRegs *
+                      std::max<long>(1, static_cast<long>(towersOf[file].size())) *
                       std::max<long>(1, static_cast<long>(arraysOf[file].size()));
     if (rows == 0) continue;
     queryRows += static_cast<int>(rows);
     const std::size_t entity = enRows.front();
     const std::string frn = At(en, entity, "Frn");
-    const std::string owner = !frn.empty() ? frn
-                                           : std::string(LeftChars(TrimSpaces(At(en, entity, "ZipCode")), 5)) + "-" +
-                                                 std::string(TrimSpaces(At(en, entity, "FileNumber")));
+    const std::string owner = !frn.empty()
+                                  ? frn
+                                  : std::string(LeftChars(TrimSpaces(At(en, entity, "ZipCode")), 5)) + "-" +
+                                        std::string(TrimSpaces(At(en, entity, "FileNumber")));
     if (ownerSet.insert(owner).second) owners.push_back(owner);
     const std::string key = "A" + std::string(TrimSpaces(At(ra, raOf[file].front(), "RegistrationNumber")));
     std::string flag;
@@ -144,7 +149,8 @@ TEST(ExportDerivation, DerivedTablesFollowTheImportedRegistrations) {
   // The first such row is the CO import's; the build's is the next one with that text.
   const auto buildRow = std::find(build + 1, texts.end(), "Market:  CO Reg data!");
   ASSERT_NE(buildRow, texts.end());
-  EXPECT_EQ(At(log, static_cast<std::size_t>(buildRow - texts.begin()), "RecordsProcessed"), std::to_string(queryRows));
+  EXPECT_EQ(At(log, static_cast<std::size_t>(buildRow - texts.begin()), "RecordsProcessed"),
+            std::to_string(queryRows));
   EXPECT_EQ(texts.back(), "Start Pylorak");
   EXPECT_EQ(At(log, texts.size() - 1, "RecordsProcessed"), std::to_string(siteRows.rows.size()));
 }

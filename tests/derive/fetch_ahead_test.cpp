@@ -17,8 +17,9 @@ class FetchAheadTest : public DeriveFixture {
     Add("RegEnO", {EnRecord("A0000001", {{"RegistrationNumber", "1000001"}, {"Frn", "0000000042"}}),
                    EnRecord("A0000002", {{"RegistrationNumber", "1000002"}, {"ZipCode", "99501"}}),
                    EnRecord("A0000003", {{"RegistrationNumber", "3000003"}, {"Frn", "0000000043"}})});
-    Add("RegRa", {RaRecord("A0000001", "1000001", {{"StructureCity", "ALPHA"}}),
-                  RaRecord("A0000002", "1000002", {{"StructureCity", "BRAVO"}, {"Version", std::int16_t{4}}})});
+    Add("RegRa",
+        {RaRecord("A0000001", "1000001", {{"StructureCity", "ALPHA"}}),
+         RaRecord("A0000002", "1000002", {{"StructureCity", "BRAVO"}, {"Version", std::int16_t{4}}})});
     Add("RegCoTower", {CoRecord("T", "A0000001", {{"LatDegT", std::int16_t{11}}})});
     Add("RegCoArray", {CoRecord("A", "A0000002", {{"LatDegA", std::int16_t{22}}})});
     OpenLookups();
@@ -36,8 +37,8 @@ class FetchAheadTest : public DeriveFixture {
     s << h.RegistrationNumber << '|' << h.UniqueSystemIdentifier << '|' << e.EntityName << '|' << e.Frn << '|'
       << e.ZipCode << '|' << r.StructureCity << '|' << r.Version << '|' << t.FileNumberT << '|'
       << t.RegistrationNumberT << '|' << t.LatDegT << '|' << t.OwnerKey << '|' << a.FileNumberA << '|'
-      << a.RegistrationNumberA << '|' << a.LatDegA << '|' << g.TowerFound << g.ArrayFound << '|' << entityFound
-      << '|' << entityFileNumber;
+      << a.RegistrationNumberA << '|' << a.LatDegA << '|' << g.TowerFound << g.ArrayFound << '|'
+      << entityFound << '|' << entityFileNumber;
     return s.str();
   }
 };
@@ -85,7 +86,8 @@ TEST_F(FetchAheadTest, TheWalkSeesWhatFetchingInPlaceLeaves) {
       fetches.TakeNext(g, ports, ports);
       ASSERT_EQ(g.TowerCoordBuffer.OwnerKey, "walk's");
       g.TowerCoordBuffer.OwnerKey = "";
-      ASSERT_EQ(State(fetches.EntityFound(), fetches.EntityFound() ? fetches.EntityFileNumber() : ""), expected[i])
+      ASSERT_EQ(State(fetches.EntityFound(), fetches.EntityFound() ? fetches.EntityFileNumber() : ""),
+                expected[i])
           << "row " << i;
     }
   }

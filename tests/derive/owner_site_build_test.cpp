@@ -24,8 +24,12 @@ std::vector<std::string> Column(const std::vector<RowValues>& rows, const std::s
 
 TEST_F(OwnerSiteBuild, WorkedExampleTowerSiteAndOwnerRow) {
   Add("RegRa", {RaRecord("A0001234", "1000123")});
-  Add("RegEnO", {EnRecord("A0001234", {{"EntityName", ""}, {"LastName", " SMITH "}, {"FirstName", "JOHN"},
-                                       {"Mi", "Q"}, {"ZipCode", "123456789"}, {"PoBox", " PO 7 "}})});
+  Add("RegEnO", {EnRecord("A0001234", {{"EntityName", ""},
+                                       {"LastName", " SMITH "},
+                                       {"FirstName", "JOHN"},
+                                       {"Mi", "Q"},
+                                       {"ZipCode", "123456789"},
+                                       {"PoBox", " PO 7 "}})});
   Add("RegCoTower", {CoRecord("T", "A0001234")});
   Build();
 
@@ -40,7 +44,8 @@ TEST_F(OwnerSiteBuild, WorkedExampleTowerSiteAndOwnerRow) {
   EXPECT_EQ(Text(o, "LiceZipCode"), "123456789");
   EXPECT_EQ(Text(o, "LiceCountry"), "USA");
   EXPECT_EQ(Text(o, "LiceEmail"), "a@b.c");
-  for (const char* unassigned : {"GrpFrn", "LiceTin", "LiceDBA", "LiceStreet2", "LiceFax", "LiceType", "EntityType"}) {
+  for (const char* unassigned :
+       {"GrpFrn", "LiceTin", "LiceDBA", "LiceStreet2", "LiceFax", "LiceType", "EntityType"}) {
     EXPECT_TRUE(o.at(unassigned).IsNull()) << unassigned;
   }
 
@@ -67,7 +72,8 @@ TEST_F(OwnerSiteBuild, WorkedExampleTowerSiteAndOwnerRow) {
       {"HgtToTip", "45.7"},
   };
   for (const auto& [field, value] : expected) EXPECT_EQ(Text(s, field), value) << field;
-  for (const char* unassigned : {"Name", "County", "Country", "FipsCode", "LatDMSHi", "OwnerSiteId", "OwnerClass"}) {
+  for (const char* unassigned :
+       {"Name", "County", "Country", "FipsCode", "LatDMSHi", "OwnerSiteId", "OwnerClass"}) {
     EXPECT_TRUE(s.at(unassigned).IsNull()) << unassigned;
   }
   EXPECT_EQ(Boxes("Array only"), 0);
@@ -98,7 +104,8 @@ TEST_F(OwnerSiteBuild, FilterAndCoordinateChoice) {
   };
   for (const Case& c : cases) {
     const std::string n = std::string(c.fileNumber).substr(1);
-    Add("RegRa", {RaRecord(c.fileNumber, n.substr(1), {{"StatusCode", c.status}, {"ArchiveFlagCode", c.archive}})});
+    Add("RegRa",
+        {RaRecord(c.fileNumber, n.substr(1), {{"StatusCode", c.status}, {"ArchiveFlagCode", c.archive}})});
     Add("RegEnO", {EnRecord(c.fileNumber, {{"ContentIndicator", c.content}, {"Frn", "F" + n}})});
     for (int i = 0; i < c.towers; ++i) Add("RegCoTower", {CoRecord("T", c.fileNumber)});
     for (int i = 0; i < c.arrays; ++i) Add("RegCoArray", {CoRecord("A", c.fileNumber)});
@@ -133,7 +140,8 @@ TEST_F(OwnerSiteBuild, RepeatedRowsOfOneRegistrationAddNothingMore) {
                      CoRecord("A", "C0000002", {{"CoordinateTypeA", "Y"}})});
   // An archived and a current record of one file number: the current one lets it through, the
   // first in index order (the archived one) supplies the registration number.
-  Add("RegRa", {RaRecord("C0000003", "3000031", {{"ArchiveFlagCode", "H"}}), RaRecord("C0000003", "3000032")});
+  Add("RegRa",
+      {RaRecord("C0000003", "3000031", {{"ArchiveFlagCode", "H"}}), RaRecord("C0000003", "3000032")});
   Add("RegEnO", {EnRecord("C0000003", {{"Frn", "0000000003"}})});
   Add("RegCoTower", {CoRecord("T", "C0000003")});
   Build();
@@ -152,7 +160,8 @@ TEST_F(OwnerSiteBuild, FirstRegistrationOfAnOwnerSuppliesItsRowInFileNumberOrder
   // Added out of order: the walk goes by file number, so D0000001 supplies the owner row.
   Add("RegRa", {RaRecord("D0000002", "4000002"), RaRecord("D0000001", "12345  ")});
   Add("RegEnO", {EnRecord("D0000002", {{"Frn", "0000000007"}, {"StreetAddress", "2 LATER AVE"}}),
-                 EnRecord("D0000001", {{"Frn", "0000000007"}, {"StreetAddress", "1 FIRST AVE"},
+                 EnRecord("D0000001", {{"Frn", "0000000007"},
+                                       {"StreetAddress", "1 FIRST AVE"},
                                        {"EntityName", std::string(60, 'N') + std::string(40, 'Z')}})});
   Add("RegCoTower", {CoRecord("T", "D0000002"), CoRecord("T", "D0000001")});
   Build();
@@ -164,8 +173,8 @@ TEST_F(OwnerSiteBuild, FirstRegistrationOfAnOwnerSuppliesItsRowInFileNumberOrder
   EXPECT_EQ(Text(owners[0], "KovRegNum"), "0000000007");
   const auto sites = Sites();
   ASSERT_EQ(sites.size(), 2u);
-  EXPECT_EQ(Text(sites[0], "AntSiteKey"), "A12345");   // trimmed in the key
-  EXPECT_EQ(Text(sites[0], "TowerReg"), "12345  ");    // kept in the registration field
+  EXPECT_EQ(Text(sites[0], "AntSiteKey"), "A12345");  // trimmed in the key
+  EXPECT_EQ(Text(sites[0], "TowerReg"), "12345  ");   // kept in the registration field
   EXPECT_EQ(Text(sites[1], "StructureOwnerKey"), "0000000007");
 }
 
@@ -192,7 +201,8 @@ TEST_F(OwnerSiteBuild, ProgressAtEveryHundredthRowAndAtTheEnd) {
   EXPECT_EQ(ports.Caption("frmStatus", "lblTotalRecords"), "");  // shown only for a moment
   EXPECT_NE(std::find(ports.calls.begin(), ports.calls.end(), "Caption frmStatus.lblTotalRecords=250"),
             ports.calls.end());
-  EXPECT_NE(std::find(ports.calls.begin(), ports.calls.end(), "Frame frmStatus.fraFileSize=0"), ports.calls.end());
+  EXPECT_NE(std::find(ports.calls.begin(), ports.calls.end(), "Frame frmStatus.fraFileSize=0"),
+            ports.calls.end());
   // Every registration has its own owner key (ZIP prefix and file number).
   EXPECT_EQ(Owners().size(), 250u);
   EXPECT_EQ(Text(Owners().back(), "StructureOwnerKey"), "23219-E0000250");
@@ -264,7 +274,8 @@ TEST_F(OwnerSiteBuild, OutsideReadersSeeTheDerivedRows) {
   }
   for (const outside::Table& t : {outside::MdbExport(g.OwnerSiteDbPath, "AntSiteOwner"),
                                   outside::ReaderDump(g.OwnerSiteDbPath).Get("AntSiteOwner")}) {
-    EXPECT_EQ(t.ColumnValues("StructureOwnerKey"), (std::vector<outside::Cell>{"0000000123", "23219-H0000002"}));
+    EXPECT_EQ(t.ColumnValues("StructureOwnerKey"),
+              (std::vector<outside::Cell>{"0000000123", "23219-H0000002"}));
     EXPECT_EQ(t.ColumnValues("LiceCountry"), (std::vector<outside::Cell>{"USA", "USA"}));
   }
 }

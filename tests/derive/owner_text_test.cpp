@@ -42,7 +42,7 @@ TEST(OwnerName, EntityNameOrComposedParts) {
       {"ACME TOWERS LLC", "SMITH", "JOHN", "Q", "ACME TOWERS LLC"},
       {hundred, "", "", "", hundred.substr(0, 80)},
       {accented, "", "", "", std::string(79, 'a') + "\xC3\xA9"},  // 80 characters, not bytes
-      {"   ", "SMITH", "JOHN", "", "   "},  // spaces count as a name and are kept
+      {"   ", "SMITH", "JOHN", "", "   "},                        // spaces count as a name and are kept
       {" ACME ", "", "", "", " ACME "},
       {"", "SMITH", "JOHN", "Q", "SMITH, JOHNQ"},
       {"", " SMITH ", " JOHN ", " Q ", "SMITH, JOHNQ"},

@@ -13,9 +13,10 @@ class RecordFetch : public DeriveFixture {
 };
 
 TEST_F(RecordFetch, CoordinatesFirstRecordInIndexOrderThenAMiss) {
-  Add("RegCoTower", {CoRecord("T", "A0000002", {{"LatDegT", std::int16_t{2}}}),
-                     CoRecord("T", "A0000001", {{"LatDegT", std::int16_t{11}}, {"UniqueSystemIdentifierT", "77"}}),
-                     CoRecord("T", "A0000001", {{"LatDegT", std::int16_t{12}}})});
+  Add("RegCoTower",
+      {CoRecord("T", "A0000002", {{"LatDegT", std::int16_t{2}}}),
+       CoRecord("T", "A0000001", {{"LatDegT", std::int16_t{11}}, {"UniqueSystemIdentifierT", "77"}}),
+       CoRecord("T", "A0000001", {{"LatDegT", std::int16_t{12}}})});
   OpenLookups();
   g.TowerCoordBuffer.FileNumberT = "A0000001";
   code().FetchTowerCoordinates();
@@ -53,9 +54,12 @@ TEST_F(RecordFetch, CoordinatesFirstRecordInIndexOrderThenAMiss) {
 
 TEST_F(RecordFetch, RegistrationCopiesNumbersAsPlainText) {
   Add("RegRa", {RaRecord("A0000001", "1000001",
-                         {{"UniqueSystemIdentifier", "007"}, {"Version", std::int16_t{3}},
-                          {"HeightOfStructure", 30.0f}, {"OverallHeightAmsl", 30.5f},
-                          {"GroundElevation", -12.25}, {"PaintingAndLighting", "RED LIGHTS"}})});
+                         {{"UniqueSystemIdentifier", "007"},
+                          {"Version", std::int16_t{3}},
+                          {"HeightOfStructure", 30.0f},
+                          {"OverallHeightAmsl", 30.5f},
+                          {"GroundElevation", -12.25},
+                          {"PaintingAndLighting", "RED LIGHTS"}})});
   OpenLookups();
   g.CurrentFileNumber = "A0000001";
   code().FetchRegistration();
@@ -74,7 +78,9 @@ TEST_F(RecordFetch, RegistrationCopiesNumbersAsPlainText) {
 }
 
 TEST_F(RecordFetch, EntityThenRegistrationMissKeepsBuffers) {
-  Add("RegEnO", {EnRecord("A0000001", {{"RegistrationNumber", "1111111"}, {"Mi", "Q"}, {"Frn", "0000000042"},
+  Add("RegEnO", {EnRecord("A0000001", {{"RegistrationNumber", "1111111"},
+                                       {"Mi", "Q"},
+                                       {"Frn", "0000000042"},
                                        {"UniqueSystemIdentifier", "x12"}})});
   Add("RegRa", {RaRecord("A0000002", "2222222")});
   OpenLookups();
@@ -86,7 +92,7 @@ TEST_F(RecordFetch, EntityThenRegistrationMissKeepsBuffers) {
   EXPECT_EQ(g.OwnerEntityBuffer.Frn, "0000000042");
   EXPECT_EQ(g.RecordHeaderBuffer.RegistrationNumber, "1111111");
   EXPECT_EQ(g.RecordHeaderBuffer.UniqueSystemIdentifier, 0);  // not a number
-  code().FetchRegistration();  // A0000001 has no registration record
+  code().FetchRegistration();                                 // A0000001 has no registration record
   ASSERT_EQ(ports.boxes.size(), 1u);
   EXPECT_EQ(ports.boxes[0].text, "QelRA record not found");
   EXPECT_EQ(ports.boxes[0].title, "Pylorak");

@@ -25,9 +25,9 @@ TEST(PositionText, PadsEachPartAndRoundsSecondsWithoutCarry) {
       {"N", 1, 2, 0.35f, "N0010200.4"},  // halfway, as the stored single reads: away from zero
       {"N", 1, 2, 0.25f, "N0010200.3"},
       {"N", 1, 2, 0.04f, "N0010200.0"},
-      {"", 12, 3, 4.0f, "0120304.0"},    // the direction is taken as it stands, even empty
-      {"n", 1234, 100, 99.96f, "n1234100100.0"},  // unusual values keep all their digits
-      {"S", -5, -7, 1.0f, "S-005-0701.0"},       // a negative part keeps its sign before its zeros
+      {"", 12, 3, 4.0f, "0120304.0"},                  // the direction is taken as it stands, even empty
+      {"n", 1234, 100, 99.96f, "n1234100100.0"},       // unusual values keep all their digits
+      {"S", -5, -7, 1.0f, "S-005-0701.0"},             // a negative part keeps its sign before its zeros
       {"W", -32768, 32767, 0.0f, "W-327683276700.0"},  // the ends of the stored range
   };
   for (const PositionCase& c : cases) {
@@ -44,18 +44,14 @@ struct PictureCase {
 
 TEST(FormatNumberPicture, TotalSecondsSections) {
   const PictureCase cases[] = {
-      {138330.5, kLatTotalSecPicture, "00138330.5"},
-      {-138330.5, kLatTotalSecPicture, "-138330.5"},
+      {138330.5, kLatTotalSecPicture, "00138330.5"},      {-138330.5, kLatTotalSecPicture, "-138330.5"},
       {-4530.4, kLatTotalSecPicture, "-004530.4"},  // 9 characters: six places, not seven
-      {0.0, kLatTotalSecPicture, "00000000.0"},
-      {-0.0, kLatTotalSecPicture, "00000000.0"},
+      {0.0, kLatTotalSecPicture, "00000000.0"},           {-0.0, kLatTotalSecPicture, "00000000.0"},
       {-0.04, kLatTotalSecPicture, "00000000.0"},  // rounds to zero: no negative zero
-      {0.04, kLatTotalSecPicture, "00000000.0"},
-      {277335.3, kLonTotalSecPicture, "00277335.3"},
+      {0.04, kLatTotalSecPicture, "00000000.0"},          {277335.3, kLonTotalSecPicture, "00277335.3"},
       {-277335.3, kLonTotalSecPicture, "-0277335.3"},  // 10 characters
-      {0.0, kLonTotalSecPicture, "00000000.0"},
-      {-648000.0, kLonTotalSecPicture, "-0648000.0"},
-      {99.95, kLatTotalSecPicture, "00000100.0"},     // the carry runs through every digit
+      {0.0, kLonTotalSecPicture, "00000000.0"},           {-648000.0, kLonTotalSecPicture, "-0648000.0"},
+      {99.95, kLatTotalSecPicture, "00000100.0"},       // the carry runs through every digit
       {-999999.96, kLatTotalSecPicture, "-1000000.0"},  // more digits than places: all shown
       {123456789.25, kLatTotalSecPicture, "123456789.3"},
   };
@@ -66,10 +62,11 @@ TEST(FormatNumberPicture, TotalSecondsSections) {
 
 TEST(FormatNumberPicture, SingleSectionAndPlaceKinds) {
   const PictureCase cases[] = {
-      {5, "000", "005"},       {38, "000", "038"},    {177, "000", "177"},
-      {2, "00", "02"},         {-5, "000", "-005"},   {5.2, "00.0", "05.2"},
-      {0, "#0.0", "0.0"},      {1234.5, "0 0", "123 5"},  // extra digits go to the first place
-      {3.5, "#.##", "3.5"},    {0.5, "\\x0.0\"s\"", "x0.5s"},
+      {5, "000", "005"},    {38, "000", "038"},
+      {177, "000", "177"},  {2, "00", "02"},
+      {-5, "000", "-005"},  {5.2, "00.0", "05.2"},
+      {0, "#0.0", "0.0"},   {1234.5, "0 0", "123 5"},  // extra digits go to the first place
+      {3.5, "#.##", "3.5"}, {0.5, "\\x0.0\"s\"", "x0.5s"},
   };
   for (const PictureCase& c : cases) {
     EXPECT_EQ(FormatNumberPicture(c.value, c.picture), c.expected) << c.value << " " << c.picture;
@@ -81,7 +78,8 @@ TEST(FormatNumberPicture, SingleSectionAndPlaceKinds) {
 TEST(FormatNumberPicture, WholeNumbersReadAsThroughTheGeneralWay) {
   for (std::string_view picture : {"000", "00", "#0.0", "00000000.0;-000000.0;00000000.0", "0.00;(0.00)"}) {
     for (int v : {-1000000, -359, -1, 1, 7, 59, 360, 99999, 16777215}) {
-      EXPECT_EQ(FormatNumberPicture(static_cast<double>(v), picture), FormatNumberPicture(static_cast<float>(v), picture))
+      EXPECT_EQ(FormatNumberPicture(static_cast<double>(v), picture),
+                FormatNumberPicture(static_cast<float>(v), picture))
           << v << " " << picture;
     }
   }

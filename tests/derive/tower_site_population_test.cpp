@@ -78,8 +78,10 @@ TEST_F(TowerSitePopulation, AddsEachNewRegistrationOnceAndASecondRunNothing) {
   }
   // The status window: reset, the two texts, the total, the end.
   const std::vector<std::string> head(ports.calls.begin(), ports.calls.begin() + 4);
-  EXPECT_EQ(head, (std::vector<std::string>{"Refresh frmPylorak", "Show frmStatus", "Refresh frmStatus",
-                                            "Caption frmStatus.lblStatus=Processing 'LO - Ant Site A' data !  Please wait . . . ."}));
+  EXPECT_EQ(head,
+            (std::vector<std::string>{
+                "Refresh frmPylorak", "Show frmStatus", "Refresh frmStatus",
+                "Caption frmStatus.lblStatus=Processing 'LO - Ant Site A' data !  Please wait . . . ."}));
   auto has = [&](const std::string& call) {
     return std::find(ports.calls.begin(), ports.calls.end(), call) != ports.calls.end();
   };
@@ -156,7 +158,8 @@ TEST_F(TowerSitePopulation, AppendsToATowerDatabaseAccessMadeAndKeepsItsContent)
   const std::vector<outside::Cell> keys{"A1000001", "A1000002"};
   const std::vector<outside::Cell> info{"N0382530.5|W0770215.3|NAD83", "N0010203.4|W0050607.8|NAD83"};
   const outside::Dump dump = outside::ReaderDump(g.TowerDbPaths[0]);
-  for (const outside::Table& t : {outside::MdbExport(g.TowerDbPaths[0], "AntSite_A"), dump.Get("AntSite_A")}) {
+  for (const outside::Table& t :
+       {outside::MdbExport(g.TowerDbPaths[0], "AntSite_A"), dump.Get("AntSite_A")}) {
     EXPECT_EQ(t.ColumnValues("TowerSiteKeyA"), keys);
     EXPECT_EQ(t.ColumnValues("TowerSiteInfoA"), info);
     EXPECT_EQ(t.ColumnValues("AntSite_CountA"), (std::vector<outside::Cell>{std::nullopt, std::nullopt}));

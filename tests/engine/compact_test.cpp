@@ -14,8 +14,8 @@
 #include "engine/engine_error.h"
 #include "engine/jet/database.h"
 #include "support/outside_readers.h"
-#include "support/temp_dir.h"
 #include "support/prerequisites.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -26,7 +26,12 @@ void MakeSource(dao::DBEngine& engine, const std::string& path, int rows) {
   auto db = engine.Workspaces(0).CreateDatabase(path, dao::dbLangGeneral);
   {
     dao::TableDef& td = db->CreateTableDef("RegHs");
-    struct Spec { const char* name; dao::DataType type; int size; bool zeroLength; };
+    struct Spec {
+      const char* name;
+      dao::DataType type;
+      int size;
+      bool zeroLength;
+    };
     for (const Spec& s : {Spec{"RecordType", dao::dbText, 2, true}, Spec{"FileNumber", dao::dbText, 8, true},
                           Spec{"Counter", dao::dbInteger, 0, false}, Spec{"Big", dao::dbLong, 0, false},
                           Spec{"Ratio", dao::dbSingle, 0, false}, Spec{"Exact", dao::dbDouble, 0, false},
@@ -83,8 +88,8 @@ Snapshot Read(dao::DBEngine& engine, const std::string& path) {
     s.tables.push_back(td.Name());
     for (int i = 0; i < td.Fields.Count(); ++i) {
       const dao::Field& f = td.Fields[i];
-      s.fields[td.Name()].push_back(f.Name() + "|" + std::to_string(f.Type()) + "|" + std::to_string(f.Size()) +
-                                    "|" + std::to_string(f.AllowZeroLength));
+      s.fields[td.Name()].push_back(f.Name() + "|" + std::to_string(f.Type()) + "|" +
+                                    std::to_string(f.Size()) + "|" + std::to_string(f.AllowZeroLength));
     }
     for (int i = 0; i < td.Indexes.Count(); ++i) {
       const dao::Index& x = td.Indexes[i];
@@ -108,8 +113,8 @@ Snapshot Read(dao::DBEngine& engine, const std::string& path) {
 // Flags the rows of a table that `which` picks (by storage order) deleted where they lie, as a
 // program that deletes rows leaves them: the slot flagged, the row's bytes and its long values
 // left on their pages. expectedRows: the table's row count before.
-void FlagRowsDeleted(const std::string& path, const std::string& table, const std::function<bool(std::size_t)>& which,
-                     std::size_t expectedRows) {
+void FlagRowsDeleted(const std::string& path, const std::string& table,
+                     const std::function<bool(std::size_t)>& which, std::size_t expectedRows) {
   std::vector<jet::RowPointer> rows;
   jet::PageNumber tdef = 0;
   {
@@ -128,7 +133,8 @@ void FlagRowsDeleted(const std::string& path, const std::string& table, const st
   f.write(count, 4);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (!which(i)) continue;
-    const auto at = static_cast<std::streamoff>(jet::PointerPage(rows[i])) * 4096 + 14 + 2 * jet::PointerRow(rows[i]) + 1;
+    const auto at =
+        static_cast<std::streamoff>(jet::PointerPage(rows[i])) * 4096 + 14 + 2 * jet::PointerRow(rows[i]) + 1;
     char high = 0;
     f.seekg(at);
     f.read(&high, 1);
@@ -143,7 +149,10 @@ void FlagRowsDeleted(const std::string& path, const std::string& table, const st
 void ExpectIndexesFindEveryRow(dao::DBEngine& engine, const std::string& path, const Snapshot& s) {
   auto db = engine.Workspaces(0).OpenDatabase(path);
   auto rs = db->OpenRecordset("RegHs", dao::dbOpenTable);
-  struct Idx { const char* name; int column; };
+  struct Idx {
+    const char* name;
+    int column;
+  };
   for (const Idx& idx : {Idx{"idxFileNumber", 1}, Idx{"idxBig", 3}}) {
     rs->SetIndex(idx.name);
     std::map<std::string, int> expected;
@@ -173,7 +182,8 @@ class CompactBothWays : public ::testing::TestWithParam<bool> {
   void MakeTheSource() {
     MakeSource(engine, src, 3000);
     if (WithDeletedRow()) {
-      ASSERT_NO_FATAL_FAILURE(FlagRowsDeleted(src, "RegHs", [](std::size_t i) { return i == 5; }, 3000));
+      ASSERT_NO_FATAL_FAILURE(FlagRowsDeleted(
+          src, "RegHs", [](std::size_t i) { return i == 5; }, 3000));
     }
   }
   pylorak::TempDir dir{"compact"};
@@ -210,10 +220,12 @@ TEST_P(CompactBothWays, CopyEqualsSourceAndPassesOutsideReaders) {
   for (std::size_t i = 0; i < read.rows.size(); i += 97) {
     for (const char* column : {"FileNumber", "Notes"}) {
       const Value& v = before.rows["RegHs"][i][std::string(column) == "FileNumber" ? 1 : 6];
-      pylorak::outside::Cell expected = v.IsNull() ? pylorak::outside::Cell() : pylorak::outside::Cell(v.AsText());
+      pylorak::outside::Cell expected =
+          v.IsNull() ? pylorak::outside::Cell() : pylorak::outside::Cell(v.AsText());
       EXPECT_EQ(read.At(i, column), expected) << "mdb-reader row " << i << " " << column;
       // mdb-export prints an empty value and Null alike.
-      const pylorak::outside::Cell exportedExpected = expected && expected->empty() ? pylorak::outside::Cell() : expected;
+      const pylorak::outside::Cell exportedExpected =
+          expected && expected->empty() ? pylorak::outside::Cell() : expected;
       EXPECT_EQ(exported.At(i, column), exportedExpected) << "mdb-export row " << i << " " << column;
     }
   }
@@ -324,7 +336,8 @@ TEST(CompactTest, LongValuesDeletedRowsAndManyPagesCarryOver) {
     db->Close();
   }
   // Every third row deleted where it lies.
-  ASSERT_NO_FATAL_FAILURE(FlagRowsDeleted(src, "RegRe", [](std::size_t i) { return i % 3 == 1; }, kRows));
+  ASSERT_NO_FATAL_FAILURE(FlagRowsDeleted(
+      src, "RegRe", [](std::size_t i) { return i % 3 == 1; }, kRows));
   const Snapshot before = Read(engine, src);
   ASSERT_EQ(before.rows.at("RegRe").size(), static_cast<std::size_t>(kRows - kRows / 3));
 
@@ -373,9 +386,11 @@ TEST(CompactTest, LongValuesDeletedRowsAndManyPagesCarryOver) {
   ASSERT_EQ(exported.rows.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Value& v = rows[i][2];
-    const pylorak::outside::Cell expected = v.IsNull() ? pylorak::outside::Cell() : pylorak::outside::Cell(v.AsText());
+    const pylorak::outside::Cell expected =
+        v.IsNull() ? pylorak::outside::Cell() : pylorak::outside::Cell(v.AsText());
     EXPECT_EQ(read.At(i, "RemarkText"), expected) << "mdb-reader row " << i;
-    const pylorak::outside::Cell exportedExpected = expected && expected->empty() ? pylorak::outside::Cell() : expected;
+    const pylorak::outside::Cell exportedExpected =
+        expected && expected->empty() ? pylorak::outside::Cell() : expected;
     EXPECT_EQ(exported.At(i, "RemarkText"), exportedExpected) << "mdb-export row " << i;
   }
 }
@@ -387,11 +402,15 @@ TEST(CompactTest, LongValuesDeletedRowsAndManyPagesCarryOver) {
 TEST(CompactTest, AccessMadeFilesCompactFaithfully) {
   namespace fs = std::filesystem;
   PYLORAK_NEED(pylorak::MissingFixture(PYLORAK_FIXTURES_DIR));
-  struct Case { const char* file; bool copies; };
-  for (const Case& c : {Case{"V2000_delTestV2000.mdb", true}, Case{"V2003_delTestV2003.mdb", true},
-                        Case{"V2000_testV2000.mdb", true}, Case{"V2000_testIndexPropertiesV2000.mdb", true},
-                        Case{"V2000_compIndexTestV2000.mdb", true}, Case{"V2000_test2V2000.mdb", true},
-                        Case{"V2003_queryTestV2003.mdb", true}, Case{"V2000_fixedNumericTestV2000.mdb", false}}) {
+  struct Case {
+    const char* file;
+    bool copies;
+  };
+  for (const Case& c :
+       {Case{"V2000_delTestV2000.mdb", true}, Case{"V2003_delTestV2003.mdb", true},
+        Case{"V2000_testV2000.mdb", true}, Case{"V2000_testIndexPropertiesV2000.mdb", true},
+        Case{"V2000_compIndexTestV2000.mdb", true}, Case{"V2000_test2V2000.mdb", true},
+        Case{"V2003_queryTestV2003.mdb", true}, Case{"V2000_fixedNumericTestV2000.mdb", false}}) {
     SCOPED_TRACE(c.file);
     const fs::path fixture = fs::path(PYLORAK_FIXTURES_DIR) / c.file;
     if (!fs::exists(fixture)) continue;
@@ -409,7 +428,8 @@ TEST(CompactTest, AccessMadeFilesCompactFaithfully) {
     EXPECT_EQ(Read(engine, dst), before);
     if (!pylorak::Have(pylorak::MissingOutsideReaders(), "the outside readers' check of the copy")) continue;
     for (const std::string& table : before.tables) {
-      EXPECT_EQ(pylorak::outside::MdbExport(dst, table).rows, pylorak::outside::MdbExport(src, table).rows) << table;
+      EXPECT_EQ(pylorak::outside::MdbExport(dst, table).rows, pylorak::outside::MdbExport(src, table).rows)
+          << table;
       const pylorak::outside::Dump dump = pylorak::outside::ReaderDump(dst);
       EXPECT_TRUE(dump.Get(table).error.empty()) << table << ": " << dump.Get(table).error;
     }

@@ -18,14 +18,14 @@
 #include "engine/engine_error.h"
 #include "engine/jet/database.h"
 #include "support/outside_readers.h"
-#include "support/temp_dir.h"
 #include "support/prerequisites.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using dao::Value;
 
-constexpr int kBatch = 500;  // rows between two checkpoints (each a Close)
+constexpr int kBatch = 500;         // rows between two checkpoints (each a Close)
 constexpr int kSpillBatch = 20000;  // rows between two checkpoints of the writer through a small cache
 
 std::string KeyA(int seq) { return "K" + std::to_string(seq); }
@@ -138,7 +138,8 @@ int KillWriterAfter(const std::string& path, useconds_t delay, void (*writer)(co
 TEST(CrashTest, KilledWriterAlwaysLeavesACheckpointedFile) {
   pylorak::TempDir dir("crash");
   const std::string path = (dir / "w.mdb").string();
-  const bool outside = pylorak::Have(pylorak::MissingOutsideReaders(), "the outside readers' check of the killed files");
+  const bool outside =
+      pylorak::Have(pylorak::MissingOutsideReaders(), "the outside readers' check of the killed files");
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> delayUs(0, 120000);
   int lastCount = 0;
@@ -240,7 +241,11 @@ TEST(CrashTest, RefusedValueLosesOnlyItsRow) {
     auto db = engine.Workspaces(0).OpenDatabase(path);
     auto rs = db->OpenRecordset("W", dao::dbOpenTable);
     // Row 2 gets a value its field refuses (too long for a text of 20; not a number).
-    struct Attempt { int seq; Value a; Value seqValue; };
+    struct Attempt {
+      int seq;
+      Value a;
+      Value seqValue;
+    };
     const Attempt attempts[] = {
         {0, Value(KeyA(0)), Value(0)},
         {1, Value(KeyA(1)), Value(1)},

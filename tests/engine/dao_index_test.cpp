@@ -14,8 +14,8 @@
 #include "engine/jet/index_tree.h"
 #include "engine/jet/page_file.h"
 #include "support/outside_readers.h"
-#include "support/temp_dir.h"
 #include "support/prerequisites.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ TEST_F(BigTable, SeekFindsEveryValueFirstInRowOrderAndMoveNextFollowsTheIndex) {
     // Rows of each key (the index's equality ignores letter case).
     std::map<std::string, std::vector<int>> rows;
     for (int row = 0; row < kRows; ++row)
-      if (!IsNullAt(c, row)) rows[jet::IndexKey(jet::ColumnType::Text, Value(ColumnValue(c, row)))].push_back(row);
+      if (!IsNullAt(c, row))
+        rows[jet::IndexKey(jet::ColumnType::Text, Value(ColumnValue(c, row)))].push_back(row);
     rs->SetIndex(std::string("IDX") + kFields[c]);
     std::size_t checked = 0;
     for (const auto& [key, expected] : rows) {
@@ -135,13 +136,16 @@ TEST_F(BigTable, StoredTreesHoldOneEntryPerRowWithItsKey) {
     for (const auto& r : t->def.realIndexes) {
       roots.push_back(r.rootPage);
       columns.push_back(r.columns.at(0).number);
-      EXPECT_EQ(r.uniqueCount, 0u + static_cast<std::uint32_t>([&] {
-        std::set<std::string> distinct;
-        for (int row = 0; row < kRows; ++row)
-          distinct.insert(jet::IndexKey(jet::ColumnType::Text, IsNullAt(r.columns[0].number, row) ? Value()
-                                                             : Value(ColumnValue(r.columns[0].number, row))));
-        return distinct.size();
-      }()));
+      EXPECT_EQ(r.uniqueCount,
+                0u + static_cast<std::uint32_t>([&] {
+                  std::set<std::string> distinct;
+                  for (int row = 0; row < kRows; ++row)
+                    distinct.insert(jet::IndexKey(jet::ColumnType::Text,
+                                                  IsNullAt(r.columns[0].number, row)
+                                                      ? Value()
+                                                      : Value(ColumnValue(r.columns[0].number, row))));
+                  return distinct.size();
+                }()));
     }
   }
   ASSERT_EQ(roots.size(), 4u);
@@ -151,13 +155,16 @@ TEST_F(BigTable, StoredTreesHoldOneEntryPerRowWithItsKey) {
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(kRows)) << "index " << i;
     std::vector<std::string> keys, stored;
     for (int row = 0; row < kRows; ++row)
-      keys.push_back(jet::IndexKey(jet::ColumnType::Text, IsNullAt(columns[i], row) ? Value() : Value(ColumnValue(columns[i], row))));
+      keys.push_back(jet::IndexKey(
+          jet::ColumnType::Text, IsNullAt(columns[i], row) ? Value() : Value(ColumnValue(columns[i], row))));
     for (const auto& e : entries) stored.push_back(e.key);
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(stored, keys) << "index " << i;
-    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), [](const jet::IndexEntry& a, const jet::IndexEntry& b) {
-      return a.key != b.key ? a.key < b.key : (a.dataPage != b.dataPage ? a.dataPage < b.dataPage : a.row < b.row);
-    }));
+    EXPECT_TRUE(std::is_sorted(
+        entries.begin(), entries.end(), [](const jet::IndexEntry& a, const jet::IndexEntry& b) {
+          return a.key != b.key ? a.key < b.key
+                                : (a.dataPage != b.dataPage ? a.dataPage < b.dataPage : a.row < b.row);
+        }));
   }
 }
 

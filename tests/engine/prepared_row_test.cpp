@@ -1,7 +1,7 @@
 // Rows prepared away from their recordset (RowPreparer) and added with AddPreparedRow are stored
 // exactly as AddNew, assignment and Update store them: the two files come out byte for byte the
-// same but for their creation times, whatever the values (Nulls, a yes/no column, numbers, texts, memos inline, on a
-// long-value page or in a chain), inside a transaction or not. A preparer refuses what the
+// same but for their creation times, whatever the values (Nulls, a yes/no column, numbers, texts, memos
+// inline, on a long-value page or in a chain), inside a transaction or not. A preparer refuses what the
 // recordset refuses, and a row prepared for one table is refused by another, leaving it as it was.
 #include <gtest/gtest.h>
 
@@ -29,10 +29,10 @@ struct Row {
 const std::vector<Row> kRows = {
     {"alpha", "short remark", 1.5, true},
     {std::nullopt, std::nullopt, std::nullopt, false},
-    {"beta", std::string(3000, 'r'), -2, false},          // a long-value page of its own
+    {"beta", std::string(3000, 'r'), -2, false},              // a long-value page of its own
     {"gamma", std::string(9000, 'c') + "\xC3\xA9", 0, true},  // a chain of long-value rows
     {"", "", 7.25, true},
-    {"alpha", std::string(70, 'm'), 1e300, false},         // just too long to go inline
+    {"alpha", std::string(70, 'm'), 1e300, false},  // just too long to go inline
 };
 
 std::unique_ptr<dao::Database> MakeDatabase(dao::DBEngine& engine, const std::string& path) {

@@ -21,14 +21,14 @@ TEST(SqlCompareTest, Order) {
   const Case cases[] = {
       {"REG", "reg", 0},
       {"Apple", "apple", 0},
-      {"a", "B", -1},          // case ignored: not byte order
+      {"a", "B", -1},  // case ignored: not byte order
       {"Zeta", "alpha", 1},
-      {"a-c", "ab", 1},        // the hyphen is ignored in the first pass
+      {"a-c", "ab", 1},  // the hyphen is ignored in the first pass
       {"a-c", "ad", -1},
-      {"ac", "a-c", -1},       // ... and breaks the tie
-      {"abc", "abc   ", 0},   // trailing spaces do not count
+      {"ac", "a-c", -1},     // ... and breaks the tie
+      {"abc", "abc   ", 0},  // trailing spaces do not count
       {"", "a", -1},
-      {"10", "9", -1},         // text compares as text
+      {"10", "9", -1},                                       // text compares as text
       {Value(std::int32_t{10}), Value(std::int16_t{9}), 1},  // numbers as numbers
       {Value(std::int16_t{3}), Value(3.0), 0},
       {Value(-1.5), Value(std::int32_t{-1}), -1},

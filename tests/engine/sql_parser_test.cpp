@@ -57,8 +57,9 @@ TEST(SqlParserTest, SiteQueryAndSmallForms) {
   EXPECT_EQ(q.from->table, "AntSiteInfo");
   EXPECT_EQ(q.where, nullptr);
 
-  q = Parse("select * from [Ant Site] as s where not s.N >= -5 and s.[Name] is not null "
-            "order by s.N desc, Name asc;");
+  q = Parse(
+      "select * from [Ant Site] as s where not s.N >= -5 and s.[Name] is not null "
+      "order by s.N desc, Name asc;");
   EXPECT_EQ(q.select[0].kind, dao::sql::SelectItem::Kind::AllTables);
   EXPECT_EQ(q.from->table, "Ant Site");
   EXPECT_EQ(q.from->alias, "s");

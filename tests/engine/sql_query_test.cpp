@@ -23,8 +23,9 @@ struct Col {
 };
 
 // Adds a table with one index per name in indexed, and its rows (Null where a Value is Null).
-void MakeTable(dao::DBEngine& engine, dao::Database& db, const std::string& name, const std::vector<Col>& cols,
-               const std::vector<const char*>& indexed, const std::vector<std::vector<Value>>& rows) {
+void MakeTable(dao::DBEngine& engine, dao::Database& db, const std::string& name,
+               const std::vector<Col>& cols, const std::vector<const char*>& indexed,
+               const std::vector<std::vector<Value>>& rows) {
   dao::TableDef& td = db.CreateTableDef(name);
   for (const Col& c : cols) {
     dao::Field& f = td.CreateField(c.name, c.type, c.size);
@@ -50,7 +51,8 @@ void MakeTable(dao::DBEngine& engine, dao::Database& db, const std::string& name
 }
 
 // Every row of a query: the named columns as text, "-" for Null.
-std::vector<std::string> Rows(dao::Database& db, const std::string& sql, const std::vector<std::string>& columns) {
+std::vector<std::string> Rows(dao::Database& db, const std::string& sql,
+                              const std::vector<std::string>& columns) {
   auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
   std::vector<std::string> out;
   while (!rs->Eof()) {
@@ -58,7 +60,9 @@ std::vector<std::string> Rows(dao::Database& db, const std::string& sql, const s
     for (const std::string& c : columns) {
       const Value& v = rs->Fields(c).Value();
       if (!line.empty()) line += "|";
-      line += v.IsNull() ? "-" : v.IsText() ? v.AsText() : std::to_string(static_cast<long long>(v.ToDouble()));
+      line += v.IsNull()   ? "-"
+              : v.IsText() ? v.AsText()
+                           : std::to_string(static_cast<long long>(v.ToDouble()));
     }
     out.push_back(line);
     rs->MoveNext();
@@ -69,7 +73,9 @@ std::vector<std::string> Rows(dao::Database& db, const std::string& sql, const s
 
 class SqlQueryTest : public ::testing::Test {
  protected:
-  void SetUp() override { db_ = engine_.Workspaces(0).CreateDatabase((dir_ / "q.mdb").string(), dao::dbLangGeneral); }
+  void SetUp() override {
+    db_ = engine_.Workspaces(0).CreateDatabase((dir_ / "q.mdb").string(), dao::dbLangGeneral);
+  }
   void TearDown() override {
     if (db_) db_->Close();
   }
@@ -77,21 +83,30 @@ class SqlQueryTest : public ::testing::Test {
   void MakeRegistrationTables() {
     const Value N;
     MakeTable(engine_, *db_, "RegEnO",
-              {{"ContentIndicator", dao::dbText, 3}, {"FileNumber", dao::dbText, 8}, {"EntityName", dao::dbText, 50},
-               {"LastName", dao::dbText, 20}, {"Frn", dao::dbText, 10}, {"State", dao::dbText, 2},
-               {"City", dao::dbText, 20}, {"PoBox", dao::dbText, 20}, {"StreetAddress", dao::dbText, 60}},
+              {{"ContentIndicator", dao::dbText, 3},
+               {"FileNumber", dao::dbText, 8},
+               {"EntityName", dao::dbText, 50},
+               {"LastName", dao::dbText, 20},
+               {"Frn", dao::dbText, 10},
+               {"State", dao::dbText, 2},
+               {"City", dao::dbText, 20},
+               {"PoBox", dao::dbText, 20},
+               {"StreetAddress", dao::dbText, 60}},
               {"FileNumber"},
               {{"REG", "A0000006", "Six"},
                {"REG", "A0000003", "Three"},
-               {"reg", "A0000001", "One"},     // the filter ignores letter case
-               {"REG", "A0000002", "Two"},     // status X: dropped
-               {"ASG", "A0000004", "Four"},    // not REG: dropped
-               {"REG", "A0000005", "Five"},    // no RegRa row: dropped by the filter
-               {"REG", "a0000007", "Seven"},   // joins A0000007, letter case ignored
-               {"REG", N, "NoNumber"}});       // Null never joins
+               {"reg", "A0000001", "One"},    // the filter ignores letter case
+               {"REG", "A0000002", "Two"},    // status X: dropped
+               {"ASG", "A0000004", "Four"},   // not REG: dropped
+               {"REG", "A0000005", "Five"},   // no RegRa row: dropped by the filter
+               {"REG", "a0000007", "Seven"},  // joins A0000007, letter case ignored
+               {"REG", N, "NoNumber"}});      // Null never joins
     MakeTable(engine_, *db_, "RegRa",
-              {{"FileNumber", dao::dbText, 8}, {"StatusCode", dao::dbText, 1}, {"ArchiveFlagCode", dao::dbText, 1},
-               {"StructureStateCode", dao::dbText, 2}, {"StructureCity", dao::dbText, 20}},
+              {{"FileNumber", dao::dbText, 8},
+               {"StatusCode", dao::dbText, 1},
+               {"ArchiveFlagCode", dao::dbText, 1},
+               {"StructureStateCode", dao::dbText, 2},
+               {"StructureCity", dao::dbText, 20}},
               {"FileNumber"},
               {{"A0000001", "g", "c"},
                {"A0000002", "X", "C"},
@@ -100,15 +115,20 @@ class SqlQueryTest : public ::testing::Test {
                {"A0000006", "C", "A"},  // archived: only the current one below passes
                {"A0000006", "G", "C"},
                {"A0000007", "C", "C"}});
-    MakeTable(engine_, *db_, "RegCoArray",
-              {{"FileNumberA", dao::dbText, 8}, {"RegistrationNumberA", dao::dbText, 20},
-               {"CoordinateTypeA", dao::dbText, 1}, {"LatTotalSecA", dao::dbDouble, 0},
-               {"LonTotalSecA", dao::dbDouble, 0}},
-              {"FileNumberA"},
-              {{"A0000003", "3A1", "A", 1.0, 2.0}, {"A0000007", "7A", "A", 3.0, 4.0}, {"A0000003", "3A2", "A"}});
+    MakeTable(
+        engine_, *db_, "RegCoArray",
+        {{"FileNumberA", dao::dbText, 8},
+         {"RegistrationNumberA", dao::dbText, 20},
+         {"CoordinateTypeA", dao::dbText, 1},
+         {"LatTotalSecA", dao::dbDouble, 0},
+         {"LonTotalSecA", dao::dbDouble, 0}},
+        {"FileNumberA"},
+        {{"A0000003", "3A1", "A", 1.0, 2.0}, {"A0000007", "7A", "A", 3.0, 4.0}, {"A0000003", "3A2", "A"}});
     MakeTable(engine_, *db_, "RegCoTower",
-              {{"FileNumberT", dao::dbText, 8}, {"RegistrationNumberT", dao::dbText, 20},
-               {"CoordinateTypeT", dao::dbText, 1}, {"LatTotalSecT", dao::dbDouble, 0},
+              {{"FileNumberT", dao::dbText, 8},
+               {"RegistrationNumberT", dao::dbText, 20},
+               {"CoordinateTypeT", dao::dbText, 1},
+               {"LatTotalSecT", dao::dbDouble, 0},
                {"LonTotalSecT", dao::dbDouble, 0}},
               {"FileNumberT"},
               {{"A0000003", "3T1", "T", 5.0, 6.0}, {"A0000003", "3T2", "T"}, {"A0000006", "6T", "T"}});
@@ -127,15 +147,13 @@ class SqlQueryTest : public ::testing::Test {
 
 TEST_F(SqlQueryTest, OwnerSiteQueryReturnsTheRowsTheBuildWalks) {
   MakeRegistrationTables();
-  std::vector<std::string> rows =
-      Rows(*db_, pylorak::sqltexts::OwnerSiteQueryText(),
-           {"FileNumber", "EntityName", "StatusCode", "RegistrationNumberA", "RegistrationNumberT", "LatTotalSecA"});
+  std::vector<std::string> rows = Rows(*db_, pylorak::sqltexts::OwnerSiteQueryText(),
+                                       {"FileNumber", "EntityName", "StatusCode", "RegistrationNumberA",
+                                        "RegistrationNumberT", "LatTotalSecA"});
   // A0000003: two array and two tower rows give four rows, in the order of the joins.
   const std::vector<std::string> expected = {
-      "A0000001|One|g|-|-|-",
-      "A0000003|Three|C|3A1|3T1|1", "A0000003|Three|C|3A1|3T2|1",
-      "A0000003|Three|C|3A2|3T1|-", "A0000003|Three|C|3A2|3T2|-",
-      "A0000006|Six|G|-|6T|-",
+      "A0000001|One|g|-|-|-",       "A0000003|Three|C|3A1|3T1|1", "A0000003|Three|C|3A1|3T2|1",
+      "A0000003|Three|C|3A2|3T1|-", "A0000003|Three|C|3A2|3T2|-", "A0000006|Six|G|-|6T|-",
       "a0000007|Seven|C|7A|-|3",
   };
   EXPECT_EQ(rows, expected);
@@ -151,14 +169,20 @@ TEST_F(SqlQueryTest, OwnerSiteQueryReturnsTheRowsTheBuildWalks) {
 
 TEST_F(SqlQueryTest, SiteQueryOrdersByKeyInTheGeneralSortOrder) {
   MakeTable(engine_, *db_, "AntSiteInfo",
-            {{"AntSiteKey", dao::dbText, 20}, {"LatDMS", dao::dbText, 10}, {"LonDMS", dao::dbText, 10},
+            {{"AntSiteKey", dao::dbText, 20},
+             {"LatDMS", dao::dbText, 10},
+             {"LonDMS", dao::dbText, 10},
              {"TowerReg", dao::dbText, 10}},
             {"AntSiteKey"},
-            {{"b-2", "N1", "W1", "R4"}, {"B1", "N2", "W2", "R3"}, {"a2", "N3", "W3", "R2"},
-             {"A1", "N4", "W4", "R1"}, {Value(), "N5", "W5", "R0"}});
+            {{"b-2", "N1", "W1", "R4"},
+             {"B1", "N2", "W2", "R3"},
+             {"a2", "N3", "W3", "R2"},
+             {"A1", "N4", "W4", "R1"},
+             {Value(), "N5", "W5", "R0"}});
   // Byte order would put B1 before a2; case is ignored and the hyphen only breaks ties.
-  EXPECT_EQ(Rows(*db_, pylorak::sqltexts::SiteQueryText(), {"AntSiteKey", "LatDMS", "LonDMS", "TowerReg"}),
-            (std::vector<std::string>{"-|N5|W5|R0", "A1|N4|W4|R1", "a2|N3|W3|R2", "B1|N2|W2|R3", "b-2|N1|W1|R4"}));
+  EXPECT_EQ(
+      Rows(*db_, pylorak::sqltexts::SiteQueryText(), {"AntSiteKey", "LatDMS", "LonDMS", "TowerReg"}),
+      (std::vector<std::string>{"-|N5|W5|R0", "A1|N4|W4|R1", "a2|N3|W3|R2", "B1|N2|W2|R3", "b-2|N1|W1|R4"}));
 }
 
 TEST_F(SqlQueryTest, Conditions) {
@@ -170,13 +194,14 @@ TEST_F(SqlQueryTest, Conditions) {
   const Case cases[] = {
       {"N > 1", {"Banana", "cherry", "-"}},
       {"Name = \"apple\"", {"apple", "APPLE"}},
-      {"Name <> \"APPLE\"", {"Banana", "cherry"}},            // Null is neither equal nor unequal
+      {"Name <> \"APPLE\"", {"Banana", "cherry"}},  // Null is neither equal nor unequal
       {"Not (Name = \"apple\")", {"Banana", "cherry"}},
       {"N >= 2 And N <= 3", {"Banana", "cherry"}},
       {"N < 2 Or Name = \"cherry\"", {"apple", "cherry"}},
       {"Name < \"b\"", {"apple", "APPLE"}},
-      {"Not (N = 1 And Name = \"x\")", {"apple", "Banana", "cherry", "-", "APPLE"}},  // Null And False = False
-      {"N = 9 Or Name = \"apple\"", {"apple", "APPLE"}},                // False Or True
+      {"Not (N = 1 And Name = \"x\")",
+       {"apple", "Banana", "cherry", "-", "APPLE"}},      // Null And False = False
+      {"N = 9 Or Name = \"apple\"", {"apple", "APPLE"}},  // False Or True
       {"Name Is Null", {"-"}},
       {"N Is Not Null And Name >= \"B\"", {"Banana", "cherry"}},
       {"T.N = 2.0", {"Banana"}},
@@ -208,20 +233,23 @@ TEST_F(SqlQueryTest, JoinsWithAndWithoutIndexAgree) {
   for (const char* right : {"RIdx", "RPlain"}) {
     SCOPED_TRACE(right);
     const std::string r = right;
-    EXPECT_EQ(Rows(*db_, "SELECT L.V, " + r + ".W FROM L LEFT JOIN " + r + " ON L.K = " + r + ".K ORDER BY L.V",
-                   {"V", "W"}),
-              (std::vector<std::string>{"1|x1", "2|y1", "2|y2", "3|-", "4|-"}));
+    EXPECT_EQ(
+        Rows(*db_, "SELECT L.V, " + r + ".W FROM L LEFT JOIN " + r + " ON L.K = " + r + ".K ORDER BY L.V",
+             {"V", "W"}),
+        (std::vector<std::string>{"1|x1", "2|y1", "2|y2", "3|-", "4|-"}));
     EXPECT_EQ(Rows(*db_, "SELECT L.V, W FROM " + r + " INNER JOIN L ON L.K = " + r + ".K", {"V", "W"}),
               (std::vector<std::string>{"2|y1", "1|x1", "2|y2"}));
   }
   // A nested join on the right: L LEFT JOIN (RIdx INNER JOIN RPlain).
-  EXPECT_EQ(Rows(*db_,
-                 "SELECT L.V, RIdx.W AS W1, RPlain.W AS W2 FROM L LEFT JOIN (RIdx INNER JOIN RPlain ON RIdx.W = "
-                 "RPlain.W) ON L.K = RIdx.K WHERE L.V < 3 ORDER BY L.V, RIdx.W",
-                 {"V", "W1", "W2"}),
-            (std::vector<std::string>{"1|x1|x1", "2|y1|y1", "2|y2|y2"}));
+  EXPECT_EQ(
+      Rows(*db_,
+           "SELECT L.V, RIdx.W AS W1, RPlain.W AS W2 FROM L LEFT JOIN (RIdx INNER JOIN RPlain ON RIdx.W = "
+           "RPlain.W) ON L.K = RIdx.K WHERE L.V < 3 ORDER BY L.V, RIdx.W",
+           {"V", "W1", "W2"}),
+      (std::vector<std::string>{"1|x1|x1", "2|y1|y1", "2|y2|y2"}));
   // Two columns of one name are told apart by their table.
-  auto rs = db_->OpenRecordset("SELECT L.K, RIdx.K FROM L INNER JOIN RIdx ON L.K = RIdx.K", dao::dbOpenSnapshot);
+  auto rs =
+      db_->OpenRecordset("SELECT L.K, RIdx.K FROM L INNER JOIN RIdx ON L.K = RIdx.K", dao::dbOpenSnapshot);
   EXPECT_EQ(rs->Fields("L.K").Value(), Value("x"));
   EXPECT_EQ(rs->Fields("RIdx.K").Value(), Value("X"));
 }
@@ -232,10 +260,12 @@ TEST_F(SqlQueryTest, JoinKeysTheIndexedColumnCannotHold) {
             {{"a-key-much-longer-than-five", Value(70000)}, {"ab   ", Value(7)}, {"zz", Value(-40000)}});
   MakeTable(engine_, *db_, "Target", {{"K", dao::dbText, 5}, {"N", dao::dbInteger, 0}}, {"K", "N"},
             {{"AB", Value(std::int16_t{7})}, {"zz", Value(std::int16_t{4464})}});
-  EXPECT_EQ(Rows(*db_, "SELECT Probe.K, Target.K AS IK FROM Probe LEFT JOIN Target ON Probe.K = Target.K", {"K", "IK"}),
+  EXPECT_EQ(Rows(*db_, "SELECT Probe.K, Target.K AS IK FROM Probe LEFT JOIN Target ON Probe.K = Target.K",
+                 {"K", "IK"}),
             (std::vector<std::string>{"a-key-much-longer-than-five|-", "ab   |AB", "zz|zz"}));
-  EXPECT_EQ(Rows(*db_, "SELECT Probe.N, Target.K FROM Probe LEFT JOIN Target ON Probe.N = Target.N", {"N", "K"}),
-            (std::vector<std::string>{"70000|-", "7|AB", "-40000|-"}));
+  EXPECT_EQ(
+      Rows(*db_, "SELECT Probe.N, Target.K FROM Probe LEFT JOIN Target ON Probe.N = Target.N", {"N", "K"}),
+      (std::vector<std::string>{"70000|-", "7|AB", "-40000|-"}));
 }
 
 TEST_F(SqlQueryTest, SnapshotIsFixedWhenOpened) {
@@ -267,20 +297,20 @@ TEST_F(SqlQueryTest, SnapshotValuesOfEveryKindOutliveTheDatabase) {
   const Value N;
   const std::string longText(120, 'x');
   const std::string memo = std::string(3000, 'm') + " \xC3\xA9";
-  const std::vector<Col> cols = {{"K", dao::dbText, 8},      {"T", dao::dbText, 200},   {"M", dao::dbMemo, 0},
-                                 {"B", dao::dbBoolean, 0},   {"Y", dao::dbByte, 0},     {"I", dao::dbInteger, 0},
-                                 {"L", dao::dbLong, 0},      {"S", dao::dbSingle, 0},   {"D", dao::dbDouble, 0},
-                                 {"C", dao::dbCurrency, 0},  {"W", dao::dbDate, 0}};
+  const std::vector<Col> cols = {{"K", dao::dbText, 8},     {"T", dao::dbText, 200}, {"M", dao::dbMemo, 0},
+                                 {"B", dao::dbBoolean, 0},  {"Y", dao::dbByte, 0},   {"I", dao::dbInteger, 0},
+                                 {"L", dao::dbLong, 0},     {"S", dao::dbSingle, 0}, {"D", dao::dbDouble, 0},
+                                 {"C", dao::dbCurrency, 0}, {"W", dao::dbDate, 0}};
   const std::vector<std::vector<Value>> rows = {
-      {"k1", "plain", "short memo", Value(std::int16_t{-1}), Value(std::int16_t{200}), Value(std::int16_t{-7}),
-       Value(123456), Value(1.5f), Value(-2.25), Value(12.5), Value(45000.5)},
+      {"k1", "plain", "short memo", Value(std::int16_t{-1}), Value(std::int16_t{200}),
+       Value(std::int16_t{-7}), Value(123456), Value(1.5f), Value(-2.25), Value(12.5), Value(45000.5)},
       {"k2", "caf\xC3\xA9 \xE2\x82\xAC", memo, N, N, N, N, N, N, N, N},
       {"k3", longText, N, Value(std::int16_t{0}), Value(std::int16_t{0}), Value(std::int16_t{32767}),
        Value(-2147483647 - 1), Value(-0.5f), Value(1e300), Value(-0.0001), Value(1.0)},
   };
   MakeTable(engine_, *db_, "V", cols, {"K"}, rows);
-  MakeTable(engine_, *db_, "P", {{"PK", dao::dbText, 8}, {"PT", dao::dbText, 50}, {"PN", dao::dbDouble, 0}}, {"PK"},
-            {{"k3", "partner of three", Value(3.0)}, {"k1", "partner of one", N}});
+  MakeTable(engine_, *db_, "P", {{"PK", dao::dbText, 8}, {"PT", dao::dbText, 50}, {"PN", dao::dbDouble, 0}},
+            {"PK"}, {{"k3", "partner of three", Value(3.0)}, {"k1", "partner of one", N}});
   // What the table recordset reads, the snapshot must give back.
   std::vector<std::vector<Value>> expected;
   {

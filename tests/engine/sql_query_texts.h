@@ -8,9 +8,10 @@ namespace pylorak::sqltexts {
 
 inline std::string OwnerSiteQueryText() {
   const std::string q = "\"";
-  return std::string("SELECT RegEnO.FileNumber, RegEnO.ContentIndicator, ") + "RegEnO.EntityName, RegEnO.LastName, " +
-         "RegEnO.Frn, " + "RegRa.StatusCode, " + "RegEnO.State, RegEnO.City, RegEnO.PoBox, RegEnO.StreetAddress, " +
-         "RegRa.ArchiveFlagCode, " + "RegRa.StructureStateCode, RegRa.StructureCity, " +
+  return std::string("SELECT RegEnO.FileNumber, RegEnO.ContentIndicator, ") +
+         "RegEnO.EntityName, RegEnO.LastName, " + "RegEnO.Frn, " + "RegRa.StatusCode, " +
+         "RegEnO.State, RegEnO.City, RegEnO.PoBox, RegEnO.StreetAddress, " + "RegRa.ArchiveFlagCode, " +
+         "RegRa.StructureStateCode, RegRa.StructureCity, " +
          "RegCoArray.RegistrationNumberA, RegCoArray.CoordinateTypeA, " +
          "RegCoArray.LatTotalSecA, RegCoArray.LonTotalSecA, " +
          "RegCoTower.RegistrationNumberT, RegCoTower.CoordinateTypeT, " +
@@ -18,13 +19,14 @@ inline std::string OwnerSiteQueryText() {
          "FROM ((RegEnO LEFT JOIN RegRa ON RegEnO.FileNumber = RegRa.FileNumber) LEFT JOIN RegCoArray ON "
          "RegRa.FileNumber = RegCoArray.FileNumberA) LEFT JOIN RegCoTower ON RegRa.FileNumber = "
          "RegCoTower.FileNumberT " +
-         "Where (((RegEnO.ContentIndicator) = " + q + "REG" + q + ") And " + "((RegRa.StatusCode) = " + q + "C" + q +
-         " Or " + "(RegRa.StatusCode) = " + q + "G" + q + ") And " + "((RegRa.ArchiveFlagCode) = " + q + "C" + q +
-         ")) " + "ORDER BY RegEnO.FileNumber";
+         "Where (((RegEnO.ContentIndicator) = " + q + "REG" + q + ") And " + "((RegRa.StatusCode) = " + q +
+         "C" + q + " Or " + "(RegRa.StatusCode) = " + q + "G" + q + ") And " +
+         "((RegRa.ArchiveFlagCode) = " + q + "C" + q + ")) " + "ORDER BY RegEnO.FileNumber";
 }
 
 inline std::string SiteQueryText() {
-  return std::string("SELECT AntSiteInfo.AntSiteKey, AntSiteInfo.LatDMS, AntSiteInfo.LonDMS, AntSiteInfo.TowerReg ") +
+  return std::string(
+             "SELECT AntSiteInfo.AntSiteKey, AntSiteInfo.LatDMS, AntSiteInfo.LonDMS, AntSiteInfo.TowerReg ") +
          "From AntSiteInfo " + "ORDER BY AntSiteInfo.AntSiteKey";
 }
 

@@ -13,8 +13,8 @@
 #include "engine/dao.h"
 #include "faults_fixture.h"
 #include "support/fault_files.h"
-#include "support/temp_dir.h"
 #include "support/prerequisites.h"
+#include "support/temp_dir.h"
 
 namespace pylorak::faults {
 namespace {
@@ -27,8 +27,8 @@ constexpr std::uintmax_t kCatalogPage = 2 * 4096;
 constexpr std::uintmax_t kVersionByte = 20;
 
 // A database made by our engine with one table of text fields, indexed or not.
-void MakeDatabase(const std::filesystem::path& file, const std::string& table, const std::vector<std::string>& fields,
-                  bool indexed) {
+void MakeDatabase(const std::filesystem::path& file, const std::string& table,
+                  const std::vector<std::string>& fields, bool indexed) {
   std::filesystem::remove(file);
   dao::DBEngine engine;
   auto db = engine.Workspaces(0).CreateDatabase(file.string(), dao::dbLangGeneral);
@@ -71,9 +71,9 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
 
   using faults::FlipBits;
   using faults::FlipMapBit;
+  using faults::PatchByte;
   using faults::PlaceOf;
   using faults::TablePlace;
-  using faults::PatchByte;
   using faults::TruncateFile;
   using P = const std::filesystem::path&;
   const Damage cases[] = {
@@ -108,12 +108,14 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
       {"tower A empty", 'A', [](P f) { TruncateFile(f, 0); }},
       {"registration with a flipped bit in its signature", 'R', [](P f) { FlipBits(f, 4, 0x10); }},
       {"tower A with a flipped bit in its signature", 'A', [](P f) { FlipBits(f, 5, 0x01); }},
-      {"owner and site with its catalog page marked as data", 'O', [](P f) { PatchByte(f, kCatalogPage, 0x01); }},
+      {"owner and site with its catalog page marked as data", 'O',
+       [](P f) { PatchByte(f, kCatalogPage, 0x01); }},
       {"tower A with its catalog page's bytes inverted", 'A',
        [](P f) {
          for (std::uintmax_t i = 8; i < 64; ++i) FlipBits(f, kCatalogPage + i, 0xFF);
        }},
-      {"registration as text", 'R', [](P f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << "not a database\n"; }},
+      {"registration as text", 'R',
+       [](P f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << "not a database\n"; }},
       {"tower A as a page of zeros", 'A',
        [](P f) {
          TruncateFile(f, 0);
@@ -124,11 +126,16 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
       {"owner and site as an ACE file", 'O', [](P f) { PatchByte(f, kVersionByte, 0x02); }},
       {"tower A as an ACE file", 'A', [](P f) { PatchByte(f, kVersionByte, 0x03); }},
       {"tower A without its table", 'A',
-       [](P f) { MakeDatabase(f, "AntSite_B", {"TowerSiteKeyB", "TowerSiteInfoB", "TowerRegB"}, true); }},
+       [](P f) {
+         MakeDatabase(f, "AntSite_B", {"TowerSiteKeyB", "TowerSiteInfoB", "TowerRegB"}, true);
+       }},
       {"tower A without its indexes", 'A',
-       [](P f) { MakeDatabase(f, "AntSite_A", {"TowerSiteKeyA", "TowerSiteInfoA", "TowerRegA"}, false); }},
+       [](P f) {
+         MakeDatabase(f, "AntSite_A", {"TowerSiteKeyA", "TowerSiteInfoA", "TowerRegA"}, false);
+       }},
       {"owner and site without its tables", 'O', [](P f) { MakeDatabase(f, "Other", {"A"}, true); }},
-      {"registration without its log table", 'R', [](P f) { MakeDatabase(f, "RegRa", {"Registration"}, true); }},
+      {"registration without its log table", 'R',
+       [](P f) { MakeDatabase(f, "RegRa", {"Registration"}, true); }},
       {"tower A as an Access-made database of no tables", 'A',
        [](P f) {
          std::filesystem::remove(f);
@@ -136,11 +143,13 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
        },
        true},
   };
-  const bool fixtures = Have(MissingFixture(kFixtures / "emptyJet4.mdb"), "the damage cases made from an Access-made file");
+  const bool fixtures =
+      Have(MissingFixture(kFixtures / "emptyJet4.mdb"), "the damage cases made from an Access-made file");
   for (const Damage& c : cases) {
     if (c.needsFixtures && !fixtures) continue;
     for (const auto& f : files) {
-      std::filesystem::copy_file(saved / f.filename().string(), f, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(saved / f.filename().string(), f,
+                                 std::filesystem::copy_options::overwrite_existing);
     }
     const std::filesystem::path& target = files[c.target == 'R' ? 0 : c.target == 'O' ? 1 : 2];
     c.apply(target);
@@ -148,8 +157,9 @@ TEST(BadDatabase, UpdateRefusesItNamingTheFileAndChangesNothing) {
     for (const auto& f : files) before.push_back(TempDir::Read(f));
 
     const ChildRun run = scene.Run({"update"});
-    EXPECT_TRUE(run.end.Exited(1)) << c.name << ": signal " << run.end.signal << " status " << run.end.exitStatus
-                                   << "\n" << run.err;
+    EXPECT_TRUE(run.end.Exited(1)) << c.name << ": signal " << run.end.signal << " status "
+                                   << run.end.exitStatus << "\n"
+                                   << run.err;
     EXPECT_NE(run.err.find("File: " + target.string()), std::string::npos) << c.name << "\n" << run.err;
     EXPECT_NE(run.err.find("Error "), std::string::npos) << c.name << "\n" << run.err;
     EXPECT_EQ(run.err.find("bad_alloc"), std::string::npos) << c.name << "\n" << run.err;

@@ -30,8 +30,12 @@ namespace {
 
 // The tables each step fills, in the order the steps run.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kStepTables{
-    {"co.dat", {"RegCoTower", "RegCoArray"}}, {"en.dat", {"RegEnO", "RegEnR"}}, {"hs.dat", {"RegHs"}},
-    {"ra.dat", {"RegRa"}}, {"re.dat", {"RegRe"}}, {"sc.dat", {"RegSc"}}};
+    {"co.dat", {"RegCoTower", "RegCoArray"}},
+    {"en.dat", {"RegEnO", "RegEnR"}},
+    {"hs.dat", {"RegHs"}},
+    {"ra.dat", {"RegRa"}},
+    {"re.dat", {"RegRe"}},
+    {"sc.dat", {"RegSc"}}};
 
 // A sample line with piece number `piece` (from 1) replaced.
 std::string WithPiece(const std::string& line, std::size_t piece, const std::string& value) {
@@ -49,8 +53,8 @@ std::string FirstLine(const std::string& name) {
 struct BadFile {
   const char* name;
   const char* file;
-  std::string content;       // the whole bad file
-  std::size_t rowsBefore;    // rows its step commits before the bad line
+  std::string content;            // the whole bad file
+  std::size_t rowsBefore;         // rows its step commits before the bad line
   std::vector<std::string> says;  // pieces the message must hold (besides the file's path)
 };
 
@@ -66,8 +70,9 @@ census::RowCounts GoodCounts(const std::string& prefix) {
 void ExpectFailedRun(const BadFile& c, ExportScene& scene, const census::RowCounts& good,
                      const std::set<std::string>& exportNames) {
   const ChildRun run = scene.Run({"import", "--yes"});
-  EXPECT_TRUE(run.end.Exited(1)) << c.name << ": signal " << run.end.signal << " status " << run.end.exitStatus
-                                 << "\n" << run.err.substr(0, 2000);
+  EXPECT_TRUE(run.end.Exited(1)) << c.name << ": signal " << run.end.signal << " status "
+                                 << run.end.exitStatus << "\n"
+                                 << run.err.substr(0, 2000);
   EXPECT_NE(run.err.find((scene.Export() / c.file).string()), std::string::npos) << c.name << "\n" << run.err;
   for (const std::string& piece : c.says) {
     EXPECT_NE(run.err.find(piece), std::string::npos) << c.name << ": no \"" << piece << "\" in\n"
@@ -100,20 +105,36 @@ TEST(BadExport, BadLinesStopTheRunNamingFileLineAndField) {
                     sc = FirstLine("sc.dat");
   const std::string two = SampleLines("hs.dat", 2);
   const BadFile cases[] = {
-      {"RE line without its remark text", "re.dat",
-       SampleLines("re.dat", 2) + re.substr(0, re.rfind('|')) + "\r\n" + re + "\r\n", 2,
+      {"RE line without its remark text",
+       "re.dat",
+       SampleLines("re.dat", 2) + re.substr(0, re.rfind('|')) + "\r\n" + re + "\r\n",
+       2,
        {"line 3", "field RemarkText", "Error in polulating Qel Re table"}},
-      {"HS description longer than its field", "hs.dat", two + WithPiece(hs, 7, std::string(51, 'd')) + "\r\n", 2,
+      {"HS description longer than its field",
+       "hs.dat",
+       two + WithPiece(hs, 7, std::string(51, 'd')) + "\r\n",
+       2,
        {"line 3", "field Description", "Error 3163  ---  "}},
-      {"RA version beyond a 16-bit integer", "ra.dat", SampleLines("ra.dat", 1) + WithPiece(ra, 17, "40000") + "\r\n",
-       1, {"line 2", "field Version", "value \"40000\""}},
-      {"SC sequence number below a 16-bit integer", "sc.dat", WithPiece(sc, 7, "-32769") + "\r\n", 0,
+      {"RA version beyond a 16-bit integer",
+       "ra.dat",
+       SampleLines("ra.dat", 1) + WithPiece(ra, 17, "40000") + "\r\n",
+       1,
+       {"line 2", "field Version", "value \"40000\""}},
+      {"SC sequence number below a 16-bit integer",
+       "sc.dat",
+       WithPiece(sc, 7, "-32769") + "\r\n",
+       0,
        {"line 1", "field SequenceNumber"}},
-      {"CO line of two pieces after a blank line", "co.dat", SampleLines("co.dat", 3) + "\r\nCO|X\r\n", 3,
+      {"CO line of two pieces after a blank line",
+       "co.dat",
+       SampleLines("co.dat", 3) + "\r\nCO|X\r\n",
+       3,
        {"line 5", "Error in polulating Qel Co table"}},
       // A memo holds fewer than 8,388,608 characters; the engine refuses the row as it commits it.
-      {"RE remark of 8,388,608 characters", "re.dat",
-       SampleLines("re.dat", 2) + WithPiece(re, 9, std::string(8388608, 'r')) + "\r\n", 2,
+      {"RE remark of 8,388,608 characters",
+       "re.dat",
+       SampleLines("re.dat", 2) + WithPiece(re, 9, std::string(8388608, 'r')) + "\r\n",
+       2,
        {"line 3", "field RemarkText, value \"rrrrrrrrrr", "...\" (8388608 bytes)", "Error 3163  ---  "}},
   };
   const census::RowCounts good = GoodCounts("bad-lines");
@@ -136,7 +157,10 @@ TEST(BadExport, AHundredMegabyteLineIsReportedWithoutEchoingIt) {
   }
   const census::RowCounts good = GoodCounts("long-line");
   // Line repair reads the whole file first: the step stores nothing.
-  ExpectFailedRun({"a line of 100 MB", "hs.dat", "", 0,
+  ExpectFailedRun({"a line of 100 MB",
+                   "hs.dat",
+                   "",
+                   0,
                    {"line 2", "Error 14  ---  Out of string space: the line is longer than 16777216 bytes"}},
                   scene, good, Set(kExportFiles));
   std::filesystem::remove(scene.Export() / "hs.dat");
@@ -165,7 +189,9 @@ TEST(BadExport, FilesThatCannotBeReadOrWritten) {
          std::filesystem::remove(s.Export() / "hs.dat");
          std::filesystem::create_directory(s.Export() / "hs.dat");
        },
-       "hs.dat", {"a folder, not a regular file"}, Set(kExportFiles)},
+       "hs.dat",
+       {"a folder, not a regular file"},
+       Set(kExportFiles)},
       // Neither may hang the run or fill the memory: opening a pipe waits for a writer, and a
       // device such as /dev/zero has no end.
       {"a named pipe in place of re.dat",
@@ -173,23 +199,30 @@ TEST(BadExport, FilesThatCannotBeReadOrWritten) {
          std::filesystem::remove(s.Export() / "re.dat");
          ASSERT_EQ(::mkfifo((s.Export() / "re.dat").c_str(), 0600), 0);
        },
-       "re.dat", {"a named pipe, not a regular file"},
+       "re.dat",
+       {"a named pipe, not a regular file"},
        Set(kExportFiles)},
       {"a link to /dev/zero in place of co.dat",
        [](const ExportScene& s) {
          std::filesystem::remove(s.Export() / "co.dat");
          std::filesystem::create_symlink("/dev/zero", s.Export() / "co.dat");
        },
-       "co.dat", {"a device, not a regular file"}, Set(kExportFiles)},
+       "co.dat",
+       {"a device, not a regular file"},
+       Set(kExportFiles)},
       {"a folder named like the repaired file",
        [](const ExportScene& s) { std::filesystem::create_directory(s.Export() / "datafile.tmp"); },
-       "datafile.tmp", {"a folder of that name"}, withTmpFolder},
+       "datafile.tmp",
+       {"a folder of that name"},
+       withTmpFolder},
       {"a full folder named like the repaired file",
        [](const ExportScene& s) {
          std::filesystem::create_directory(s.Export() / "datafile.tmp");
          std::ofstream(s.Export() / "datafile.tmp" / "mine.txt") << "keep";
        },
-       "datafile.tmp", {"a folder of that name"}, withTmpFolder},
+       "datafile.tmp",
+       {"a folder of that name"},
+       withTmpFolder},
   };
   // Each is found before the import starts: the databases of the run before stay as they were.
   for (const Case& c : cases) {
@@ -200,7 +233,8 @@ TEST(BadExport, FilesThatCannotBeReadOrWritten) {
     c.make(scene);
     const ChildRun run = scene.Run({"import", "--yes"});
     EXPECT_TRUE(run.end.Exited(1)) << c.name << "\n" << run.err;
-    EXPECT_NE(run.err.find((scene.Export() / c.file).string()), std::string::npos) << c.name << "\n" << run.err;
+    EXPECT_NE(run.err.find((scene.Export() / c.file).string()), std::string::npos) << c.name << "\n"
+                                                                                   << run.err;
     EXPECT_NE(run.err.find("no database has been deleted"), std::string::npos) << c.name << "\n" << run.err;
     for (const std::string& piece : c.says) EXPECT_NE(run.err.find(piece), std::string::npos) << c.name;
     ExpectNoLeftovers(scene, c.exportNames);

@@ -31,7 +31,8 @@ std::string Garbled(unsigned seed) {
 
 void ExpectFailedWith(const ChildRun& run, const std::string& what, const std::vector<std::string>& says) {
   EXPECT_TRUE(run.end.Exited(1)) << what << ": signal " << run.end.signal << " status " << run.end.exitStatus
-                                 << "\n" << run.err;
+                                 << "\n"
+                                 << run.err;
   for (const std::string& piece : says) {
     EXPECT_NE(run.err.find(piece), std::string::npos) << what << ": no \"" << piece << "\" in\n" << run.err;
   }
@@ -62,9 +63,11 @@ TEST(BadSettings, UnreadableSettingsRefuseTheCommandsThatNeedThem) {
       here.workingDir = scene.Root();  // "NONE" and the default names are relative to it
       const ChildRun run = std::string(command) == "import" ? scene.Run({"import", "--yes"}, here)
                                                             : scene.Run({"update"}, here);
-      ExpectFailedWith(run, std::string(c.name) + ", " + command, {ini.string(), "InputFileRaReg", "\"ra.dat\""});
+      ExpectFailedWith(run, std::string(c.name) + ", " + command,
+                       {ini.string(), "InputFileRaReg", "\"ra.dat\""});
       EXPECT_EQ(TempDir::Read(ini), c.content) << c.name;
-      EXPECT_EQ(ExportScene::Names(scene.Root()), Set({"db", "export", "pylorak.ini", "runs", "towers"})) << c.name;
+      EXPECT_EQ(ExportScene::Names(scene.Root()), Set({"db", "export", "pylorak.ini", "runs", "towers"}))
+          << c.name;
       EXPECT_TRUE(ExportScene::Names(scene.Databases()).empty()) << c.name;
       EXPECT_EQ(ExportScene::Names(scene.Export()), Set(kExportFiles)) << c.name;
     }
@@ -97,7 +100,8 @@ TEST(BadSettings, ValuesOfAHundredAndTwentyCharacters) {
     faults::CopyFiles(scene.Export(), deep);
     scene.WriteSettings({{"InputFileRaReg", ra}});
     for (const char* command : {"import", "update"}) {
-      const ChildRun run = std::string(command) == "import" ? scene.Run({"import", "--yes"}) : scene.Run({"update"});
+      const ChildRun run =
+          std::string(command) == "import" ? scene.Run({"import", "--yes"}) : scene.Run({"update"});
       ExpectFailedWith(run, command, {"InputFileRaReg", "120 characters", "at most 99"});
       EXPECT_TRUE(ExportScene::Names(scene.Databases()).empty()) << command;
     }
@@ -108,7 +112,8 @@ TEST(BadSettings, ValuesOfAHundredAndTwentyCharacters) {
     const std::string full = folder + std::string(120 - folder.size() - 4, 'q') + ".mdb";
     ASSERT_EQ(full.size(), 120u);
     scene.WriteSettings({{"OutputFile", full}});
-    ExpectFailedWith(scene.Run({"import", "--yes"}), "import", {"OutputFile", "120 characters", "at most 99"});
+    ExpectFailedWith(scene.Run({"import", "--yes"}), "import",
+                     {"OutputFile", "120 characters", "at most 99"});
     EXPECT_TRUE(ExportScene::Names(scene.Databases()).empty());
   }
 }
@@ -150,7 +155,8 @@ class ReadOnlyFolder {
   ReadOnlyFolder(const std::filesystem::path& folder, std::string& why) : folder_(folder) {
     if (::geteuid() != 0) {
       std::filesystem::create_directories(folder);
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      std::filesystem::permissions(folder,
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
       made_ = true;
       return;
     }
@@ -167,8 +173,11 @@ class ReadOnlyFolder {
       if (disk_ == nullptr) std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
       faults::CopyFiles(copyFrom, folder_);
     }
-    if (disk_ != nullptr) disk_->SetReadOnly(true);
-    else std::filesystem::permissions(folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (disk_ != nullptr)
+      disk_->SetReadOnly(true);
+    else
+      std::filesystem::permissions(folder_,
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   }
 
  private:
@@ -204,8 +213,9 @@ TEST(BadSettings, FoldersThatCannotBeWritten) {
     folder.Seal(scene.Export());
     scene.WriteSettings({{"InputFileRaReg", (scene.Root() / "locked" / "ra.dat").string()}});
     const ChildRun run = scene.Run({"import", "--yes"});
-    ExpectFailedWith(run, "export folder",
-                     {(scene.Root() / "locked").string(), "cannot be written", "no database has been deleted"});
+    ExpectFailedWith(
+        run, "export folder",
+        {(scene.Root() / "locked").string(), "cannot be written", "no database has been deleted"});
     EXPECT_EQ(ExportScene::Names(scene.Root() / "locked"), Set(kExportFiles));
     for (const std::string& name : kExportFiles) {
       EXPECT_EQ(TempDir::Read(scene.Root() / "locked" / name), TempDir::Read(scene.Export() / name)) << name;
@@ -226,10 +236,14 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder)
       it.disable_recursion_pending();
       continue;
     }
-    if (it->is_symlink()) files[name] = "link to " + fs::read_symlink(it->path()).string();
-    else if (it->is_directory()) files[name] = "folder";
-    else if (it->is_regular_file()) files[name] = TempDir::Read(it->path());
-    else files[name] = "other";
+    if (it->is_symlink())
+      files[name] = "link to " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      files[name] = "folder";
+    else if (it->is_regular_file())
+      files[name] = TempDir::Read(it->path());
+    else
+      files[name] = "other";
   }
   return files;
 }
@@ -244,98 +258,182 @@ TEST(BadSettings, SettingsThatWouldDestroyAFileAreRefusedBeforeAnyFileIsTouched)
   struct Case {
     const char* name;
     std::vector<std::string> command;
-    Keys (*keys)(const ExportScene&);      // settings that replace the scene's own
-    void (*make)(const ExportScene&);      // more to set up, or nullptr
-    std::vector<std::string> says;         // all in the message
+    Keys (*keys)(const ExportScene&);  // settings that replace the scene's own
+    void (*make)(const ExportScene&);  // more to set up, or nullptr
+    std::vector<std::string> says;     // all in the message
   };
   const Case cases[] = {
-      {"OutputFile is an export file", {"import", "--yes"},
-       [](const ExportScene& s) { return Keys{{"OutputFile", (s.Export() / "ra.dat").string()}}; }, nullptr,
+      {"OutputFile is an export file",
+       {"import", "--yes"},
+       [](const ExportScene& s) {
+         return Keys{{"OutputFile", (s.Export() / "ra.dat").string()}};
+       },
+       nullptr,
        {"The setting OutputFile", "which is the export file ra.dat"}},
-      {"OutputFile is the settings file", {"import", "--yes"},
-       [](const ExportScene& s) { return Keys{{"OutputFile", s.Ini().string()}}; }, nullptr,
+      {"OutputFile is the settings file",
+       {"import", "--yes"},
+       [](const ExportScene& s) {
+         return Keys{{"OutputFile", s.Ini().string()}};
+       },
+       nullptr,
        {"The setting OutputFile", "which is the settings file"}},
-      {"OutputFile is tower site database A", {"import", "--yes"},
-       [](const ExportScene& s) { return Keys{{"OutputFile", s.Tower('A').string()}}; }, nullptr,
+      {"OutputFile is tower site database A",
+       {"import", "--yes"},
+       [](const ExportScene& s) {
+         return Keys{{"OutputFile", s.Tower('A').string()}};
+       },
+       nullptr,
        {"OutputFile", "TwrLocMdbFileA"}},
-      {"OutputFile names the owner and site database", {"import", "--yes"},
-       [](const ExportScene& s) { return Keys{{"OutputFile", s.OwnerSite().string()}}; }, nullptr,
+      {"OutputFile names the owner and site database",
+       {"import", "--yes"},
+       [](const ExportScene& s) {
+         return Keys{{"OutputFile", s.OwnerSite().string()}};
+       },
+       nullptr,
        {"The setting OutputFile", "the owner and site database kept beside OutputFile"}},
-      {"OutputFile is the compaction copy", {"import", "--yes"},
-       [](const ExportScene& s) { return Keys{{"OutputFile", (s.Export() / "tmpQel.mdb").string()}}; }, nullptr,
+      {"OutputFile is the compaction copy",
+       {"import", "--yes"},
+       [](const ExportScene& s) {
+         return Keys{{"OutputFile", (s.Export() / "tmpQel.mdb").string()}};
+       },
+       nullptr,
        {"The setting OutputFile", "the import's temporary file tmpQel.mdb"}},
-      {"TwrLocMdbFileA is an export file", {"towers"},
-       [](const ExportScene& s) { return Keys{{"TwrLocMdbFileA", (s.Export() / "ra.dat").string()}}; }, nullptr,
+      {"TwrLocMdbFileA is an export file",
+       {"towers"},
+       [](const ExportScene& s) {
+         return Keys{{"TwrLocMdbFileA", (s.Export() / "ra.dat").string()}};
+       },
+       nullptr,
        {"The setting TwrLocMdbFileA", "which is the export file ra.dat"}},
-      {"TwrLocMdbFileA is an export file not there yet", {"towers"},
-       [](const ExportScene& s) { return Keys{{"TwrLocMdbFileA", (s.Export() / "re.dat").string()}}; },
+      {"TwrLocMdbFileA is an export file not there yet",
+       {"towers"},
+       [](const ExportScene& s) {
+         return Keys{{"TwrLocMdbFileA", (s.Export() / "re.dat").string()}};
+       },
        [](const ExportScene& s) { fs::remove(s.Export() / "re.dat"); },
        {"The setting TwrLocMdbFileA", "which is the export file re.dat"}},
-      {"TwrLocMdbFileB is the settings file", {"towers"},
-       [](const ExportScene& s) { return Keys{{"TwrLocMdbFileB", s.Ini().string()}}; }, nullptr,
+      {"TwrLocMdbFileB is the settings file",
+       {"towers"},
+       [](const ExportScene& s) {
+         return Keys{{"TwrLocMdbFileB", s.Ini().string()}};
+       },
+       nullptr,
        {"The setting TwrLocMdbFileB", "which is the settings file"}},
-      {"TwrLocMdbFileA is OutputFile", {"towers"},
-       [](const ExportScene& s) { return Keys{{"TwrLocMdbFileA", s.Registration().string()}}; }, nullptr,
+      {"TwrLocMdbFileA is OutputFile",
+       {"towers"},
+       [](const ExportScene& s) {
+         return Keys{{"TwrLocMdbFileA", s.Registration().string()}};
+       },
+       nullptr,
        {"The setting TwrLocMdbFileA", "which the setting OutputFile names too"}},
-      {"TwrLocMdbFileE is OutputFile, spelt another way", {"towers"},
+      {"TwrLocMdbFileE is OutputFile, spelt another way",
+       {"towers"},
        [](const ExportScene& s) {
          return Keys{{"TwrLocMdbFileE", (s.Databases() / ".." / "db" / "." / "qeldb.mdb").string()}};
        },
-       nullptr, {"The setting TwrLocMdbFileE", "which the setting OutputFile names too"}},
-      {"TwrLocMdbFileA is the owner and site database", {"towers"},
-       [](const ExportScene& s) { return Keys{{"TwrLocMdbFileA", s.OwnerSite().string()}}; }, nullptr,
+       nullptr,
+       {"The setting TwrLocMdbFileE", "which the setting OutputFile names too"}},
+      {"TwrLocMdbFileA is the owner and site database",
+       {"towers"},
+       [](const ExportScene& s) {
+         return Keys{{"TwrLocMdbFileA", s.OwnerSite().string()}};
+       },
+       nullptr,
        {"The setting TwrLocMdbFileA", "which is the owner and site database kept beside OutputFile"}},
-      {"TwrLocMdbFileA and TwrLocMdbFileB name one file", {"towers"},
-       [](const ExportScene& s) { return Keys{{"TwrLocMdbFileB", s.Tower('A').string()}}; }, nullptr,
+      {"TwrLocMdbFileA and TwrLocMdbFileB name one file",
+       {"towers"},
+       [](const ExportScene& s) {
+         return Keys{{"TwrLocMdbFileB", s.Tower('A').string()}};
+       },
+       nullptr,
        {"The setting TwrLocMdbFileA", "which the setting TwrLocMdbFileB names too"}},
-      {"TwrLocMdbFileC and TwrLocMdbFileD name one new file", {"towers"},
+      {"TwrLocMdbFileC and TwrLocMdbFileD name one new file",
+       {"towers"},
        [](const ExportScene& s) {
          return Keys{{"TwrLocMdbFileC", (s.Towers() / "new.mdb").string()},
                      {"TwrLocMdbFileD", (s.Towers() / "new.mdb").string()}};
        },
-       nullptr, {"The setting TwrLocMdbFileC", "which the setting TwrLocMdbFileD names too"}},
-      {"TwrLocMdbFileB is a link to database A", {"towers"},
-       [](const ExportScene& s) { return Keys{{"TwrLocMdbFileB", (s.Towers() / "link.mdb").string()}}; },
+       nullptr,
+       {"The setting TwrLocMdbFileC", "which the setting TwrLocMdbFileD names too"}},
+      {"TwrLocMdbFileB is a link to database A",
+       {"towers"},
+       [](const ExportScene& s) {
+         return Keys{{"TwrLocMdbFileB", (s.Towers() / "link.mdb").string()}};
+       },
        [](const ExportScene& s) { fs::create_symlink(s.Tower('A'), s.Towers() / "link.mdb"); },
        {"TwrLocMdbFileA", "TwrLocMdbFileB"}},
-      {"OutputFile is a second name of ra.dat", {"import", "--yes"},
-       [](const ExportScene& s) { return Keys{{"OutputFile", (s.Databases() / "second.mdb").string()}}; },
-       [](const ExportScene& s) { fs::create_hard_link(s.Export() / "ra.dat", s.Databases() / "second.mdb"); },
+      {"OutputFile is a second name of ra.dat",
+       {"import", "--yes"},
+       [](const ExportScene& s) {
+         return Keys{{"OutputFile", (s.Databases() / "second.mdb").string()}};
+       },
+       [](const ExportScene& s) {
+         fs::create_hard_link(s.Export() / "ra.dat", s.Databases() / "second.mdb");
+       },
        {"The setting OutputFile", "which is the export file ra.dat"}},
-      {"TwrLocMdbFileA is the registration database, update", {"update"},
-       [](const ExportScene& s) { return Keys{{"TwrLocMdbFileA", s.Registration().string()}}; }, nullptr,
+      {"TwrLocMdbFileA is the registration database, update",
+       {"update"},
+       [](const ExportScene& s) {
+         return Keys{{"TwrLocMdbFileA", s.Registration().string()}};
+       },
+       nullptr,
        {"TwrLocMdbFileA", "OutputFile"}},
-      {"TwrLocMdbFileC missing", {"towers"}, [](const ExportScene&) { return Keys{{"TwrLocMdbFileC", ""}}; },
-       nullptr, {"The setting TwrLocMdbFileC is missing from", "\"NONE\""}},
-      {"OutputFile missing", {"import", "--yes"}, [](const ExportScene&) { return Keys{{"OutputFile", ""}}; },
-       nullptr, {"The setting OutputFile is missing from", "\"NONE\""}},
-      {"TwrLocMdbFileA missing, update", {"update"}, [](const ExportScene&) { return Keys{{"TwrLocMdbFileA", ""}}; },
-       nullptr, {"The setting TwrLocMdbFileA is missing from"}},
-      {"OutputFile of 120 characters", {"import", "--yes"},
+      {"TwrLocMdbFileC missing",
+       {"towers"},
+       [](const ExportScene&) {
+         return Keys{{"TwrLocMdbFileC", ""}};
+       },
+       nullptr,
+       {"The setting TwrLocMdbFileC is missing from", "\"NONE\""}},
+      {"OutputFile missing",
+       {"import", "--yes"},
+       [](const ExportScene&) {
+         return Keys{{"OutputFile", ""}};
+       },
+       nullptr,
+       {"The setting OutputFile is missing from", "\"NONE\""}},
+      {"TwrLocMdbFileA missing, update",
+       {"update"},
+       [](const ExportScene&) {
+         return Keys{{"TwrLocMdbFileA", ""}};
+       },
+       nullptr,
+       {"The setting TwrLocMdbFileA is missing from"}},
+      {"OutputFile of 120 characters",
+       {"import", "--yes"},
        [](const ExportScene& s) {
          const std::string folder = s.Databases().string() + "/";
          return Keys{{"OutputFile", folder + std::string(116 - folder.size(), 'q') + ".mdb"}};
        },
-       nullptr, {"The setting OutputFile", "120 characters", "at most 99"}},
-      {"TwrLocMdbFileD of 120 characters", {"towers"},
+       nullptr,
+       {"The setting OutputFile", "120 characters", "at most 99"}},
+      {"TwrLocMdbFileD of 120 characters",
+       {"towers"},
        [](const ExportScene& s) {
          const std::string folder = s.Towers().string() + "/";
          return Keys{{"TwrLocMdbFileD", folder + std::string(116 - folder.size(), 'd') + ".mdb"}};
        },
-       nullptr, {"The setting TwrLocMdbFileD", "120 characters"}},
-      {"a folder in place of the settings file, towers", {"towers"}, [](const ExportScene&) { return Keys{}; },
+       nullptr,
+       {"The setting TwrLocMdbFileD", "120 characters"}},
+      {"a folder in place of the settings file, towers",
+       {"towers"},
+       [](const ExportScene&) { return Keys{}; },
        [](const ExportScene& s) {
          fs::remove(s.Ini());
          fs::create_directory(s.Ini());
        },
        {"cannot be read: it is a folder"}},
-      {"a folder in place of the settings file, settings", {"settings"}, [](const ExportScene&) { return Keys{}; },
+      {"a folder in place of the settings file, settings",
+       {"settings"},
+       [](const ExportScene&) { return Keys{}; },
        [](const ExportScene& s) {
          fs::remove(s.Ini());
          fs::create_directory(s.Ini());
        },
        {"cannot be read: it is a folder"}},
-      {"a pipe in place of the settings file, settings", {"settings"}, [](const ExportScene&) { return Keys{}; },
+      {"a pipe in place of the settings file, settings",
+       {"settings"},
+       [](const ExportScene&) { return Keys{}; },
        [](const ExportScene& s) {
          fs::remove(s.Ini());
          ASSERT_EQ(::mkfifo(s.Ini().c_str(), 0600), 0);
@@ -378,10 +476,12 @@ TEST(BadSettings, SetWritesThroughALinkedSettingsFile) {
   const fs::path real = scene.Root() / "real.ini";
   fs::rename(scene.Ini(), real);
   fs::create_symlink("real.ini", scene.Ini());
-  const ChildRun run = scene.Run({"settings", "--set", "OutputFile=" + (scene.Databases() / "other.mdb").string()});
+  const ChildRun run =
+      scene.Run({"settings", "--set", "OutputFile=" + (scene.Databases() / "other.mdb").string()});
   ASSERT_TRUE(run.end.Exited(0)) << run.err;
   EXPECT_TRUE(fs::is_symlink(scene.Ini()));
-  EXPECT_NE(TempDir::Read(real).find("OutputFile=" + (scene.Databases() / "other.mdb").string()), std::string::npos);
+  EXPECT_NE(TempDir::Read(real).find("OutputFile=" + (scene.Databases() / "other.mdb").string()),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(scene.Root() / "real.ini.new"));
 }
 

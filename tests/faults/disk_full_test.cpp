@@ -43,7 +43,8 @@ struct Image {
 // recovery has undone the interrupted checkpoint.
 class WatchedFile final : public jet::PageFile {
  public:
-  WatchedFile(long failAfter, std::shared_ptr<Image> image) : inner_(jet::MakeMemoryPageFile(failAfter)), image_(image) {}
+  WatchedFile(long failAfter, std::shared_ptr<Image> image)
+      : inner_(jet::MakeMemoryPageFile(failAfter)), image_(image) {}
   void ReadPage(jet::PageNumber n, std::span<std::uint8_t> out) override { inner_->ReadPage(n, out); }
   void WritePage(jet::PageNumber n, std::span<const std::uint8_t> data) override {
     inner_->WritePage(n, data);
@@ -259,7 +260,8 @@ TEST(DiskFull, AnImportThatDoesNotFitStopsAndWhatItLeftOpens) {
     const ChildRun run = scene.Run({"import", "--yes"});
     EXPECT_TRUE(run.end.Exited(1)) << "signal " << run.end.signal << " status " << run.end.exitStatus << "\n"
                                    << run.err.substr(0, 3000);
-    EXPECT_NE(run.err.find("Error 3043  ---  Disk or network error."), std::string::npos) << run.err.substr(0, 3000);
+    EXPECT_NE(run.err.find("Error 3043  ---  Disk or network error."), std::string::npos)
+        << run.err.substr(0, 3000);
     // The database that could not grow is named, not the input file being read.
     EXPECT_NE(run.err.find("File: " + small.string()), std::string::npos) << run.err.substr(0, 3000);
     EXPECT_EQ(ExportScene::Names(scene.Export()), Set(kExportFiles));
@@ -301,10 +303,12 @@ TEST(DiskFull, AnUpdateWhoseTowerDatabaseCannotGrowNamesItAndLogsNothing) {
   disk->Resize(std::filesystem::file_size(towerA) + (8u << 10));
 
   const ChildRun run = scene.Run({"update"});
-  EXPECT_TRUE(run.end.Exited(1)) << "signal " << run.end.signal << " status " << run.end.exitStatus << "\n" << run.err;
+  EXPECT_TRUE(run.end.Exited(1)) << "signal " << run.end.signal << " status " << run.end.exitStatus << "\n"
+                                 << run.err;
   EXPECT_NE(run.err.find("File: " + towerA.string()), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Error 3043"), std::string::npos) << run.err;
-  EXPECT_TRUE(TempDir::Read(scene.Registration()) == registrationBefore) << "the failed update left its log row";
+  EXPECT_TRUE(TempDir::Read(scene.Registration()) == registrationBefore)
+      << "the failed update left its log row";
   EXPECT_TRUE(TempDir::Read(towerA) == towerBefore) << "A is not as its last checkpoint left it";
   EXPECT_EQ(ExportScene::Names(disk->Folder()), Set({"AntSite_A.mdb"}));
   ExpectOpensEverywhere(towerA);
@@ -321,7 +325,8 @@ TEST(DiskFull, AnUpdateWhoseTowerDatabaseCannotGrowNamesItAndLogsNothing) {
 TEST(DiskFull, AFullExportFolderStopsTheLineRepair) {
   ExportScene scene = SampleScene("disk-full-export");
   std::uintmax_t exportBytes = 0;
-  for (const std::string& name : kExportFiles) exportBytes += std::filesystem::file_size(scene.Export() / name);
+  for (const std::string& name : kExportFiles)
+    exportBytes += std::filesystem::file_size(scene.Export() / name);
   std::string why;
   auto disk = SmallDiskIn(scene, exportBytes + (64u << 10), why);
   if (disk == nullptr) GTEST_SKIP() << why;
@@ -329,7 +334,8 @@ TEST(DiskFull, AFullExportFolderStopsTheLineRepair) {
   scene.WriteSettings({{"InputFileRaReg", (disk->Folder() / "ra.dat").string()}});
   const ChildRun run = scene.Run({"import", "--yes"});
   EXPECT_TRUE(run.end.Exited(1)) << run.err.substr(0, 3000);
-  EXPECT_NE(run.err.find((disk->Folder() / "datafile.tmp").string()), std::string::npos) << run.err.substr(0, 3000);
+  EXPECT_NE(run.err.find((disk->Folder() / "datafile.tmp").string()), std::string::npos)
+      << run.err.substr(0, 3000);
   EXPECT_EQ(ExportScene::Names(disk->Folder()), Set(kExportFiles));
   for (const std::string& name : kExportFiles) {
     EXPECT_EQ(TempDir::Read(disk->Folder() / name), TempDir::Read(scene.Export() / name)) << name;
@@ -365,7 +371,8 @@ TEST(DiskFull, ANewDatabaseThatCannotBeCompletedLeavesThePreviousFile) {
     ASSERT_TRUE(scene.Run(args).end.Exited(0));
   }
   std::map<std::filesystem::path, std::string> previous;
-  for (const std::filesystem::path& file : {scene.Registration(), scene.OwnerSite()}) previous[file] = TempDir::Read(file);
+  for (const std::filesystem::path& file : {scene.Registration(), scene.OwnerSite()})
+    previous[file] = TempDir::Read(file);
   for (char letter : std::string("ABCDE")) previous[scene.Tower(letter)] = TempDir::Read(scene.Tower(letter));
   const std::set<std::string> towerNames{"AntSite_A.mdb", "AntSite_B.mdb", "AntSite_C.mdb", "AntSite_D.mdb",
                                          "AntSite_E.mdb"};
@@ -382,7 +389,8 @@ TEST(DiskFull, ANewDatabaseThatCannotBeCompletedLeavesThePreviousFile) {
     limited.fileSizeLimit = c.limit;
     const ChildRun run = scene.Run(c.command, limited);
     EXPECT_TRUE(run.end.Exited(1)) << run.err.substr(0, 3000);
-    EXPECT_NE(run.err.find("Error 3043  ---  Disk or network error."), std::string::npos) << run.err.substr(0, 3000);
+    EXPECT_NE(run.err.find("Error 3043  ---  Disk or network error."), std::string::npos)
+        << run.err.substr(0, 3000);
     for (const auto& [file, bytes] : previous) EXPECT_EQ(TempDir::Read(file), bytes) << file;
     EXPECT_EQ(ExportScene::Names(scene.Databases()), kDatabaseNames);
     EXPECT_EQ(ExportScene::Names(scene.Towers()), towerNames);

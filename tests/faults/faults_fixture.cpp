@@ -70,7 +70,12 @@ bool StopAtMarker(ChildProcess& child, const std::filesystem::path& err, const s
 
 bool StopWhenExists(ChildProcess& child, const std::filesystem::path& file) {
   return StopWhen(
-      child, [&] { std::error_code ec; return std::filesystem::exists(file, ec); }, file.string());
+      child,
+      [&] {
+        std::error_code ec;
+        return std::filesystem::exists(file, ec);
+      },
+      file.string());
 }
 
 census::RowCounts ExpectOpensEverywhere(const std::filesystem::path& file) {
@@ -86,7 +91,8 @@ void ExpectSoundStructure(const std::filesystem::path& file) {
   const std::vector<std::string> problems = jet::CheckFileStructure(file.string());
   std::string listed;
   for (std::size_t i = 0; i < problems.size() && i < 10; ++i) listed += "\n  " + problems[i];
-  EXPECT_TRUE(problems.empty()) << file.filename().string() << ": " << problems.size() << " problems" << listed;
+  EXPECT_TRUE(problems.empty()) << file.filename().string() << ": " << problems.size() << " problems"
+                                << listed;
 }
 
 }  // namespace pylorak::faults

@@ -18,7 +18,8 @@
 namespace pylorak::faults {
 
 inline const std::filesystem::path kSample = PYLORAK_SAMPLE_EXPORT;
-inline const std::vector<std::string> kExportFiles{"co.dat", "en.dat", "hs.dat", "ra.dat", "re.dat", "sc.dat"};
+inline const std::vector<std::string> kExportFiles{"co.dat", "en.dat", "hs.dat",
+                                                   "ra.dat", "re.dat", "sc.dat"};
 
 // The first count lines (CR LF ended) of a sample file.
 std::string SampleLines(const std::string& name, std::size_t count);

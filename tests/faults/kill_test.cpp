@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -52,7 +52,8 @@ void KillAtRandom(ExportScene& scene, const std::vector<std::string>& args, Cloc
   ChildProcess child(scene.Command(args), scene.NextOutput());
   std::this_thread::sleep_for(delay);
   const ChildEnd end = child.Kill();
-  EXPECT_TRUE(end.signal == SIGKILL || end.Exited(0)) << "status " << end.exitStatus << " signal " << end.signal;
+  EXPECT_TRUE(end.signal == SIGKILL || end.Exited(0))
+      << "status " << end.exitStatus << " signal " << end.signal;
 }
 
 // A tower site database A that holds the sites of a first, small import, and the whole sample
@@ -119,7 +120,8 @@ TEST_P(KillUpdate, TowerSiteAKeepsItsRowsAndASecondRunCompletes) {
   std::mt19937 random(20261222u + static_cast<unsigned>(GetParam()));
   for (int trial = 0; trial < kTrialsEach; ++trial) {
     SCOPED_TRACE("instance " + std::to_string(GetParam()) + ", trial " + std::to_string(trial));
-    std::filesystem::copy_file(t.savedA, t.scene.Tower('A'), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(t.savedA, t.scene.Tower('A'),
+                               std::filesystem::copy_options::overwrite_existing);
     KillAtRandom(t.scene, {"update"}, usual, random);
     for (const auto& file : {t.scene.Registration(), t.scene.OwnerSite(), t.scene.Tower('A')}) {
       ExpectOpensEverywhere(file);

@@ -56,7 +56,8 @@ struct Reference {
   Reference() {
     EXPECT_TRUE(scene.Run({"import", "--yes"}).end.Exited(0));
     imported = census::OurRowCounts(scene.Registration());
-    for (const Args& args : {Args{"towers"}, Args{"update"}}) EXPECT_TRUE(scene.Run(args).end.Exited(0)) << args[0];
+    for (const Args& args : {Args{"towers"}, Args{"update"}})
+      EXPECT_TRUE(scene.Run(args).end.Exited(0)) << args[0];
     updated = census::OurRowCounts(scene.Registration());
     towerA = census::OurRowCounts(scene.Tower('A'));
   }
@@ -75,7 +76,8 @@ bool SignalAndExpectStopped(ChildProcess& child, int signal, const std::filesyst
   const ChildEnd end = child.Wait();
   const std::string err = TempDir::Read(errFile);
   if (end.Exited(0)) return false;
-  EXPECT_TRUE(end.Exited(128 + signal)) << "status " << end.exitStatus << " signal " << end.signal << "\n" << err;
+  EXPECT_TRUE(end.Exited(128 + signal)) << "status " << end.exitStatus << " signal " << end.signal << "\n"
+                                        << err;
   EXPECT_EQ(LastLine(err), lastLine) << err.substr(err.size() > 3000 ? err.size() - 3000 : 0);
   EXPECT_EQ(err.find("FINISHED creating"), std::string::npos);
   EXPECT_EQ(err.find("FINISHED processing QEL"), std::string::npos);
@@ -98,11 +100,20 @@ TEST(Stop, ASignalEndsTheRunAtASafePointWithItsFilesInOrder) {
     int signal;
     std::vector<std::string> completeTables;  // filled whole before that stage
   } cases[] = {
-      {"SIGINT in line repair", {"import", "--yes"}, "Removing erriant NewLine characters from the HS data", SIGINT,
+      {"SIGINT in line repair",
+       {"import", "--yes"},
+       "Removing erriant NewLine characters from the HS data",
+       SIGINT,
        {"RegCoTower", "RegCoArray", "RegEnO", "RegEnR"}},
-      {"SIGTERM while a step stores its rows", {"import", "--yes"}, "Processing 'RE' data", SIGTERM,
+      {"SIGTERM while a step stores its rows",
+       {"import", "--yes"},
+       "Processing 'RE' data",
+       SIGTERM,
        {"RegCoTower", "RegCoArray", "RegEnO", "RegEnR", "RegHs", "RegRa"}},
-      {"SIGINT in the owner and site build", {"import", "--yes"}, "FINISHED processing 'SC' data", SIGINT,
+      {"SIGINT in the owner and site build",
+       {"import", "--yes"},
+       "FINISHED processing 'SC' data",
+       SIGINT,
        {"RegCoTower", "RegCoArray", "RegEnO", "RegEnR", "RegHs", "RegRa", "RegRe", "RegSc"}},
       {"SIGTERM in the tower site population", {"update"}, "Processing 'LO - Ant Site A' data", SIGTERM, {}},
   };
@@ -114,7 +125,8 @@ TEST(Stop, ASignalEndsTheRunAtASafePointWithItsFilesInOrder) {
     for (int attempt = 0; attempt < kAttempts && !caught; ++attempt) {
       ExportScene scene = GeneratedScene("stop", kRegistrations);
       if (update) {
-        for (const Args& args : {Args{"import", "--yes"}, Args{"towers"}}) ASSERT_TRUE(scene.Run(args).end.Exited(0));
+        for (const Args& args : {Args{"import", "--yes"}, Args{"towers"}})
+          ASSERT_TRUE(scene.Run(args).end.Exited(0));
       }
       const std::set<std::string> towersBefore = ExportScene::Names(scene.Towers());
       const ChildOptions out = scene.NextOutput();
@@ -126,7 +138,8 @@ TEST(Stop, ASignalEndsTheRunAtASafePointWithItsFilesInOrder) {
     ASSERT_TRUE(caught) << "the run always ended before the signal reached it";
     ExportScene& scene = *caught;
     const census::RowCounts rows = census::OurRowCounts(scene.Registration());
-    for (const std::string& table : c.completeTables) EXPECT_EQ(rows.at(table), reference.imported.at(table)) << table;
+    for (const std::string& table : c.completeTables)
+      EXPECT_EQ(rows.at(table), reference.imported.at(table)) << table;
     if (update) {
       const census::RowCounts stopped = census::OurRowCounts(scene.Tower('A'));
       EXPECT_GT(stopped.at("AntSite_A"), 0u);
@@ -179,7 +192,8 @@ struct TerminalRun {
   bool interrupted = false;
 };
 
-TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& typed, const std::string& marker) {
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& typed,
+                          const std::string& marker) {
   TerminalRun run;
   int terminal = -1;
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -247,8 +261,10 @@ TEST(Stop, CtrlCOnATerminal) {
 
     const TerminalRun run = RunOnTerminal(scene.Command({"import"}), c.typed, c.marker);
     EXPECT_TRUE(run.interrupted) << run.shown;
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 130) << "status " << run.status << "\n" << run.shown;
-    EXPECT_EQ(LastLine(run.shown), "Stopped by the user") << run.shown.substr(run.shown.size() > 2000 ? run.shown.size() - 2000 : 0);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 130) << "status " << run.status << "\n"
+                                                                         << run.shown;
+    EXPECT_EQ(LastLine(run.shown), "Stopped by the user")
+        << run.shown.substr(run.shown.size() > 2000 ? run.shown.size() - 2000 : 0);
     ExpectNoLeftovers(scene, Set(kExportFiles));
     if (c.keepsDatabase) {
       EXPECT_EQ(TempDir::Read(scene.Registration()), saved);

@@ -38,7 +38,8 @@ TEST(TwoCommands, TheSecondIsRefusedAndTheFirstCompletes) {
   ASSERT_TRUE(reference.Run({"import", "--yes"}).end.Exited(0));
   const census::RowCounts imported = census::OurRowCounts(reference.Registration());
   const census::RowCounts ownerSite = census::OurRowCounts(reference.OwnerSite());
-  for (const Args& args : {Args{"towers"}, Args{"update"}}) ASSERT_TRUE(reference.Run(args).end.Exited(0)) << args[0];
+  for (const Args& args : {Args{"towers"}, Args{"update"}})
+    ASSERT_TRUE(reference.Run(args).end.Exited(0)) << args[0];
   const census::RowCounts updated = census::OurRowCounts(reference.Registration());
   const census::RowCounts towerA = census::OurRowCounts(reference.Tower('A'));
 
@@ -59,8 +60,9 @@ TEST(TwoCommands, TheSecondIsRefusedAndTheFirstCompletes) {
       const ChildRun second = scene.Run(p.second);
       ::kill(first.Pid(), SIGCONT);
       const ChildEnd end = first.Wait();
-      EXPECT_TRUE(second.end.Exited(1)) << p.name << ": status " << second.end.exitStatus << " signal "
-                                        << second.end.signal << "\n" << second.err;
+      EXPECT_TRUE(second.end.Exited(1))
+          << p.name << ": status " << second.end.exitStatus << " signal " << second.end.signal << "\n"
+          << second.err;
       EXPECT_NE(second.err.find("file already in use"), std::string::npos) << p.name << "\n" << second.err;
       EXPECT_TRUE(end.Exited(0)) << p.name << ": the first run\n" << TempDir::Read(out.stderrFile);
     }

@@ -32,7 +32,8 @@ class Compaction : public ProcessLogFixture {
 
   static std::int64_t Number(const std::string& digits) {
     std::string plain;
-    for (char ch : digits) if (ch != ',') plain += ch;
+    for (char ch : digits)
+      if (ch != ',') plain += ch;
     return std::stoll(plain);
   }
 };
@@ -60,17 +61,20 @@ TEST_F(Compaction, ReplacesTheDatabaseKeepingEveryRowAndLogsItself) {
     return s.rfind("Caption frmStatus.lblStatus=Compacting QEL database !", 0) == 0;
   });
   ASSERT_NE(first, calls.end());
-  EXPECT_EQ(*first, "Caption frmStatus.lblStatus=Compacting QEL database !\r\n"
-                    "Current database size (bytes):   " + FormatCount(sizeBefore) + "\r\nPlease wait . . . . ");
-  const std::string head = "Uncompressed file size: " + FormatCount(sizeBefore) + "\r\nCompressed file size: ";
+  EXPECT_EQ(*first,
+            "Caption frmStatus.lblStatus=Compacting QEL database !\r\n"
+            "Current database size (bytes):   " +
+                FormatCount(sizeBefore) + "\r\nPlease wait . . . . ");
+  const std::string head =
+      "Uncompressed file size: " + FormatCount(sizeBefore) + "\r\nCompressed file size: ";
   const std::string middle = "  |  Compression ratio: ";
   ASSERT_EQ(after.rfind(head, 0), 0u) << after;
   const std::size_t cut = after.find(middle);
   ASSERT_NE(cut, std::string::npos) << after;
   const std::int64_t sizeAfter = Number(after.substr(head.size(), cut - head.size()));
   EXPECT_EQ(FormatCount(sizeAfter), after.substr(head.size(), cut - head.size()));
-  EXPECT_EQ(after.substr(cut + middle.size()),
-            CompressionRatioText(static_cast<std::int32_t>(sizeBefore), static_cast<std::int32_t>(sizeAfter)));
+  EXPECT_EQ(after.substr(cut + middle.size()), CompressionRatioText(static_cast<std::int32_t>(sizeBefore),
+                                                                    static_cast<std::int32_t>(sizeAfter)));
 
   const std::vector<LogRow> rows = LogRows();
   ASSERT_EQ(rows.size(), 4u);

@@ -38,7 +38,8 @@ namespace fs = std::filesystem;
 // Runs gen-export; false (after a test failure) when it fails.
 bool Generate(const fs::path& out, const std::string& options) {
   // Double quotes: the one quoting both the POSIX shell and the Windows command line take.
-  const std::string command = std::string(GEN_EXPORT_PATH) + " --quiet --out \"" + out.string() + "\" " + options;
+  const std::string command =
+      std::string(GEN_EXPORT_PATH) + " --quiet --out \"" + out.string() + "\" " + options;
   const int status = std::system(command.c_str());
   EXPECT_EQ(status, 0) << command;
   return status == 0;
@@ -65,11 +66,13 @@ void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std
 
 // Two lines of an export of today, as the register published them.
 constexpr std::string_view kRealRa =
-    "RA|REG|A1377749|1000131|96999|OC|AU|I|C|01/23/2026|02/19/2026|02/19/2026|07/25/1996||02/19/2026|C||Bridget||"
+    "RA|REG|A1377749|1000131|96999|OC|AU|I|C|01/23/2026|02/19/2026|02/19/2026|07/25/1996||02/19/"
+    "2026|C||Bridget||"
     "Carter||Sr. Specialist|Y|600 FT NE FROM THE INT|SPRINGFIELD|IL|17167|62702|31.0|178.0|34.7|212.7|POLE|"
     "07/09/1996|96-AGL-1964-OE||1|NONE|1||N|N|02/19/2026||||||";
 constexpr std::string_view kRealEn =
-    "EN|REG|A1377749|1000131|96999|O|L||L00008376|American Towers LLC|||||7819264500||x@y.com|10 Presidential Way|||"
+    "EN|REG|A1377749|1000131|96999|O|L||L00008376|American Towers LLC|||||7819264500||x@y.com|10 "
+    "Presidential Way|||"
     "Woburn|MA|01801|FAA|0011498342";
 
 using Table = std::vector<Row>;
@@ -156,7 +159,8 @@ TEST(ExportLayouts, TodaysLayoutGivesTheDescribedColumnsAndRowsOfTheDescribedOne
     std::size_t filled = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
       for (const std::string& column : columns.described) {
-        ASSERT_EQ(Shown(FieldOf(a[i], column)), Shown(FieldOf(b[i], column))) << "row " << i << ", " << column;
+        ASSERT_EQ(Shown(FieldOf(a[i], column)), Shown(FieldOf(b[i], column)))
+            << "row " << i << ", " << column;
       }
       for (const std::string& column : columns.added) {
         EXPECT_TRUE(FieldOf(a[i], column).IsNull()) << "row " << i << ", " << column;
@@ -232,34 +236,60 @@ TEST(ExportLayouts, TwoRealLinesOfTodaysExport) {
   ImportFixture f;
   f.Write("ra.dat", std::string(kRealRa) + "\r\n");
   f.Write("en.dat", std::string(kRealEn) + "\r\n");
-  f.Write("co.dat",
-          "CO|REG|A1377749|1000131|96999|T|39|48|12.3|N|143292.3|89|39|1.0|W|322741.0||\r\n");
+  f.Write("co.dat", "CO|REG|A1377749|1000131|96999|T|39|48|12.3|N|143292.3|89|39|1.0|W|322741.0||\r\n");
   f.g.ProcessSelector = 1;
   f.code.RunProcess();
 
   const auto ra = f.Rows("RegRa");
   ASSERT_EQ(ra.size(), 1U);
   const std::map<std::string, std::string> expectedRa = {
-      {"FileNumber", "A1377749"},  {"StatusCode", "C"},         {"ArchiveFlagCode", "C"},
-      {"Version", "0"},            {"DateEntered", "20260123"},  {"DateConstructed", "19960725"},
-      {"StructureCity", "SPRINGFIELD"}, {"StructureStateCode", "IL"}, {"HeightOfStructure", "31"},
-      {"GroundElevation", "178"},  {"OverallHeightAboveGround", "34.7"}, {"OverallHeightAmsl", "212.7"},
-      {"StructureType", "POLE"},   {"DateFaaDeterminationIssued", "19960709"},
-      {"FaaStudyNumber", "96-AGL-1964-OE"}, {"FaaCircularNumber", ""}, {"SpecificationOption", "1"},
-      {"PaintingAndLighting", "NONE"}, {"FaaEmiFlag", "N"},  {"NepaFlag", "N"},
-      {"CountyCode", "17167"},     {"StructureZipCode", "62702"}, {"MarkLightCode", "1"},
-      {"MarkLightText", ""},       {"DateSigned", "20260219"},   {"ExtraPieces", "(null)"},
+      {"FileNumber", "A1377749"},
+      {"StatusCode", "C"},
+      {"ArchiveFlagCode", "C"},
+      {"Version", "0"},
+      {"DateEntered", "20260123"},
+      {"DateConstructed", "19960725"},
+      {"StructureCity", "SPRINGFIELD"},
+      {"StructureStateCode", "IL"},
+      {"HeightOfStructure", "31"},
+      {"GroundElevation", "178"},
+      {"OverallHeightAboveGround", "34.7"},
+      {"OverallHeightAmsl", "212.7"},
+      {"StructureType", "POLE"},
+      {"DateFaaDeterminationIssued", "19960709"},
+      {"FaaStudyNumber", "96-AGL-1964-OE"},
+      {"FaaCircularNumber", ""},
+      {"SpecificationOption", "1"},
+      {"PaintingAndLighting", "NONE"},
+      {"FaaEmiFlag", "N"},
+      {"NepaFlag", "N"},
+      {"CountyCode", "17167"},
+      {"StructureZipCode", "62702"},
+      {"MarkLightCode", "1"},
+      {"MarkLightText", ""},
+      {"DateSigned", "20260219"},
+      {"ExtraPieces", "(null)"},
   };
   for (const auto& [field, value] : expectedRa) EXPECT_EQ(Shown(ra[0].at(field)), value) << field;
 
   const auto en = f.Rows("RegEnO");
   ASSERT_EQ(en.size(), 1U);
   const std::map<std::string, std::string> expectedEn = {
-      {"EntityType", "O"},        {"EntityTypeCode", "L"},  {"EntityTypeText", ""},
-      {"LicenseeId", "L00008376"}, {"EntityName", "American Towers LLC"}, {"Mi", ""},
-      {"Phone", "7819264500"},    {"Fax", ""},              {"InternetAddress", "x@y.com"},
-      {"StreetAddress", "10 Presidential Way"}, {"StreetAddress2", ""}, {"City", "Woburn"},
-      {"State", "MA"},            {"ZipCode", "01801"},     {"Attention", "FAA"},
+      {"EntityType", "O"},
+      {"EntityTypeCode", "L"},
+      {"EntityTypeText", ""},
+      {"LicenseeId", "L00008376"},
+      {"EntityName", "American Towers LLC"},
+      {"Mi", ""},
+      {"Phone", "7819264500"},
+      {"Fax", ""},
+      {"InternetAddress", "x@y.com"},
+      {"StreetAddress", "10 Presidential Way"},
+      {"StreetAddress2", ""},
+      {"City", "Woburn"},
+      {"State", "MA"},
+      {"ZipCode", "01801"},
+      {"Attention", "FAA"},
       {"Frn", "0011498342"},
   };
   for (const auto& [field, value] : expectedEn) EXPECT_EQ(Shown(en[0].at(field)), value) << field;
@@ -267,10 +297,9 @@ TEST(ExportLayouts, TwoRealLinesOfTodaysExport) {
   const auto co = f.Rows("RegCoTower");
   ASSERT_EQ(co.size(), 1U);
   const std::map<std::string, std::string> expectedCo = {
-      {"CoordinateTypeT", "T"}, {"LatDegT", "39"},       {"LatMinT", "48"},
-      {"LatSecT", "12.3"},      {"LatTotalSecT", "143292.3"}, {"LonDegT", "89"},
-      {"LonSecT", "1"},         {"LonDirT", "W"},        {"LonTotalSecT", "-322741"},
-      {"ExtraPiecesT", "(null)"},
+      {"CoordinateTypeT", "T"},     {"LatDegT", "39"},          {"LatMinT", "48"}, {"LatSecT", "12.3"},
+      {"LatTotalSecT", "143292.3"}, {"LonDegT", "89"},          {"LonSecT", "1"},  {"LonDirT", "W"},
+      {"LonTotalSecT", "-322741"},  {"ExtraPiecesT", "(null)"},
   };
   for (const auto& [field, value] : expectedCo) EXPECT_EQ(Shown(co[0].at(field)), value) << field;
 
@@ -343,7 +372,9 @@ TEST(ExportArchive, ImportsWhatItsUnpackedFolderGives) {
   // Members are looked for in any letter case, at the top or in one folder, other members ignored;
   // the status window shows a member's uncompressed size.
   const std::string ra = ReadFile(exports / "folder" / "ra.dat");
-  WriteZip(exports / "odd.zip", {{"Export/", ""}, {"Export/RA.DAT", ra}, {"readme.txt", "not an export"},
+  WriteZip(exports / "odd.zip", {{"Export/", ""},
+                                 {"Export/RA.DAT", ra},
+                                 {"readme.txt", "not an export"},
                                  {"Export/Deep/co.dat", "CO|not|read"}});
   ImportFixture f;
   f.g.RaInputPath = (exports / "odd.zip").string();
@@ -357,7 +388,8 @@ TEST(ExportArchive, ImportsWhatItsUnpackedFolderGives) {
   }
   EXPECT_TRUE(sizeShown);
   // Without line repair the step reads the member itself.
-  WriteZip(exports / "real.zip", {{"ra.dat", std::string(kRealRa) + "\r\n" + std::string(kRealRa) + "X\r\n"}});
+  WriteZip(exports / "real.zip",
+           {{"ra.dat", std::string(kRealRa) + "\r\n" + std::string(kRealRa) + "X\r\n"}});
   ImportFixture unrepaired;
   unrepaired.g.RaInputPath = (exports / "real.zip").string();
   unrepaired.g.RepairLines = 0;
@@ -394,7 +426,8 @@ TEST(ExportArchive, AMemberStreamsWholeOrUpToItsDamage) {
   EXPECT_TRUE(whole == bytes);
 
   std::string archive = ReadFile(dir / "big.zip");
-  for (std::size_t i = archive.size() / 2; i < archive.size() / 2 + 256; ++i) archive[i] = static_cast<char>(~archive[i]);
+  for (std::size_t i = archive.size() / 2; i < archive.size() / 2 + 256; ++i)
+    archive[i] = static_cast<char>(~archive[i]);
   std::ofstream(dir / "damaged.zip", std::ios::binary) << archive;
   std::string before;
   EXPECT_THROW(read(dir / "damaged.zip", before), InputStreamError);

@@ -45,17 +45,15 @@ TEST(FixNewLineChar, JoinsBrokenRecords) {
       {"two markers, blank line leaves no trace", "CO|a\r\nb\r\n   \r\n\r\nc\r\nCO|d",
        "\r\nCO|a {/n} b {/n} c\r\nCO|d\r\n", 3, 4 + 4 + 4},
       {"continuation trimmed", "CO|a\r\n  word  \r\n", "\r\nCO|a {/n} word\r\n", 2, 4 + 8},
-      {"a start preceded by spaces is joined", "CO|a\r\n  CO|b\r\n", "\r\nCO|a {/n} CO|b\r\n", 2,
-       4 + 6},
+      {"a start preceded by spaces is joined", "CO|a\r\n  CO|b\r\n", "\r\nCO|a {/n} CO|b\r\n", 2, 4 + 6},
       {"lower-case code is no start", "CO|a\r\nco|b\r\n", "\r\nCO|a {/n} co|b\r\n", 2, 4 + 4},
       {"code without separator is no start", "CO|a\r\nCOb\r\n", "\r\nCO|a {/n} COb\r\n", 2, 4 + 3},
       {"lines before the first start", "x\r\ny\r\nCO|a\r\n", "{/n} x {/n} y\r\nCO|a\r\n", 2, 4 + 4},
       {"no record start at all", "x\r\ny\r\n", " {/n} x {/n} y\r\n", 1, 1},
       {"ends with blank lines", "CO|a\r\n\r\n   ", "\r\nCO|a\r\n", 2, 4 + 3},
-      {"clean file copied behind an empty line", "CO|a  \r\nCO|b\r\nCO|c",
-       "\r\nCO|a\r\nCO|b\r\nCO|c\r\n", 4, 4 + 4 + 4 + 4},
-      {"lone LF stays, CR alone ends", "CO|a\nb\rCO|c\r\n", "\r\nCO|a\nb\r\nCO|c\r\n", 3,
-       6 + 4 + 4},
+      {"clean file copied behind an empty line", "CO|a  \r\nCO|b\r\nCO|c", "\r\nCO|a\r\nCO|b\r\nCO|c\r\n", 4,
+       4 + 4 + 4 + 4},
+      {"lone LF stays, CR alone ends", "CO|a\nb\rCO|c\r\n", "\r\nCO|a\nb\r\nCO|c\r\n", 3, 6 + 4 + 4},
       {"empty file", "", "\r\n", 1, 0},
   };
   for (const auto& c : cases) {
@@ -115,7 +113,7 @@ TEST(FixNewLineChar, AnUnwritableTemporaryFileIsAReportedFailure) {
 TEST(FixNewLineChar, ARecordJoinedPastTheLineLimitIsRefusedNamingItsLine) {
   const std::string megabyte(std::size_t{1} << 20, 'x');
   const struct {
-    int continuations;  // lines of a megabyte after "CO|a"
+    int continuations;       // lines of a megabyte after "CO|a"
     std::int64_t refusedAt;  // 0: repaired
   } cases[] = {{15, 0}, {16, 17}, {40, 17}};
   for (const auto& c : cases) {

@@ -28,11 +28,11 @@ const std::string kRaGood = "RA|A|F1" + std::string(35, '|');
 TEST(ImportFailure, ReportsTheLineAndKeepsWhatWasCommitted) {
   const FailureCase cases[] = {
       {"RE line without its remark text", &Code::ImportReData, "re.dat",
-       "RE|A|F1|R1|U1|T|03/14/1999|1|ok\r\nmore", "RE|A|F2|R1|U1|T|03/14/1999|1", "RegRe", "Error in polulating Qel Re table", "RemarkText",
-       "", 9},
+       "RE|A|F1|R1|U1|T|03/14/1999|1|ok\r\nmore", "RE|A|F2|R1|U1|T|03/14/1999|1", "RegRe",
+       "Error in polulating Qel Re table", "RemarkText", "", 9},
       {"CO line cut short before its routing piece", &Code::ImportCoData, "co.dat",
-       "CO|A|F1|R1|U1|T|40|30|1|N|1|75|10|5|W|2\r\nmore", "CO|A|F2",
-       "RegCoTower", "Error in polulating Qel Co table", "RegistrationNumberT", "", 9},
+       "CO|A|F1|R1|U1|T|40|30|1|N|1|75|10|5|W|2\r\nmore", "CO|A|F2", "RegCoTower",
+       "Error in polulating Qel Co table", "RegistrationNumberT", "", 9},
       {"HS description over its field size", &Code::ImportHsData, "hs.dat",
        "HS|A|F1|R1|U1|03/14/1999|ok\r\nmore", "HS|A|F2|R1|U1|03/14/1999|" + std::string(51, 'd'), "RegHs",
        "Error in polulating Qel Hs table", "Description", std::string(51, 'd'), 0},
@@ -42,12 +42,11 @@ TEST(ImportFailure, ReportsTheLineAndKeepsWhatWasCommitted) {
        "RA|A|F2" + std::string(14, '|') + "40000" + std::string(21, '|'), "RegRa",
        "Error in polulating Qel Ra table", "Version", "40000", 0},
       {"SC sequence number the engine cannot convert", &Code::ImportScData, "sc.dat",
-       "SC|A|F1|R1|U1|03/14/1999|1|ok\r\nmore", "SC|A|F2|R1|U1|03/14/1999|abc|x", "RegSc", "Error in polulating Qel Sc table",
-       "SequenceNumber", "abc", 0},
+       "SC|A|F1|R1|U1|03/14/1999|1|ok\r\nmore", "SC|A|F2|R1|U1|03/14/1999|abc|x", "RegSc",
+       "Error in polulating Qel Sc table", "SequenceNumber", "abc", 0},
       {"CO number beyond a double", &Code::ImportCoData, "co.dat",
-       "CO|A|F1|R1|U1|T|40|30|1|N|1|75|10|5|W|2\r\nmore",
-       "CO|A|F2|R1|U1|T|40|30|1E400|N|1|75|10|5|W|2", "RegCoTower",
-       "Error in polulating Qel Co table", "LatSecT", "1E400", 6},
+       "CO|A|F1|R1|U1|T|40|30|1|N|1|75|10|5|W|2\r\nmore", "CO|A|F2|R1|U1|T|40|30|1E400|N|1|75|10|5|W|2",
+       "RegCoTower", "Error in polulating Qel Co table", "LatSecT", "1E400", 6},
   };
   for (const FailureCase& c : cases) {
     ImportFixture f;

@@ -20,14 +20,15 @@ TEST(ImportOutside, BothReadersSeeTheImportedRows) {
           "CO|A|F1|R1|U1|A|40|30|15.5|N|144000.5|75|10|5.25|E|270605.25\r\n");
   f.Write("en.dat",
           "EN|A|F1|R1|U1|O|L1|Soci\xE9t\xE9 des tours|Jo|Q|Doe||5551234|JO@X.COM|1 Rue|Box|"
-          "Montr\xE9" "al|QC|H2X|Attn|FRN1\r\n"
+          "Montr\xE9"
+          "al|QC|H2X|Attn|FRN1\r\n"
           "EN|A|F1|R1|U1|R|L2|Agent|||||||||||||\r\n");
   f.Write("hs.dat", "HS|A|F1|R1|U1|03/14/1999|Built\r\n");
   f.Write("ra.dat", "RA|A|F1|R1" + std::string(22, '|') + "|123.4" + std::string(12, '|') + "\r\n");
   f.Write("re.dat", "RE|A|F1|R1|U1|T|03/14/1999|2|first line\r\nsecond line\r\n");
   f.Write("sc.dat", "SC|A|F1|R1|U1|03/14/1999|3|condition\r\n");
-  for (auto step : {&Code::ImportCoData, &Code::ImportEnData, &Code::ImportHsData,
-                    &Code::ImportRaData, &Code::ImportReData, &Code::ImportScData}) {
+  for (auto step : {&Code::ImportCoData, &Code::ImportEnData, &Code::ImportHsData, &Code::ImportRaData,
+                    &Code::ImportReData, &Code::ImportScData}) {
     (f.code.*step)();
   }
   const auto file = f.dir / "qeldb.mdb";
@@ -44,7 +45,9 @@ TEST(ImportOutside, BothReadersSeeTheImportedRows) {
   EXPECT_EQ(dump.Get("RegCoTower").At(0, "LonTotalSecT"), "-270605.25");
   EXPECT_EQ(dump.Get("RegCoArray").At(0, "LonTotalSecA"), "270605.25");
   EXPECT_EQ(dump.Get("RegEnO").At(0, "EntityName"), "Soci\xC3\xA9t\xC3\xA9 des tours");
-  EXPECT_EQ(dump.Get("RegEnO").At(0, "City"), "Montr\xC3\xA9" "al");
+  EXPECT_EQ(dump.Get("RegEnO").At(0, "City"),
+            "Montr\xC3\xA9"
+            "al");
   EXPECT_EQ(dump.Get("RegEnO").At(0, "InternetAddress"), "jo@x.com");
   EXPECT_EQ(dump.Get("RegEnR").rows.size(), 1u);
   EXPECT_EQ(dump.Get("RegRe").At(0, "RemarkText"), "first line {/n} second line");

@@ -23,8 +23,7 @@ std::vector<std::string> Column(const std::vector<Row>& rows, const std::string&
 TEST(ImportStep, AMissingFileOnlySaysSo) {
   ImportFixture f;
   f.code.ImportHsData();
-  EXPECT_EQ(f.ports.Caption("frmStatus", "lblStatus"),
-            " 'HS' data not found!  Exiting subroutine! ");
+  EXPECT_EQ(f.ports.Caption("frmStatus", "lblStatus"), " 'HS' data not found!  Exiting subroutine! ");
   EXPECT_TRUE(f.Rows("ProcessLog").empty());
   EXPECT_FALSE(f.Exists("datafile.tmp"));
   // The reset of the status window, then the message: nothing else.
@@ -52,16 +51,36 @@ TEST(ImportStep, SkipsBlankLinesAndImmediateRepeats) {
     std::int32_t records;
     std::int32_t bytes;
   } cases[] = {
-      {"blank and space-only lines are not counted", 1,
-       HsLine("F1") + "\r\n\r\n     \r\n" + HsLine("F2") + "\r\n", {"F1", "F2"}, 2, 2 * n},
-      {"a repeat is counted but stored once", 1, HsLine("F1") + "\r\n" + HsLine("F1") + "\r\n",
-       {"F1"}, 2, 2 * n},
-      {"a blank line between the copies stores both", 0,
-       HsLine("F1") + "\r\n\r\n" + HsLine("F1") + "\r\n", {"F1", "F1"}, 2, 2 * n},
-      {"spaces around a line do not count and do not hide a repeat", 0,
-       "  " + HsLine("F1") + "  \r\n" + HsLine("F1") + "\r\n", {"F1"}, 2, 2 * n},
-      {"a line repeated across a broken record is no repeat", 1,
-       HsLine("F1", "x") + "\r\ny\r\n" + HsLine("F1", "x") + "\r\n", {"F1", "F1"}, 2, (n + 7) + n},
+      {"blank and space-only lines are not counted",
+       1,
+       HsLine("F1") + "\r\n\r\n     \r\n" + HsLine("F2") + "\r\n",
+       {"F1", "F2"},
+       2,
+       2 * n},
+      {"a repeat is counted but stored once",
+       1,
+       HsLine("F1") + "\r\n" + HsLine("F1") + "\r\n",
+       {"F1"},
+       2,
+       2 * n},
+      {"a blank line between the copies stores both",
+       0,
+       HsLine("F1") + "\r\n\r\n" + HsLine("F1") + "\r\n",
+       {"F1", "F1"},
+       2,
+       2 * n},
+      {"spaces around a line do not count and do not hide a repeat",
+       0,
+       "  " + HsLine("F1") + "  \r\n" + HsLine("F1") + "\r\n",
+       {"F1"},
+       2,
+       2 * n},
+      {"a line repeated across a broken record is no repeat",
+       1,
+       HsLine("F1", "x") + "\r\ny\r\n" + HsLine("F1", "x") + "\r\n",
+       {"F1", "F1"},
+       2,
+       (n + 7) + n},
   };
   for (const auto& c : cases) {
     ImportFixture f;

@@ -51,8 +51,8 @@ class FirstPieceConverter final : public LineConverter {
 };
 
 // Through the pipeline with no converter (one preparing thread) or with two.
-std::vector<Expected> ReadThroughPipeline(const std::string& path, int limit,
-                                          std::size_t blockSize, bool converting) {
+std::vector<Expected> ReadThroughPipeline(const std::string& path, int limit, std::size_t blockSize,
+                                          bool converting) {
   FirstPieceConverter first, second;
   std::vector<LineConverter*> converters;
   if (converting) converters = {&first, &second};
@@ -153,7 +153,8 @@ TEST(LinePipeline, WhatCannotBeOpenedFailsAtOnceAndAReadFailureReachesTheReader)
 
   // A line longer than the reader takes: the reading thread fails there, after the lines before.
   const std::string path =
-      dir.Write("long.dat", "a|1\r\nb|2\r\n" + std::string(LineReader::kMaxLineBytes + 1, 'x') + "\r\nc|3\r\n")
+      dir.Write("long.dat",
+                "a|1\r\nb|2\r\n" + std::string(LineReader::kMaxLineBytes + 1, 'x') + "\r\nc|3\r\n")
           .string();
   LinePipeline pipeline(path, "Error in polulating Qel Hs table", 3);
   PreparedLine line;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <unistd.h>
+#include <chrono>
 #include <future>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "common/run_error.h"
@@ -39,18 +39,18 @@ TEST(LineReader, SplitsOnCrAndCrLfOnlyAtEveryBlockSize) {
       {"a\r", {"a"}},
       {"a\r\nb", {"a", "b"}},
       {"a\rb\r\nc", {"a", "b", "c"}},
-      {"a\nb\r\n", {"a\nb"}},           // a lone LF stays in the line
+      {"a\nb\r\n", {"a\nb"}},  // a lone LF stays in the line
       {"\n", {"\n"}},
       {"a\r\n\r\nb\r\n", {"a", "", "b"}},
       {"\r\r\n", {"", ""}},
-      {"a\r\n\n", {"a", "\n"}},          // the LF after CR LF begins the next line
+      {"a\r\n\n", {"a", "\n"}},  // the LF after CR LF begins the next line
       {"ab\r\r\ncd\r", {"ab", "", "cd"}},
   };
   TempDir dir;
   for (const auto& c : cases) {
     const std::string path = dir.Write("in.dat", c.bytes).string();
-    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
-                              LineReader::kBlockSize}) {
+    for (std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, LineReader::kBlockSize}) {
       EXPECT_EQ(ReadAll(path, block), c.lines) << "block " << block << " bytes \"" << c.bytes << "\"";
     }
   }
@@ -106,7 +106,8 @@ TEST(LineReader, WhatIsNotARegularFileIsRefusedNamingItWithoutWaiting) {
   const struct {
     std::string path;
     const char* kind;
-  } cases[] = {{fifo, "a named pipe"}, {folder, "a folder"}, {zeroLink, "a device"}, {"/dev/zero", "a device"}};
+  } cases[] = {
+      {fifo, "a named pipe"}, {folder, "a folder"}, {zeroLink, "a device"}, {"/dev/zero", "a device"}};
   for (const auto& c : cases) {
     // Opened on a thread of its own: an opening that waits for a writer must not hang the test.
     auto refusal = std::async(std::launch::async, [&]() -> std::string {
@@ -142,7 +143,7 @@ TEST(LineReader, ALineLongerThanTheLimitIsRefusedNamingFileAndLine) {
     const char* end;
     bool refused;
   } cases[] = {
-      {kMax, "\r\nz", false}, {kMax, "\r", false}, {kMax, "", false},  {kMax - 1, "\r\n", false},
+      {kMax, "\r\nz", false},    {kMax, "\r", false},  {kMax, "", false},      {kMax - 1, "\r\n", false},
       {kMax + 1, "\r\nz", true}, {kMax + 1, "", true}, {kMax + 2, "\r", true}, {3 * kMax, "\r\n", true},
   };
   TempDir dir;

@@ -30,15 +30,15 @@ TEST(LeadingNumber, ReadsTheLeadingNumberOfAPiece) {
       {"+7", 7},
       {".5", 0.5},
       {"-.5", -0.5},
-      {"12A", 12},           // reading stops at the first character that cannot continue
+      {"12A", 12},  // reading stops at the first character that cannot continue
       {"1.2.3", 1.2},
-      {"1 2\t3\n4", 1234},   // spaces, tabs and line feeds anywhere are ignored
+      {"1 2\t3\n4", 1234},  // spaces, tabs and line feeds anywhere are ignored
       {"- 3", -3},
-      {"1,5", 1},            // the decimal point is always a period
+      {"1,5", 1},  // the decimal point is always a period
       {"1.5E3", 1500},
       {"1.5D3", 1500},
       {"2e-2", 0.02},
-      {"1E", 1},             // an exponent letter without digits ends the number
+      {"1E", 1},  // an exponent letter without digits ends the number
       {"1E+", 1},
       {"--1", 0},
       {"-", 0},
@@ -47,10 +47,10 @@ TEST(LeadingNumber, ReadsTheLeadingNumberOfAPiece) {
       {"&hff", 255},
       {"&HFFFF", 65535},
       {"&O17", 15},
-      {"&O19", 1},           // 9 is no octal digit
+      {"&O19", 1},  // 9 is no octal digit
       {"&H", 0},
       {"&X1", 0},
-      {"1E-400", 0},         // too small for a double
+      {"1E-400", 0},  // too small for a double
       {"-0", 0},
   };
   for (const NumberCase& c : cases) {
@@ -89,7 +89,10 @@ TEST(ConvertDate, RewritesByPositionWithoutChecking) {
       {"03/14/19", "190314"},
       {"0", "0"},
       // Positions count characters, not bytes.
-      {"\xC3\xA9" "3/14/1999", "1999\xC3\xA9" "314"},
+      {"\xC3\xA9"
+       "3/14/1999",
+       "1999\xC3\xA9"
+       "314"},
       {"03/\xC3\xA9\xC3\xA9/1999", "199903\xC3\xA9\xC3\xA9"},
   };
   std::string out = "stale";
@@ -127,7 +130,8 @@ TEST(SplitPieces, StopsAtTheLimitAndKeepsTheRestInTheLastPiece) {
     Pieces pieces;
     SplitPieces(c.line, c.limit, pieces);
     ASSERT_EQ(pieces.count, static_cast<int>(c.pieces.size())) << c.line;
-    for (int i = 0; i < pieces.count; ++i) EXPECT_EQ(pieces[i + 1], c.pieces[static_cast<std::size_t>(i)]) << c.line;
+    for (int i = 0; i < pieces.count; ++i)
+      EXPECT_EQ(pieces[i + 1], c.pieces[static_cast<std::size_t>(i)]) << c.line;
   }
 }
 
@@ -148,14 +152,14 @@ TEST(LowerCaseInto, LowersTheLettersOfTheWesternCodePage) {
 
 TEST(Cp1252, DecodesEveryByteAndRoundTrips) {
   EXPECT_EQ(Cp1252ToUtf8("plain"), "plain");
-  EXPECT_EQ(Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");        // euro sign
+  EXPECT_EQ(Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");  // euro sign
   EXPECT_EQ(Cp1252ToUtf8("caf\xE9"), "caf\xC3\xA9");
-  EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xC2\x81");             // undefined byte: same C1 control
+  EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xC2\x81");  // undefined byte: same C1 control
   std::string all;
   for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
   EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
-  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");            // not in the code page
-  EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");                  // cut sequence
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");  // not in the code page
+  EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");        // cut sequence
 }
 
 }  // namespace

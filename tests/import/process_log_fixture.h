@@ -53,10 +53,10 @@ class ProcessLogFixture : public ::testing::Test {
     std::vector<LogRow> rows;
     if (rs->RecordCount() > 0) rs->MoveFirst();
     for (; !rs->Eof(); rs->MoveNext()) {
-      rows.push_back({rs->Fields("ActionCounter").Value().AsInteger(), rs->Fields("ActionText").Value().AsText(),
-                      rs->Fields("CurrentDateTime").Value().AsText(), rs->Fields("MdbSize").Value().AsLong(),
-                      rs->Fields("InputFileSize").Value().AsLong(),
-                      rs->Fields("RecordsProcessed").Value().AsLong()});
+      rows.push_back(
+          {rs->Fields("ActionCounter").Value().AsInteger(), rs->Fields("ActionText").Value().AsText(),
+           rs->Fields("CurrentDateTime").Value().AsText(), rs->Fields("MdbSize").Value().AsLong(),
+           rs->Fields("InputFileSize").Value().AsLong(), rs->Fields("RecordsProcessed").Value().AsLong()});
     }
     rs->Close();
     db->Close();

@@ -19,7 +19,11 @@ TEST(ProcessLogText, FirstCharacters) {
       {"short", 50, "short"},
       {"", 50, ""},
       {std::string(50, 'y'), 50, std::string(50, 'y')},
-      {"\xC3\xA9" "abc", 2, "\xC3\xA9" "a"},  // characters, not bytes
+      {"\xC3\xA9"
+       "abc",
+       2,
+       "\xC3\xA9"
+       "a"},  // characters, not bytes
   };
   for (const Case& c : cases) EXPECT_EQ(FirstCharacters(c.text, c.max), c.expected) << c.text;
 }
@@ -29,12 +33,17 @@ TEST(ProcessLogText, CompressionRatio) {
     std::int32_t before, after;
     const char* expected;
   } const cases[] = {
-      {2000000, 500000, "75.0"}, {1000, 1100, "-10.0"}, {3, 2, "33.3"}, {1000, 1000, "0.0"},
+      {2000000, 500000, "75.0"},
+      {1000, 1100, "-10.0"},
+      {3, 2, "33.3"},
+      {1000, 1000, "0.0"},
       {1000000, 1000001, "0.0"},  // a growth too small to show is not "-0.0"
-      {0, 0, "0.0"}, {0, 4096, "0.0"},  // nothing before: nothing saved, no division
+      {0, 0, "0.0"},
+      {0, 4096, "0.0"},  // nothing before: nothing saved, no division
       {8192, 0, "100.0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(CompressionRatioText(c.before, c.after), c.expected) << c.before << "->" << c.after;
+  for (const Case& c : cases)
+    EXPECT_EQ(CompressionRatioText(c.before, c.after), c.expected) << c.before << "->" << c.after;
 }
 
 using WriteProcessLog = ProcessLogFixture;

@@ -35,8 +35,10 @@ TEST_F(FullImport, LeavesOneLogRowPerStepThenBuildCompactionAndClosing) {
     const char* file;
     std::string content;
   } files[] = {
-      {"co.dat", Line(16, with("CO", {{6, "T"}, {7, "40"}, {10, "N"}, {11, "145800"}, {15, "W"}, {16, "266400"}}))},
-      {"en.dat", Line(21, with("EN", {{6, "O"}, {7, "L00000001"}, {8, "Tower Owner Inc"}, {21, "0001234567"}}))},
+      {"co.dat",
+       Line(16, with("CO", {{6, "T"}, {7, "40"}, {10, "N"}, {11, "145800"}, {15, "W"}, {16, "266400"}}))},
+      {"en.dat",
+       Line(21, with("EN", {{6, "O"}, {7, "L00000001"}, {8, "Tower Owner Inc"}, {21, "0001234567"}}))},
       {"hs.dat", Line(7, with("HS", {{6, "01/02/2020"}, {7, "Constructed"}}))},
       {"ra.dat", Line(38, with("RA", {{9, "C"}, {16, "C"}, {17, "1"}, {25, "Town"}, {26, "NY"}}))},
       {"re.dat", Line(9, with("RE", {{6, "RMK"}, {8, "1"}, {9, "A remark"}}))},
@@ -48,21 +50,19 @@ TEST_F(FullImport, LeavesOneLogRowPerStepThenBuildCompactionAndClosing) {
 
   // Each step logs the size of the file it read: the repaired copy, which begins with one empty
   // line (CR LF) before the records.
-  const auto size = [&](const char* file) { return static_cast<std::int32_t>(fs::file_size(dir_ / file)) + 2; };
+  const auto size = [&](const char* file) {
+    return static_cast<std::int32_t>(fs::file_size(dir_ / file)) + 2;
+  };
   struct Expected {
     std::int16_t step;
     std::string text;
     std::int32_t fileSize, records;
   } const expected[] = {
-      {1, "Market:  CO Reg data!", size("co.dat"), 1},
-      {2, "Market:  EN Reg data!", size("en.dat"), 1},
-      {3, "Market:  HS Reg data!", size("hs.dat"), 1},
-      {4, "Market:  RA Reg data!", size("ra.dat"), 1},
-      {5, "Market:  RE Reg data!", size("re.dat"), 1},
-      {6, "Market:  SC Reg data!", size("sc.dat"), 1},
+      {1, "Market:  CO Reg data!", size("co.dat"), 1}, {2, "Market:  EN Reg data!", size("en.dat"), 1},
+      {3, "Market:  HS Reg data!", size("hs.dat"), 1}, {4, "Market:  RA Reg data!", size("ra.dat"), 1},
+      {5, "Market:  RE Reg data!", size("re.dat"), 1}, {6, "Market:  SC Reg data!", size("sc.dat"), 1},
       {6, "Market:  CO Reg data!", size("sc.dat"), 1},  // the owner and site build: one query row
-      {6, "Market:  Compressing database !", 0, 0},
-      {7, "Market:  Compacting database!", 0, 0},
+      {6, "Market:  Compressing database !", 0, 0},    {7, "Market:  Compacting database!", 0, 0},
   };
   const std::vector<LogRow> rows = LogRows();
   ASSERT_EQ(rows.size(), std::size(expected));

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "common/run_error.h"
-#include "schema/ant_site.h"
 #include "process_log_fixture.h"
+#include "schema/ant_site.h"
 
 namespace pylorak {
 namespace {
@@ -96,7 +96,8 @@ TEST_F(RunProcess, FullImportEndsWithStepSevenAndTheClosingRow) {
   EXPECT_TRUE(Called("Title frmStatus=Processing the QEL Registration data set."));
   EXPECT_EQ(ports_.Caption("frmStatus", "lblStepTotal"), "6");
   EXPECT_EQ(ports_.Caption("frmStatus", "lblStepCurrent"), " 7");
-  EXPECT_EQ(ports_.Caption("frmStatus", "lblStatus"), "Finished processing the Qel Market LICENSED data set!");
+  EXPECT_EQ(ports_.Caption("frmStatus", "lblStatus"),
+            "Finished processing the Qel Market LICENSED data set!");
   std::vector<std::string> steps;
   for (const std::string& s : ports_.calls) {
     if (s.rfind("Caption frmStatus.lblStepCurrent=", 0) == 0) steps.push_back(s.substr(s.find('=') + 1));
@@ -160,7 +161,8 @@ TEST_F(RunProcess, FailedFullImportLeavesNothingOpenAndNoTemporaryFile) {
     EXPECT_EQ(g_.CoTowerRecordset, nullptr);
     EXPECT_EQ(g_.OwnerSiteDatabase, nullptr);
     EXPECT_EQ(g_.StepCounter, c.stepReached);  // nothing after the failure ran
-    EXPECT_NE(ports_.Caption("frmStatus", "lblStatus"), "Finished processing the Qel Market LICENSED data set!");
+    EXPECT_NE(ports_.Caption("frmStatus", "lblStatus"),
+              "Finished processing the Qel Market LICENSED data set!");
     if (c.fault == Fault::BadLine) {
       EXPECT_TRUE(LogRows().empty());  // the database still opens; the failed step logged nothing
     }

@@ -38,8 +38,8 @@ int RuleOf(const ImportStepParams& params, std::string_view field) {
 TEST(StepLineConverter, GivesEachFieldTheValueItIsStoredWith) {
   TextArena arena;
   // CO: trimmed text, numbers, and the signs of the total seconds by the direction letters.
-  const auto co = ConvertLine(
-      kCoStep, "CO| A |  F1  |R1|U1|T|40|30|15.5| S |145815.5|74|0|0| W |266400", arena);
+  const auto co =
+      ConvertLine(kCoStep, "CO| A |  F1  |R1|U1|T|40|30|15.5| S |145815.5|74|0|0| W |266400", arena);
   ASSERT_EQ(co.size(), kCoStep.layouts[0].fields.size());
   EXPECT_EQ(co[RuleOf(kCoStep, "ContentIndicator")].text, "A");
   EXPECT_EQ(co[RuleOf(kCoStep, "FileNumber")].text, "F1");
@@ -103,7 +103,8 @@ TEST(StepLineConverter, ThePipelineHandsEachLineItsOwnFields) {
     StepLineConverter first(kScStep), second(kScStep);
     std::vector<LineConverter*> converters{&first, &second};
     converters.resize(threads);
-    LinePipeline pipeline((dir / "sc.dat").string(), "heading", SplitLimitOf(kScStep.layouts), 4096, converters);
+    LinePipeline pipeline((dir / "sc.dat").string(), "heading", SplitLimitOf(kScStep.layouts), 4096,
+                          converters);
     PreparedLine line;
     int count = 0;
     while (pipeline.Next(line)) {

@@ -53,7 +53,8 @@ void RetypeCatalogColumn(const std::string& path, const std::string& column, jet
   jet::WriteTdefPages(encoded, chain, [&](jet::PageNumber n, std::span<const std::uint8_t> data) {
     std::memcpy(bytes.data() + std::size_t{n} * jet::kPageSize, data.data(), jet::kPageSize);
   });
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(CatalogTypes, ACatalogColumnOfAnotherTypeIsRefusedAsDamage) {
@@ -61,8 +62,9 @@ TEST(CatalogTypes, ACatalogColumnOfAnotherTypeIsRefusedAsDamage) {
     const char* column;
     jet::ColumnType type;
   } cases[] = {
-      {"ParentId", jet::ColumnType::Integer}, {"Id", jet::ColumnType::Integer}, {"Type", jet::ColumnType::Long},
-      {"Flags", jet::ColumnType::Integer},    {"ParentId", jet::ColumnType::Double}, {"Id", jet::ColumnType::Float},
+      {"ParentId", jet::ColumnType::Integer}, {"Id", jet::ColumnType::Integer},
+      {"Type", jet::ColumnType::Long},        {"Flags", jet::ColumnType::Integer},
+      {"ParentId", jet::ColumnType::Double},  {"Id", jet::ColumnType::Float},
   };
   for (const Case& c : cases) {
     pylorak::TempDir dir("catalog-types");
@@ -76,7 +78,8 @@ TEST(CatalogTypes, ACatalogColumnOfAnotherTypeIsRefusedAsDamage) {
       } catch (const dao::EngineError& e) {
         EXPECT_EQ(e.Number(), dao::kErrCorrupt) << c.column << ": " << e.Description();
       } catch (const std::exception& e) {
-        ADD_FAILURE() << c.column << " as type " << static_cast<int>(c.type) << ": not an EngineError: " << e.what();
+        ADD_FAILURE() << c.column << " as type " << static_cast<int>(c.type)
+                      << ": not an EngineError: " << e.what();
       }
     }
   }

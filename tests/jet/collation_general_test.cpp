@@ -59,12 +59,20 @@ TEST(CollationGeneralTest, WorkedValues) {
       {"-1", "7F 38 01 01 01 01 80 07 06 82 00", nullptr},
       {"Users2_9_idx", "7F 6F 6B 51 69 6B 3A 2B 03 48 2B 03 59 4F 75 01 00", nullptr},
       // Code page 1252 characters at 0x80-0x9F: euro, en dash (unprintable), S with caron.
-      {"\xE2\x82\xAC" "5", "7F 35 A1 40 01 00", nullptr},
-      {"a\xE2\x80\x93" "b", "7F 4A 4C 01 01 01 01 80 0B 06 89 00", nullptr},
-      {"\xC5\xA0" "a", "7F 6B 4A 01 14 00", nullptr},
+      {"\xE2\x82\xAC"
+       "5",
+       "7F 35 A1 40 01 00", nullptr},
+      {"a\xE2\x80\x93"
+       "b",
+       "7F 4A 4C 01 01 01 01 80 0B 06 89 00", nullptr},
+      {"\xC5\xA0"
+       "a",
+       "7F 6B 4A 01 14 00", nullptr},
       {"\xC2\x80", "7F 01 01 01 01 80 07 06 1E 00", nullptr},  // U+0080 is a control character
       // A byte that is not UTF-8 is the cp1252 character it names (0x80: euro).
-      {"\x80" "5", "7F 35 A1 40 01 00", nullptr},
+      {"\x80"
+       "5",
+       "7F 35 A1 40 01 00", nullptr},
       {"\xC3\x86", "7F 4A 51 01 00", nullptr},  // ligature: two primary weights
   };
   for (const Case& c : cases) {
@@ -92,9 +100,21 @@ TEST(CollationGeneralTest, LongTextsAreCutAt255UnitsBeforeTrimming) {
 
 TEST(CollationGeneralTest, OrderIsCaseBlindWithAccentsAndDashesAsTieBreaks) {
   // Each key is strictly below the next.
-  const std::vector<std::string> sorted = {
-      "", "\xE2\x82\xAC", "1", "12345", "12345A", "12345-A", "a", "\xC3\xA0", "ab", "a-b",
-      "\xC3\xA0" "b", "abc", "b", "z"};
+  const std::vector<std::string> sorted = {"",
+                                           "\xE2\x82\xAC",
+                                           "1",
+                                           "12345",
+                                           "12345A",
+                                           "12345-A",
+                                           "a",
+                                           "\xC3\xA0",
+                                           "ab",
+                                           "a-b",
+                                           "\xC3\xA0"
+                                           "b",
+                                           "abc",
+                                           "b",
+                                           "z"};
   std::vector<std::string> keys;
   for (const std::string& s : sorted) keys.push_back(IndexKey(ColumnType::Text, s));
   for (std::size_t k = 1; k < keys.size(); ++k) {
@@ -107,10 +127,10 @@ TEST(CollationGeneralTest, EveryCp1252CharacterHasACode) {
   for (unsigned u = 1; u < 0x100; ++u) {
     EXPECT_NE(GeneralSortCode(static_cast<char16_t>(u)), nullptr) << u;
   }
-  for (char16_t u : {u'\u20AC', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
-                     u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u017D', u'\u2018',
-                     u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014', u'\u02DC',
-                     u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u017E', u'\u0178'}) {
+  for (char16_t u :
+       {u'\u20AC', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021', u'\u02C6', u'\u2030',
+        u'\u0160', u'\u2039', u'\u0152', u'\u017D', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022',
+        u'\u2013', u'\u2014', u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u017E', u'\u0178'}) {
     EXPECT_NE(GeneralSortCode(u), nullptr) << static_cast<unsigned>(u);
   }
   EXPECT_EQ(GeneralSortCode(u'\u0416'), nullptr);

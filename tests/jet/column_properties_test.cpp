@@ -32,8 +32,8 @@ struct FieldCase {
 
 // One field of each kind the program writes, with and without AllowZeroLength.
 constexpr FieldCase kFields[] = {
-    {"Code", dao::dbText, 10, true},   {"Plain", dao::dbText, 255, false}, {"Remark", dao::dbMemo, 0, true},
-    {"Count", dao::dbLong, 0, false},  {"Small", dao::dbInteger, 0, false}, {"Ratio", dao::dbDouble, 0, false},
+    {"Code", dao::dbText, 10, true},  {"Plain", dao::dbText, 255, false},  {"Remark", dao::dbMemo, 0, true},
+    {"Count", dao::dbLong, 0, false}, {"Small", dao::dbInteger, 0, false}, {"Ratio", dao::dbDouble, 0, false},
 };
 
 std::string MakeTable(const pylorak::TempDir& dir) {
@@ -42,7 +42,8 @@ std::string MakeTable(const pylorak::TempDir& dir) {
   auto db = engine.Workspaces(0).CreateDatabase(path, dao::dbLangGeneral);
   dao::TableDef& td = db->CreateTableDef("T");
   for (const FieldCase& c : kFields) {
-    dao::Field& f = c.type == dao::dbText ? td.CreateField(c.name, c.type, c.size) : td.CreateField(c.name, c.type);
+    dao::Field& f =
+        c.type == dao::dbText ? td.CreateField(c.name, c.type, c.size) : td.CreateField(c.name, c.type);
     if (c.allowZeroLength) f.AllowZeroLength = true;
     td.Fields.Append(f);
   }
@@ -84,7 +85,8 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 }
 
 // Column name -> property name -> value, as mdb-prop prints them.
-std::map<std::string, std::map<std::string, std::string>> MdbProp(const std::string& file, const std::string& table) {
+std::map<std::string, std::map<std::string, std::string>> MdbProp(const std::string& file,
+                                                                  const std::string& table) {
   const out::ToolRun run = out::RunTool({"mdb-prop", file, table});
   EXPECT_TRUE(run.Ok()) << run.err;
   std::map<std::string, std::map<std::string, std::string>> result;
@@ -96,7 +98,8 @@ std::map<std::string, std::map<std::string, std::string>> MdbProp(const std::str
       continue;
     }
     const std::size_t tab = line.find_first_not_of('\t'), colon = line.find(": ");
-    if (tab == 1 && colon != std::string::npos) result[column][line.substr(1, colon - 1)] = line.substr(colon + 2);
+    if (tab == 1 && colon != std::string::npos)
+      result[column][line.substr(1, colon - 1)] = line.substr(colon + 2);
   }
   return result;
 }
@@ -108,14 +111,18 @@ TEST(ColumnProperties, EveryCompressedColumnCarriesUnicodeCompression) {
   const jet::Table* t = db->FindTable("T");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(CompressedColumns(*t), (std::vector<std::string>{"Code", "Plain", "Remark"}));
-  EXPECT_EQ(Sorted(jet::ColumnsWithProperty(t->properties, "UnicodeCompression")), Sorted(CompressedColumns(*t)));
-  EXPECT_EQ(Sorted(jet::ColumnsAllowingZeroLength(t->properties)), (std::vector<std::string>{"Code", "Remark"}));
+  EXPECT_EQ(Sorted(jet::ColumnsWithProperty(t->properties, "UnicodeCompression")),
+            Sorted(CompressedColumns(*t)));
+  EXPECT_EQ(Sorted(jet::ColumnsAllowingZeroLength(t->properties)),
+            (std::vector<std::string>{"Code", "Remark"}));
 
   // Both entries as Access writes them: length 9, DDL flag, Boolean, name index, length 1, True;
   // AllowZeroLength first in the name list and in each column's entries.
-  const std::string azl("\x09\x00\x01\x01\x00\x00\x01\x00\x01", 9), uc("\x09\x00\x01\x01\x01\x00\x01\x00\x01", 9);
+  const std::string azl("\x09\x00\x01\x01\x00\x00\x01\x00\x01", 9),
+      uc("\x09\x00\x01\x01\x01\x00\x01\x00\x01", 9);
   EXPECT_NE(t->properties.find(azl + uc), std::string::npos);
-  EXPECT_NE(t->properties.find(StoredName("AllowZeroLength") + StoredName("UnicodeCompression")), std::string::npos);
+  EXPECT_NE(t->properties.find(StoredName("AllowZeroLength") + StoredName("UnicodeCompression")),
+            std::string::npos);
 }
 
 TEST(ColumnProperties, BlobListsOnlyThePropertiesItUses) {

@@ -1,9 +1,9 @@
 // Damage that leaves every page readable but the structure untrue: a file cut short, a data page
-// given to another owner or left out of its table's map, a row count that is wrong or absurd, usage maps of an index that name
-// a page of something else, one past the end, or leave out a page of the tree. Reading through
-// the engine refuses each with 3049 in DAO's words, naming the file, before anything is written;
-// the file stays byte for byte as it was; and the strict structure check finds each one, while
-// it finds nothing in the sound file.
+// given to another owner or left out of its table's map, a row count that is wrong or absurd, usage maps of
+// an index that name a page of something else, one past the end, or leave out a page of the tree. Reading
+// through the engine refuses each with 3049 in DAO's words, naming the file, before anything is written; the
+// file stays byte for byte as it was; and the strict structure check finds each one, while it finds nothing
+// in the sound file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,22 +76,28 @@ TEST(DamagedStructure, EachIsRefusedNamingTheFileAndFoundByTheStrictCheck) {
     const char* name;
     std::function<void(P)> damage;
   } cases[] = {
-      {"cut to three quarters", [](P f) { faults::TruncateFile(f, std::filesystem::file_size(f) / 4096 * 3 / 4 * 4096); }},
+      {"cut to three quarters",
+       [](P f) { faults::TruncateFile(f, std::filesystem::file_size(f) / 4096 * 3 / 4 * 4096); }},
       {"a data page with another owner",
        [&](P f) { faults::FlipBits(f, std::uintmax_t{place.firstDataPage} * 4096 + 4, 0x01); }},
-      {"a row count one too high", [&](P f) { faults::FlipBits(f, std::uintmax_t{place.definition} * 4096 + 16, 0x01); }},
+      {"a row count one too high",
+       [&](P f) { faults::FlipBits(f, std::uintmax_t{place.definition} * 4096 + 16, 0x01); }},
       {"a row count of 0xFFFFFFFF",
        [&](P f) {
-         for (unsigned b = 0; b < 4; ++b) faults::PatchByte(f, std::uintmax_t{place.definition} * 4096 + 16 + b, 0xFF);
+         for (unsigned b = 0; b < 4; ++b)
+           faults::PatchByte(f, std::uintmax_t{place.definition} * 4096 + 16 + b, 0xFF);
        }},
       {"a data page left out of the table's map",
        [&](P f) { faults::FlipMapBit(f, place.ownedMapRow, place.firstDataPage); }},
-      {"a data page in the index's map", [&](P f) { faults::FlipMapBit(f, place.indexMapRow, place.firstDataPage); }},
+      {"a data page in the index's map",
+       [&](P f) { faults::FlipMapBit(f, place.indexMapRow, place.firstDataPage); }},
       {"a page past the end in the index's map",
        [&](P f) {
-         faults::FlipMapBit(f, place.indexMapRow, static_cast<std::uint32_t>(std::filesystem::file_size(f) / 4096 + 1));
+         faults::FlipMapBit(f, place.indexMapRow,
+                            static_cast<std::uint32_t>(std::filesystem::file_size(f) / 4096 + 1));
        }},
-      {"a page of the index tree left out of its map", [&](P f) { faults::FlipMapBit(f, place.indexMapRow, treePage); }},
+      {"a page of the index tree left out of its map",
+       [&](P f) { faults::FlipMapBit(f, place.indexMapRow, treePage); }},
       {"a data page free in the global map",
        [&](P f) { faults::FlipMapBit(f, faults::GlobalMapRow(f), place.firstDataPage); }},
   };

@@ -15,8 +15,8 @@
 #include "engine/jet/database.h"
 #include "engine/jet/value_codec.h"
 #include "support/outside_readers.h"
-#include "support/temp_dir.h"
 #include "support/prerequisites.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -38,8 +38,10 @@ std::optional<std::string> Comparable(const jet::ColumnDef& c, const dao::Value&
   if (v.IsNull()) return std::string("<null>");
   switch (c.type) {
     // mdb-export ends a text at its first NUL character.
-    case jet::ColumnType::Text: case jet::ColumnType::Memo: return v.AsText().substr(0, v.AsText().find('\0'));
-    case jet::ColumnType::Byte: case jet::ColumnType::Integer: return std::to_string(v.AsInteger());
+    case jet::ColumnType::Text:
+    case jet::ColumnType::Memo: return v.AsText().substr(0, v.AsText().find('\0'));
+    case jet::ColumnType::Byte:
+    case jet::ColumnType::Integer: return std::to_string(v.AsInteger());
     case jet::ColumnType::Long: return std::to_string(v.AsLong());
     case jet::ColumnType::Boolean: return v.AsInteger() ? "1" : "0";
     default: return std::nullopt;
@@ -48,11 +50,13 @@ std::optional<std::string> Comparable(const jet::ColumnDef& c, const dao::Value&
 
 bool ComparableType(jet::ColumnType t) {
   switch (t) {
-    case jet::ColumnType::Text: case jet::ColumnType::Memo: case jet::ColumnType::Byte: case jet::ColumnType::Integer:
-    case jet::ColumnType::Long: case jet::ColumnType::Boolean:
-      return true;
-    default:
-      return false;
+    case jet::ColumnType::Text:
+    case jet::ColumnType::Memo:
+    case jet::ColumnType::Byte:
+    case jet::ColumnType::Integer:
+    case jet::ColumnType::Long:
+    case jet::ColumnType::Boolean: return true;
+    default: return false;
   }
 }
 
@@ -95,7 +99,8 @@ TEST(Fixtures, EveryTableReadsAsMdbtoolsExportsIt) {
             continue;
           }
           if (NumberType(c.type)) {
-            line.push_back(values[i].IsNull() ? "<null>" : std::to_string(std::lround(values[i].ToDouble() * 100)));
+            line.push_back(values[i].IsNull() ? "<null>"
+                                              : std::to_string(std::lround(values[i].ToDouble() * 100)));
             continue;
           }
           if (!ComparableType(c.type)) continue;
@@ -115,7 +120,8 @@ TEST(Fixtures, EveryTableReadsAsMdbtoolsExportsIt) {
           }
           const out::Cell& cell = row[static_cast<std::size_t>(exportColumn[i])];
           if (NumberType(c.type)) {
-            line.push_back(!cell ? "<null>" : std::to_string(std::lround(std::strtod(cell->c_str(), nullptr) * 100)));
+            line.push_back(!cell ? "<null>"
+                                 : std::to_string(std::lround(std::strtod(cell->c_str(), nullptr) * 100)));
             continue;
           }
           if (!ComparableType(c.type)) continue;

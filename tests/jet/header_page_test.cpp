@@ -48,7 +48,8 @@ TEST(HeaderPage, RefusesWhatIsNotJet4) {
     EXPECT_THROW(jet::ParseHeaderPage(page, "x.mdb"), dao::EngineError) << c.what;
   }
   auto short_page = jet::BuildHeaderPage();
-  EXPECT_THROW(jet::ParseHeaderPage(std::span<const std::uint8_t>(short_page.data(), 100), "x.mdb"), dao::EngineError);
+  EXPECT_THROW(jet::ParseHeaderPage(std::span<const std::uint8_t>(short_page.data(), 100), "x.mdb"),
+               dao::EngineError);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ enum class KeyOrder { Random, Rising, Falling };
 TEST(IndexData, RowsAddedAfterASortAreMergedIntoKeyOrder) {
   std::mt19937 rng(7);
   for (const KeyOrder order : {KeyOrder::Random, KeyOrder::Rising, KeyOrder::Falling}) {
-    for (std::size_t tail : {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{300}, std::size_t{2000}}) {
+    for (std::size_t tail :
+         {std::size_t{1}, std::size_t{2}, std::size_t{17}, std::size_t{300}, std::size_t{2000}}) {
       SCOPED_TRACE(tail);
       SCOPED_TRACE(static_cast<int>(order));
       jet::IndexData ix;
@@ -76,8 +77,9 @@ TEST(IndexData, LowerBoundIsTheSameFromEveryHint) {
         std::lower_bound(entries.begin(), entries.end(), probe,
                          [](const auto& e, const std::string& k) { return e.first < k; }) -
         entries.begin());
-    for (std::size_t hint : {std::size_t{0}, std::size_t{1}, expected, expected + 1, expected == 0 ? 0 : expected - 1,
-                             std::size_t{250}, std::size_t{499}, std::size_t{500}, ~std::size_t{0}}) {
+    for (std::size_t hint :
+         {std::size_t{0}, std::size_t{1}, expected, expected + 1, expected == 0 ? 0 : expected - 1,
+          std::size_t{250}, std::size_t{499}, std::size_t{500}, ~std::size_t{0}}) {
       ASSERT_EQ(ix.LowerBound(probe, hint), expected) << "hint " << hint;
     }
   }
@@ -95,7 +97,9 @@ TEST(IndexData, KeyPrefixIsFoundWithoutSortingAmongOldAndNewEntries) {
     added.push_back(RandomKey(rng));
     ix.Add(added.back(), ++row);
   }
-  auto startsWith = [](const std::string& key, const std::string& prefix) { return key.compare(0, prefix.size(), prefix) == 0; };
+  auto startsWith = [](const std::string& key, const std::string& prefix) {
+    return key.compare(0, prefix.size(), prefix) == 0;
+  };
   std::vector<std::string> probes = added;
   for (int i = 0; i < 300; ++i) probes.push_back(RandomKey(rng).substr(0, static_cast<std::size_t>(i % 12)));
   for (const std::string& probe : probes) {

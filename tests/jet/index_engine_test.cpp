@@ -41,21 +41,29 @@ TEST(IndexEngineTest, WrittenIndexesMatchTheirRows) {
   const int kRows = 30000;  // enough for trees of three levels on the text column
   {
     auto db = Database::Create(path);
-    Table& table = db->CreateTable(
-        "Sites",
-        {{"Name", ColumnType::Text, 80}, {"Code", ColumnType::Long}, {"Height", ColumnType::Double},
-         {"Rank", ColumnType::Integer}, {"Note", ColumnType::Text, 10}},
-        {{"idxName", {"Name"}}, {"idxCode", {"Code"}}, {"idxHeight", {"Height"}},
-         {"idxRank", {"Rank"}}, {"idxNote", {"Note"}}});
-    const std::vector<std::string> stems = {"O'NEIL TOWER", "Smith-Jones", "\xC3\x9C" "BERLANDWERK",
-                                            "smith jones", "TOUR \xC3\x89LEV\xC3\x89" "E"};
+    Table& table = db->CreateTable("Sites",
+                                   {{"Name", ColumnType::Text, 80},
+                                    {"Code", ColumnType::Long},
+                                    {"Height", ColumnType::Double},
+                                    {"Rank", ColumnType::Integer},
+                                    {"Note", ColumnType::Text, 10}},
+                                   {{"idxName", {"Name"}},
+                                    {"idxCode", {"Code"}},
+                                    {"idxHeight", {"Height"}},
+                                    {"idxRank", {"Rank"}},
+                                    {"idxNote", {"Note"}}});
+    const std::vector<std::string> stems = {"O'NEIL TOWER", "Smith-Jones",
+                                            "\xC3\x9C"
+                                            "BERLANDWERK",
+                                            "smith jones",
+                                            "TOUR \xC3\x89LEV\xC3\x89"
+                                            "E"};
     for (int k = 0; k < kRows; ++k) {
       const std::vector<dao::Value> values = {
           dao::Value(stems[static_cast<std::size_t>(k) % stems.size()] + " " + std::string(40, 'x') +
                      std::to_string(k * 7 % kRows)),
           dao::Value(static_cast<std::int32_t>(k % 3 == 0 ? -k : k)),
-          dao::Value(k % 10 == 0 ? -0.5 * k : 1.25 * k),
-          dao::Value(static_cast<std::int16_t>(k % 200 - 100)),
+          dao::Value(k % 10 == 0 ? -0.5 * k : 1.25 * k), dao::Value(static_cast<std::int16_t>(k % 200 - 100)),
           k % 4 == 0 ? dao::Value() : dao::Value(std::to_string(k % 50))};
       db->AppendRow(table, values);
     }
@@ -78,7 +86,9 @@ TEST(IndexEngineTest, WrittenIndexesMatchTheirRows) {
       expected.push_back({IndexKey(it->columns[position].type, row.values[position]), row.page, row.row});
     }
     std::sort(expected.begin(), expected.end(), [](const IndexEntry& a, const IndexEntry& b) {
-      return a.key != b.key ? a.key < b.key : a.dataPage != b.dataPage ? a.dataPage < b.dataPage : a.row < b.row;
+      return a.key != b.key             ? a.key < b.key
+             : a.dataPage != b.dataPage ? a.dataPage < b.dataPage
+                                        : a.row < b.row;
     });
     const std::vector<IndexEntry> stored = ReadIndexTree(file, index.root);
     const std::string name = it->columns[position].name;

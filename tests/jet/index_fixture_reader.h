@@ -109,8 +109,7 @@ class FixtureReader {
   // Every table MSysObjects lists as a local table (type 1), system tables included.
   std::vector<FixtureTable> Tables() {
     const FixtureTable objects = Table(2, "MSysObjects");
-    const std::size_t id = Named(objects, "Id"), name = Named(objects, "Name"),
-                      type = Named(objects, "Type");
+    const std::size_t id = Named(objects, "Id"), name = Named(objects, "Name"), type = Named(objects, "Type");
     std::vector<FixtureTable> tables;
     for (const FixtureRow& row : Rows(objects)) {
       const dao::Value& t = row.values[type];
@@ -285,8 +284,8 @@ class FixtureReader {
         }
         const std::size_t slotAt = maskAt - 4 - 2 * std::size_t{c.varIndex};
         const std::uint32_t begin = U16(r, slotAt);
-        const std::uint32_t end = c.varIndex + 1u == varCount ? U16(r, maskAt - 4 - 2 * varCount)
-                                                              : U16(r, slotAt - 2);
+        const std::uint32_t end =
+            c.varIndex + 1u == varCount ? U16(r, maskAt - 4 - 2 * varCount) : U16(r, slotAt - 2);
         if (begin > end || end > r.size()) throw std::runtime_error("bad variable column");
         v = r.subspan(begin, end - begin);
       }

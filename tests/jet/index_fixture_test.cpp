@@ -103,7 +103,8 @@ std::vector<PageNumber> AccessPages(VectorPageFile& file, PageNumber root) {
 // Page bytes up to the end of the entry data; Access leaves stale bytes after it.
 bool SamePageContent(std::span<const std::uint8_t> ours, std::span<const std::uint8_t> access) {
   const std::size_t used = kPageSize - testing::Le16(access, 2);
-  return used <= kPageSize && std::equal(ours.begin(), ours.begin() + static_cast<long>(used), access.begin());
+  return used <= kPageSize &&
+         std::equal(ours.begin(), ours.begin() + static_cast<long>(used), access.begin());
 }
 
 TEST(IndexFixtureTest, KeysAndPagesMatchAccess) {
@@ -162,10 +163,9 @@ TEST(IndexFixtureTest, KeysAndPagesMatchAccess) {
       }
     }
   }
-  std::cout << "compared " << compared << " real indexes (" << nonEmpty << " non-empty, "
-            << textIndexes << " with text, " << entryCount << " entries, " << multiPage
-            << " multi-page), " << identicalTrees << " rewritten identically; " << unencodable
-            << " not encodable\n";
+  std::cout << "compared " << compared << " real indexes (" << nonEmpty << " non-empty, " << textIndexes
+            << " with text, " << entryCount << " entries, " << multiPage << " multi-page), " << identicalTrees
+            << " rewritten identically; " << unencodable << " not encodable\n";
   EXPECT_GT(compared, 400);
 }
 

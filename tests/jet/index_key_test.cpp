@@ -53,7 +53,7 @@ TEST(IndexKeyTest, NumbersAndNulls) {
       {ColumnType::Integer, std::int16_t{-1}, true, "7F 7F FF"},
       {ColumnType::Integer, std::int16_t{32767}, true, "7F FF FF"},
       {ColumnType::Integer, std::int32_t{-32768}, true, "7F 00 00"},  // a Long value that fits
-      {ColumnType::Long, 2.5, true, "7F 80 00 00 02"},  // other numbers round half to even
+      {ColumnType::Long, 2.5, true, "7F 80 00 00 02"},                // other numbers round half to even
       {ColumnType::Long, -1.5f, true, "7F 7F FF FF FE"},
       {ColumnType::Money, 12.34, true, "7F 80 00 00 00 00 01 E2 08"},
       {ColumnType::Money, -0.0001, true, "7F 7F FF FF FF FF FF FF FF"},

@@ -65,9 +65,7 @@ inline IndexPageSink SinkInto(VectorPageFile& file, std::vector<PageNumber> numb
     file.WritePage(n, std::vector<std::uint8_t>(kPageSize));
     return n;
   };
-  sink.writePage = [&file](PageNumber n, std::span<const std::uint8_t> data) {
-    file.WritePage(n, data);
-  };
+  sink.writePage = [&file](PageNumber n, std::span<const std::uint8_t> data) { file.WritePage(n, data); };
   return sink;
 }
 

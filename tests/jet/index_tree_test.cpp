@@ -87,8 +87,7 @@ int CheckPage(VectorPageFile& file, PageNumber n, TreeShape& shape) {
   if (c.tail != 0) children.push_back(c.tail);
   for (std::size_t k = 0; k < c.entries.size(); ++k) {
     const IndexEntry g = Greatest(file, c.children[k]);
-    EXPECT_TRUE(g.key == c.entries[k].key && g.dataPage == c.entries[k].dataPage &&
-                g.row == c.entries[k].row)
+    EXPECT_TRUE(g.key == c.entries[k].key && g.dataPage == c.entries[k].dataPage && g.row == c.entries[k].row)
         << "node " << n << " entry " << k;
   }
   int depth = 0;
@@ -138,14 +137,13 @@ TEST(IndexTreeTest, SmallTextLeafAsAccessLaysItOut) {
   IndexPageSink sink = SinkInto(file, {26});
   ASSERT_EQ(WriteIndexTree(entries, 21, sink), 26u);
   const auto page = file.Page(26);
-  EXPECT_EQ(Slice(page, 0, 0x1B),
-            Bytes({0x04, 0x01, 0xff, 0x0d, 0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                   0, 0, 0, 0, 0}));
+  EXPECT_EQ(Slice(page, 0, 0x1B), Bytes({0x04, 0x01, 0xff, 0x0d, 0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Slice(page, 0x1B, 6), Bytes({0x00, 0x00, 0x02, 0x00, 0x02, 0x00}));
   EXPECT_EQ(Slice(page, 0x1E0, 33),
-            Bytes({0x7f, 0x4a, 0x4f, 0x60, 0x59, 0x62, 0x07, 0x6f, 0x6b, 0x51, 0x69, 0x01, 0x00,
-                   0x00, 0x00, 0x17, 0x01, 0x7f, 0x4d, 0x64, 0x69, 0x51, 0x07, 0x6f, 0x6b, 0x51,
-                   0x69, 0x01, 0x00, 0x00, 0x00, 0x17, 0x00}));
+            Bytes({0x7f, 0x4a, 0x4f, 0x60, 0x59, 0x62, 0x07, 0x6f, 0x6b, 0x51, 0x69,
+                   0x01, 0x00, 0x00, 0x00, 0x17, 0x01, 0x7f, 0x4d, 0x64, 0x69, 0x51,
+                   0x07, 0x6f, 0x6b, 0x51, 0x69, 0x01, 0x00, 0x00, 0x00, 0x17, 0x00}));
   EXPECT_TRUE(std::all_of(page.begin() + 0x201, page.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
@@ -164,14 +162,12 @@ TEST(IndexTreeTest, TwoLevelDescendingTreeAsAccessLaysItOut) {
   IndexPageSink sink = SinkInto(file, {29, 32, 33});
   ASSERT_EQ(WriteIndexTree(entries, kTdef, sink), 29u);
   EXPECT_EQ(Slice(file.Page(29), 0, 0x1B),
-            Bytes({0x03, 0x01, 0x13, 0x0e, 0x0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                   0x21, 0, 0, 0, 0, 0, 0x01}));
-  EXPECT_EQ(Slice(file.Page(32), 0, 0x1B),
-            Bytes({0x04, 0x01, 0x29, 0x02, 0x0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x21, 0, 0, 0,
-                   0, 0, 0, 0, 0x03, 0, 0}));
-  EXPECT_EQ(Slice(file.Page(33), 0, 0x1B),
-            Bytes({0x04, 0x01, 0x16, 0x0e, 0x0f, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0,
-                   0, 0, 0, 0, 0, 0, 0}));
+            Bytes({0x03, 0x01, 0x13, 0x0e, 0x0f, 0, 0,    0, 0, 0, 0, 0, 0,   0,
+                   0,    0,    0,    0,    0,    0, 0x21, 0, 0, 0, 0, 0, 0x01}));
+  EXPECT_EQ(Slice(file.Page(32), 0, 0x1B), Bytes({0x04, 0x01, 0x29, 0x02, 0x0f, 0, 0, 0, 0, 0, 0,    0, 0, 0,
+                                                  0,    0,    0x21, 0,    0,    0, 0, 0, 0, 0, 0x03, 0, 0}));
+  EXPECT_EQ(Slice(file.Page(33), 0, 0x1B), Bytes({0x04, 0x01, 0x16, 0x0e, 0x0f, 0, 0, 0, 0, 0, 0, 0, 0x20, 0,
+                                                  0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Slice(file.Page(32), 0x1B, 4), Bytes({0x00, 0x82, 0x20, 0x08}));  // bits 9, 15, 21, 27
   EXPECT_EQ(Slice(file.Page(33), 0x1E0, 10), Bytes({0xff, 0, 0, 0x14, 0x39, 0xff, 0, 0, 0x14, 0x3a}));
   // The root's one entry is the last entry of the first leaf, pointing at it.
@@ -291,7 +287,9 @@ TEST_F(DamagedTree, DamageIsReportedAsCorruption) {
   const std::vector<Damage> damages = {
       {"root is a data page", root, [](auto p) { p[0] = 0x01; }},
       {"tail points at the root", root,
-       [this](auto p) { for (int k = 0; k < 4; ++k) p[0x14 + k] = static_cast<std::uint8_t>(root >> (8 * k)); }},
+       [this](auto p) {
+         for (int k = 0; k < 4; ++k) p[0x14 + k] = static_cast<std::uint8_t>(root >> (8 * k));
+       }},
       {"tail beyond the file", root, [](auto p) { p[0x17] = 0x7F; }},
       {"child is page 0", root,
        [&](auto p) { std::fill_n(p.begin() + static_cast<long>(firstChildPointer), 4, 0); }},
@@ -299,8 +297,7 @@ TEST_F(DamagedTree, DamageIsReportedAsCorruption) {
       {"entry shorter than its row pointer", leaf, [](auto p) { p[0x1B] = 0x04; }},
       {"prefix longer than the first entry", leaf, [](auto p) { p[0x18] = 0xFF; }},
       {"keys out of order", leaf, [](auto p) { p[0x1E1] = 0xFF; }},
-      {"node without children", child,
-       [](auto p) { std::fill(p.begin() + 0x14, p.begin() + 0x1E0, 0); }},
+      {"node without children", child, [](auto p) { std::fill(p.begin() + 0x14, p.begin() + 0x1E0, 0); }},
   };
   for (const Damage& d : damages) {
     VectorPageFile copy = file;
@@ -324,8 +321,7 @@ TEST_F(DamagedTree, RandomDamageNeverReadsOutOfBounds) {
     }
     try {
       ReadIndexTree(copy, root);
-    } catch (const dao::EngineError&) {
-    }
+    } catch (const dao::EngineError&) {}
   }
 }
 

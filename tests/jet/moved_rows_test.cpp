@@ -12,8 +12,8 @@
 #include "engine/jet/byte_order.h"
 #include "engine/jet/data_page.h"
 #include "engine/jet/database.h"
-#include "support/temp_dir.h"
 #include "support/prerequisites.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ class ForwardedRow : public ::testing::Test {
     path_ = (dir_ / "moved.mdb").string();
     fs::remove(path_);
     auto db = jet::Database::Create(path_);
-    jet::Table& t = db->CreateTable("T", {{"N", jet::ColumnType::Long, 0, false}, {"S", jet::ColumnType::Text, 40, false}}, {});
+    jet::Table& t = db->CreateTable(
+        "T", {{"N", jet::ColumnType::Long, 0, false}, {"S", jet::ColumnType::Text, 40, false}}, {});
     // Row 2 holds the same values as row 1: it becomes row 1's new place.
     for (auto [n, s] : {std::pair{1, "one"}, {2, "two, moved"}, {2, "two, moved"}, {3, "three"}}) {
       std::vector<dao::Value> v{dao::Value(std::int32_t{n}), dao::Value(std::string(s))};
@@ -113,8 +114,8 @@ TEST_F(ForwardedRow, ScanGivesTheOriginalSlotAndReadingFollowsThePointer) {
 }
 
 TEST_F(ForwardedRow, ForwardingThatLoopsOrLeavesTheFileIsReportedAsDamage) {
-  for (jet::RowPointer target : {jet::MakeRowPointer(page_, 1), jet::MakeRowPointer(0x7FFFFF, 0),
-                                 jet::MakeRowPointer(page_, 200)}) {
+  for (jet::RowPointer target :
+       {jet::MakeRowPointer(page_, 1), jet::MakeRowPointer(0x7FFFFF, 0), jet::MakeRowPointer(page_, 200)}) {
     SCOPED_TRACE(target);
     SetUp();
     Forward(target);

@@ -175,7 +175,7 @@ TEST(PagerCache, AWalkThroughThePagesReadsThemInRuns) {
   for (PageNumber n = 0; n < 400; ++n) Stamp(pager.Write(pager.Allocate()), n, 0);
   pager.Checkpoint();
   pager.SetLimits(0, 100);
-  pager.Trim();  // drops every page
+  pager.Trim();                   // drops every page
   Stamp(pager.Write(21), 21, 1);  // cached and dirty: a run stops before it
   recording.reads = 0;
   for (PageNumber n = 0; n < 400; ++n) ASSERT_TRUE(Holds(pager.Read(n), n, n == 21 ? 1 : 0)) << n;
@@ -234,7 +234,8 @@ class GatedFile final : public jet::PageFile {
       std::unique_lock lock(gate_.mutex);
       gate_.writing = true;
       gate_.changed.notify_all();
-      if (!gate_.changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate_.open; })) gate_.timedOut = true;
+      if (!gate_.changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate_.open; }))
+        gate_.timedOut = true;
     }
     inner_->WritePages(first, pages);
   }
@@ -330,7 +331,8 @@ TEST(PagerCache, RunsOfPagesReadBackAsTheyWereWrittenAndNeverPastTheEnd) {
       PageNumber first;
       std::size_t count;
       bool fits;
-    } cases[] = {{0, 10, true}, {3, 4, true}, {9, 1, true}, {10, 0, true}, {8, 3, false}, {10, 1, false}, {200, 2, false}};
+    } cases[] = {{0, 10, true}, {3, 4, true},   {9, 1, true},   {10, 0, true},
+                 {8, 3, false}, {10, 1, false}, {200, 2, false}};
     for (const Case& c : cases) {
       std::vector<std::uint8_t> out(c.count * kPageSize + 1, 0xEE);
       if (!c.fits) {
@@ -339,7 +341,8 @@ TEST(PagerCache, RunsOfPagesReadBackAsTheyWereWrittenAndNeverPastTheEnd) {
       }
       file->ReadPages(c.first, c.count, out);
       for (std::size_t i = 0; i < c.count; ++i)
-        EXPECT_TRUE(Holds(out.data() + i * kPageSize, c.first + static_cast<PageNumber>(i), 2)) << c.first << "+" << i;
+        EXPECT_TRUE(Holds(out.data() + i * kPageSize, c.first + static_cast<PageNumber>(i), 2))
+            << c.first << "+" << i;
       EXPECT_EQ(out.back(), 0xEE);  // nothing past the pages asked for
     }
   }
@@ -349,7 +352,8 @@ TEST(PagerCache, RunsOfPagesReadBackAsTheyWereWrittenAndNeverPastTheEnd) {
 // the pages before it in the same run are in the file; later writes go through.
 class FailingOnceFile final : public jet::PageFile {
  public:
-  FailingOnceFile(std::unique_ptr<jet::PageFile> inner, long failAt) : inner_(std::move(inner)), failAt_(failAt) {}
+  FailingOnceFile(std::unique_ptr<jet::PageFile> inner, long failAt)
+      : inner_(std::move(inner)), failAt_(failAt) {}
   void ReadPage(PageNumber n, std::span<std::uint8_t> out) override { inner_->ReadPage(n, out); }
   void WritePage(PageNumber n, std::span<const std::uint8_t> data) override {
     const std::uint8_t* one = data.data();
@@ -385,7 +389,8 @@ TEST(PagerCache, AWriteFailingInsideARunIsUndoneFromTheJournal) {
     {
       // 600 pages checkpointed, then all of them rewritten (more journal records than one
       // journal write holds) and 50 appended; the write fails part-way through a run.
-      auto file = std::make_unique<FailingOnceFile>(jet::OpenDiskPageFile(path, jet::OpenMode::CreateNew), failAt);
+      auto file =
+          std::make_unique<FailingOnceFile>(jet::OpenDiskPageFile(path, jet::OpenMode::CreateNew), failAt);
       jet::Pager pager(std::move(file), path, true);
       for (PageNumber n = 0; n < kOld; ++n) Stamp(pager.Write(pager.Allocate()), n, 0);
       pager.Checkpoint();

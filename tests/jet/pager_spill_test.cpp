@@ -8,12 +8,14 @@
 #include "engine/jet/database.h"
 #include "engine/jet/index_tree.h"
 #include "support/outside_readers.h"
-#include "support/temp_dir.h"
 #include "support/prerequisites.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-std::string Memo(int row) { return std::string(static_cast<std::size_t>(3000 + row % 2000), static_cast<char>('a' + row % 26)); }
+std::string Memo(int row) {
+  return std::string(static_cast<std::size_t>(3000 + row % 2000), static_cast<char>('a' + row % 26));
+}
 
 void Verify(const std::string& path, int rows) {
   auto db = jet::Database::OpenReadOnly(path);

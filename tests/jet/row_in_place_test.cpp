@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string Text(int row) { return "row " + std::to_string(row) + " " + std::string(150, static_cast<char>('a' + row % 26)); }
+std::string Text(int row) {
+  return "row " + std::to_string(row) + " " + std::string(150, static_cast<char>('a' + row % 26));
+}
 
 struct Held {
   int row = 0;
@@ -28,7 +30,8 @@ TEST(RowInPlace, HeldRowsSurviveTrimsOfTheCache) {
   auto db = jet::Database::Create((dir / "p.mdb").string());
   db->SetCacheLimits(4, 8);
   db->checkpointInterval = std::chrono::hours(1);
-  jet::Table& t = db->CreateTable("T", {{"A", jet::ColumnType::Text, 200, true}, {"N", jet::ColumnType::Long, 0, false}}, {});
+  jet::Table& t = db->CreateTable(
+      "T", {{"A", jet::ColumnType::Text, 200, true}, {"N", jet::ColumnType::Long, 0, false}}, {});
   jet::Table& u = db->CreateTable("U", {{"N", jet::ColumnType::Long, 0, false}}, {});
   constexpr int kRows = 2000;  // about a hundred data pages
   std::vector<dao::Value> row(2);
@@ -85,9 +88,18 @@ TEST(RowInPlace, TextCellsDecodeToTheTextStored) {
   column.name = "A";
   column.type = jet::ColumnType::Text;
   column.length = 200;
-  const std::string texts[] = {"",         "C",        "NY",       "ABCDEFGH", "ABCDEFGHI", "\xC3\xA9",
-                               "\xE2\x82\xAC", "a\xC3\xA9", "caf\xC3\xA9 au lait", std::string("a\0b", 3),
-                               std::string(1, '\x7F'),  "\xF0\x9F\x93\xA1 mast"};
+  const std::string texts[] = {"",
+                               "C",
+                               "NY",
+                               "ABCDEFGH",
+                               "ABCDEFGHI",
+                               "\xC3\xA9",
+                               "\xE2\x82\xAC",
+                               "a\xC3\xA9",
+                               "caf\xC3\xA9 au lait",
+                               std::string("a\0b", 3),
+                               std::string(1, '\x7F'),
+                               "\xF0\x9F\x93\xA1 mast"};
   dao::Value out("left from an earlier row, longer than any text below");
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);

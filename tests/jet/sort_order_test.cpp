@@ -24,8 +24,9 @@ class OtherSortOrder : public ::testing::Test {
     path_ = (dir_ / "sorted.mdb").string();
     std::filesystem::remove(path_);
     auto db = jet::Database::Create(path_);
-    jet::Table& t = db->CreateTable("T", {{"S", jet::ColumnType::Text, 20, false}, {"N", jet::ColumnType::Long, 0, false}},
-                                    {{"idxS", {"S"}, false, false, false}});
+    jet::Table& t = db->CreateTable(
+        "T", {{"S", jet::ColumnType::Text, 20, false}, {"N", jet::ColumnType::Long, 0, false}},
+        {{"idxS", {"S"}, false, false, false}});
     tdef_ = t.tdefPage;
     int n = 0;
     for (const char* s : {"delta", "alpha", "charlie", "bravo"}) {
@@ -59,8 +60,8 @@ TEST_F(OtherSortOrder, LookupsWorkAndNewRowsAreRefusedLeavingTheFileAsItWas) {
     std::uint8_t version;
     bool general;
   };
-  for (const Case& c : {Case{0x0409, 0, true}, Case{0, 0, true}, Case{0x0407, 0, false}, Case{0x0409, 1, false},
-                        Case{0x0804, 0, false}}) {
+  for (const Case& c : {Case{0x0409, 0, true}, Case{0, 0, true}, Case{0x0407, 0, false},
+                        Case{0x0409, 1, false}, Case{0x0804, 0, false}}) {
     SCOPED_TRACE(testing::Message() << std::hex << c.order << " v" << int{c.version});
     SetUp();
     SetSortOrder(c.order, c.version);

@@ -7,8 +7,8 @@
 #include "engine/jet/catalog.h"
 #include "engine/jet/table_definition.h"
 #include "support/outside_readers.h"
-#include "support/temp_dir.h"
 #include "support/prerequisites.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -47,13 +47,15 @@ TEST(TableDefinition, EncodesAndDecodesEveryField) {
   EXPECT_EQ(back.realIndexes[1].flags, 0x81);
   // Every cut of the bytes is refused cleanly.
   for (std::size_t n = 0; n < bytes.size(); n += 7)
-    EXPECT_THROW(jet::DecodeTableDefinition(std::span<const std::uint8_t>(bytes.data(), n), 19), dao::EngineError) << n;
+    EXPECT_THROW(jet::DecodeTableDefinition(std::span<const std::uint8_t>(bytes.data(), n), 19),
+                 dao::EngineError)
+        << n;
 }
 
 TEST(TableDefinition, NeverEndsInTheLastEightBytesOfAPage) {
-  const std::pair<std::size_t, std::size_t> cases[] = {
-      {100, 1}, {4088, 1}, {4089, 2}, {4096, 2}, {4097, 2}, {4096 + 4080, 2}, {4096 + 4081, 3}, {4096 + 4088, 3},
-      {4096 + 4089, 3}};
+  const std::pair<std::size_t, std::size_t> cases[] = {{100, 1},         {4088, 1},        {4089, 2},
+                                                       {4096, 2},        {4097, 2},        {4096 + 4080, 2},
+                                                       {4096 + 4081, 3}, {4096 + 4088, 3}, {4096 + 4089, 3}};
   for (auto [length, pages] : cases) EXPECT_EQ(jet::TdefPageCount(length), pages) << length;
 }
 
@@ -84,7 +86,8 @@ TEST(TableDefinition, WideTablesSpanPagesAndOutsideReadersFollow) {
   EXPECT_EQ(rs->FieldCount(), kColumns);
   EXPECT_EQ(rs->Fields(kColumns - 1).Value(), dao::Value("last"));
   PYLORAK_NEED(pylorak::MissingOutsideReaders());
-  EXPECT_EQ(pylorak::outside::MdbSchemaTable(path, "Wide").columns.size(), static_cast<std::size_t>(kColumns));
+  EXPECT_EQ(pylorak::outside::MdbSchemaTable(path, "Wide").columns.size(),
+            static_cast<std::size_t>(kColumns));
   auto dump = pylorak::outside::ReaderDump(path);
   const auto& t = dump.Get("Wide");
   ASSERT_EQ(t.rows.size(), 1u);

@@ -9,7 +9,7 @@ namespace {
 struct Case {
   const char* what;
   std::string text;
-  bool compressed;  // when the column allows it
+  bool compressed;    // when the column allows it
   std::size_t units;  // UTF-16 code units
 };
 
@@ -18,7 +18,10 @@ TEST(TextCodec, CompressesOnlyQualifyingValuesAndRoundTrips) {
       {"empty", "", false, 0},
       {"two characters", "ab", false, 2},
       {"three ASCII", "abc", true, 3},
-      {"latin-1", "Gr\xC3\xBC\xC3\x9F" "e", true, 5},
+      {"latin-1",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e",
+       true, 5},
       {"euro sign", "5 \xE2\x82\xAC", false, 3},
       {"NUL inside", std::string("a\0bc", 4), false, 4},
       {"outside the BMP", "x\xF0\x9F\x98\x80y", false, 4},
@@ -61,13 +64,20 @@ TEST(TextCodec, StoredBytesOfShortAndLongValues) {
       {"A", true, Ucs2("A")},
       {"SC", true, Ucs2("SC")},
       {"SC", false, Ucs2("SC")},
-      {"abcdefgh", true, Bytes("\xFF\xFE" "abcdefgh")},
-      {"abcdefghijklmnopq", true, Bytes("\xFF\xFE" "abcdefghijklmnopq")},
+      {"abcdefgh", true,
+       Bytes("\xFF\xFE"
+             "abcdefgh")},
+      {"abcdefghijklmnopq", true,
+       Bytes("\xFF\xFE"
+             "abcdefghijklmnopq")},
       {"abcdefghijklmnopq", false, Ucs2("abcdefghijklmnopq")},
       {nulEarly, true, Ucs2(nulEarly)},
       {nulLate, true, Ucs2(nulLate)},
-      {"abcdefghij\xC3\xA9", true, Bytes("\xFF\xFE" "abcdefghij\xE9")},
-      {"abcdefgh\xE2\x82\xAC", true, [] {
+      {"abcdefghij\xC3\xA9", true,
+       Bytes("\xFF\xFE"
+             "abcdefghij\xE9")},
+      {"abcdefgh\xE2\x82\xAC", true,
+       [] {
          auto v = Ucs2("abcdefgh");
          v.push_back(0xAC);
          v.push_back(0x20);
@@ -86,7 +96,9 @@ TEST(TextCodec, StoredBytesOfShortAndLongValues) {
 TEST(TextCodec, DecodesToggledCompressedText) {
   // FF FE, "ab" compressed, 00 toggles to UCS-2 for U+20AC, 00 back, "c".
   const std::vector<std::uint8_t> stored = {0xFF, 0xFE, 'a', 'b', 0x00, 0xAC, 0x20, 0x00, 'c'};
-  EXPECT_EQ(jet::DecodeText(stored), "ab\xE2\x82\xAC" "c");
+  EXPECT_EQ(jet::DecodeText(stored),
+            "ab\xE2\x82\xAC"
+            "c");
   EXPECT_EQ(jet::DecodeText(std::vector<std::uint8_t>{0x41, 0x00, 0x42}), "A");  // odd byte dropped
 }
 

@@ -12,8 +12,8 @@ TEST(UsageMap, EncodesInlineOrReferenceAndDecodesBack) {
   const std::vector<std::vector<jet::PageNumber>> cases = {
       {},
       {17},
-      {8, 9, 519},         // fits: 519 - 8 < 512
-      {7, 519},            // start 0: 519 >= 512, so a reference map
+      {8, 9, 519},          // fits: 519 - 8 < 512
+      {7, 519},             // start 0: 519 >= 512, so a reference map
       {100, 40000, 70000},  // three bitmap pages
       {32735, 32736},       // both sides of a bitmap page boundary
   };
@@ -23,8 +23,9 @@ TEST(UsageMap, EncodesInlineOrReferenceAndDecodesBack) {
     std::map<jet::PageNumber, std::vector<std::uint8_t>> written;
     jet::PageNumber next = 1000000;
     std::vector<std::uint8_t> row(jet::kMapRowSize);
-    map.Encode(row, [&] { return next++; },
-               [&](jet::PageNumber n, std::span<const std::uint8_t> d) { written[n].assign(d.begin(), d.end()); });
+    map.Encode(
+        row, [&] { return next++; },
+        [&](jet::PageNumber n, std::span<const std::uint8_t> d) { written[n].assign(d.begin(), d.end()); });
     bool inlineForm = pages.empty() || pages.back() - (pages.front() & ~7u) < 512;
     EXPECT_EQ(row[0], inlineForm ? 0 : 1);
     EXPECT_EQ(written.empty(), inlineForm);
@@ -36,8 +37,9 @@ TEST(UsageMap, EncodesInlineOrReferenceAndDecodesBack) {
     EXPECT_EQ(back.Pages(), pages);
     // Re-encoding reuses the bitmap pages it already has.
     std::size_t before = written.size();
-    map.Encode(row, [&] { return next++; },
-               [&](jet::PageNumber n, std::span<const std::uint8_t> d) { written[n].assign(d.begin(), d.end()); });
+    map.Encode(
+        row, [&] { return next++; },
+        [&](jet::PageNumber n, std::span<const std::uint8_t> d) { written[n].assign(d.begin(), d.end()); });
     EXPECT_EQ(written.size(), before);
   }
 }

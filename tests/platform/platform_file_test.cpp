@@ -41,9 +41,12 @@ TEST(PlatformFile, OpenModesAndTheirFaults) {
     OpenFor mode;
     Fault fault;
   } cases[] = {
-      {there, OpenFor::CreateNew, Fault::Exists},      {absent, OpenFor::ReadWrite, Fault::NotFound},
-      {absent, OpenFor::ReadOnly, Fault::NotFound},    {deep, OpenFor::CreateNew, Fault::NotFound},
-      {deep, OpenFor::CreateOrTruncate, Fault::NotFound}, {there, OpenFor::ReadWrite, Fault::None},
+      {there, OpenFor::CreateNew, Fault::Exists},
+      {absent, OpenFor::ReadWrite, Fault::NotFound},
+      {absent, OpenFor::ReadOnly, Fault::NotFound},
+      {deep, OpenFor::CreateNew, Fault::NotFound},
+      {deep, OpenFor::CreateOrTruncate, Fault::NotFound},
+      {there, OpenFor::ReadWrite, Fault::None},
       {there, OpenFor::ReadOnly, Fault::None},
   };
   for (const Case& c : cases) {
@@ -116,7 +119,8 @@ TEST(PlatformFile, AGatheredWritePutsEveryPieceInOrder) {
   std::vector<platform::ConstBytes> pieces;
   std::string expected(3, '\0');
   for (int i = 0; i < 2500; ++i) {
-    parts.push_back(std::string(static_cast<std::size_t>(i % 7 == 0 ? 0 : 1 + i % 300), static_cast<char>('a' + i % 26)));
+    parts.push_back(
+        std::string(static_cast<std::size_t>(i % 7 == 0 ? 0 : 1 + i % 300), static_cast<char>('a' + i % 26)));
     expected += parts.back();
   }
   for (const std::string& p : parts) pieces.push_back({p.data(), p.size()});
@@ -153,7 +157,8 @@ TEST(PlatformFile, CopyToCopiesThePrefixAskedForAcrossFileSystems) {
   for (int i = 0; i < (3 << 20) + 4097; ++i) content += static_cast<char>(i * 31 % 251);
   std::ofstream(source, std::ios::binary) << content;
   std::vector<std::filesystem::path> targets = {dir / "copy"};
-  if (std::filesystem::is_directory("/dev/shm")) targets.push_back(std::filesystem::path("/dev/shm") / ("pylorak-copy-" + std::to_string(::getpid())));
+  if (std::filesystem::is_directory("/dev/shm"))
+    targets.push_back(std::filesystem::path("/dev/shm") / ("pylorak-copy-" + std::to_string(::getpid())));
   for (const auto& target : targets) {
     SCOPED_TRACE(target.string());
     File in, out;
@@ -229,7 +234,7 @@ TEST(PlatformFile, LinkNewNeverReplacesAndRemoveReportsAbsence) {
     EXPECT_FALSE(platform::CanWrite((dir / "final").string()));
   }
 #endif
-  platform::SyncFolderOf((dir / "final").string());   // best effort: must simply not fail
+  platform::SyncFolderOf((dir / "final").string());  // best effort: must simply not fail
   platform::SyncFolderOf("relative-name-in-no-folder");
 }
 
@@ -286,7 +291,7 @@ TEST(PlatformTime, LocalOffsetFollowsTheZoneAndSummerTime) {
     std::time_t at;
     long offset;
   } cases[] = {
-      {"UTC0", 1767225600, 0},                  // 2026-01-01
+      {"UTC0", 1767225600, 0},  // 2026-01-01
       {"EST5EDT,M3.2.0,M11.1.0", 1767225600, -5 * 3600},
       {"EST5EDT,M3.2.0,M11.1.0", 1783000000, -4 * 3600},  // July 2026: summer time
       {"IST-5:30", 1767225600, 5 * 3600 + 1800},
@@ -296,8 +301,10 @@ TEST(PlatformTime, LocalOffsetFollowsTheZoneAndSummerTime) {
     ::tzset();
     EXPECT_EQ(platform::LocalOffsetSeconds(c.at), c.offset) << c.zone;
   }
-  if (saved != nullptr) ::setenv("TZ", before.c_str(), 1);
-  else ::unsetenv("TZ");
+  if (saved != nullptr)
+    ::setenv("TZ", before.c_str(), 1);
+  else
+    ::unsetenv("TZ");
   ::tzset();
 }
 #endif

@@ -13,9 +13,9 @@
 #include "schema/tables.h"
 #include "schema_checks.h"
 #include "support/outside_readers.h"
+#include "support/prerequisites.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
-#include "support/prerequisites.h"
 
 namespace pylorak {
 namespace {
@@ -44,7 +44,8 @@ class Creation : public ::testing::Test {
   void MakeRegistrationDatabases() { MkQelDbS(g_, ports_, ports_).Load(); }
   void MakeTowerDatabases() { AntSite(g_, ports_, ports_).Load(); }
   void SetTowerPaths() {
-    for (int i = 0; i < 5; ++i) g_.TowerDbPaths[i] = (dir_ / ("AntSite_" + std::string(1, char('A' + i)) + ".mdb")).string();
+    for (int i = 0; i < 5; ++i)
+      g_.TowerDbPaths[i] = (dir_ / ("AntSite_" + std::string(1, char('A' + i)) + ".mdb")).string();
   }
 
   TempDir dir_{"schema"};
@@ -75,7 +76,8 @@ TEST_F(Creation, OutsideReadersSeeEveryTableAsDefined) {
   MakeTowerDatabases();
   ExpectOutsideReadersSee(dir_ / "qeldb.mdb", Specs(RegistrationTables()));
   ExpectOutsideReadersSee(dir_ / "pylorak.mdb", Specs(OwnerSiteTables()));
-  for (int i = 0; i < 5; ++i) ExpectOutsideReadersSee(g_.TowerDbPaths[i], {&TowerTables()[static_cast<std::size_t>(i)]});
+  for (int i = 0; i < 5; ++i)
+    ExpectOutsideReadersSee(g_.TowerDbPaths[i], {&TowerTables()[static_cast<std::size_t>(i)]});
 }
 
 TEST_F(Creation, RegistrationLabelsAsEachTableIsDefined) {
@@ -85,28 +87,29 @@ TEST_F(Creation, RegistrationLabelsAsEachTableIsDefined) {
   const std::string creating = c + "lblAction=Creating Tables . . . .";
   // One table: the action and label, a repaint (the process log yields instead), then both cleared.
   const auto table = [&](const std::string& label, const std::string& repaint) {
-    return std::vector<std::string>{creating, c + "lblTableName=" + label, repaint,
-                                    c + "lblAction=", c + "lblTableName=", repaint};
+    return std::vector<std::string>{creating,         c + "lblTableName=" + label, repaint,
+                                    c + "lblAction=", c + "lblTableName=",         repaint};
   };
   const auto contains = [&](const std::vector<std::string>& steps) {
-    return std::search(ports_.calls.begin(), ports_.calls.end(), steps.begin(), steps.end()) != ports_.calls.end();
+    return std::search(ports_.calls.begin(), ports_.calls.end(), steps.begin(), steps.end()) !=
+           ports_.calls.end();
   };
   const std::vector<std::string> start = {"Show frmMkQelDbS", c + "lblDataBaseName=", c + "lblTableName=",
                                           c + "lblAction=", "Refresh frmMkQelDbS"};
   EXPECT_TRUE(std::equal(start.begin(), start.end(), ports_.calls.begin()));
-  const std::vector<std::string> end = {c + "lblDataBaseName=", c + "lblTableName=", c + "lblAction=",
-                                        "Hide frmMkQelDbS", "DoEvents"};
+  const std::vector<std::string> end = {
+      c + "lblDataBaseName=", c + "lblTableName=", c + "lblAction=", "Hide frmMkQelDbS", "DoEvents"};
   EXPECT_TRUE(std::equal(end.rbegin(), end.rend(), ports_.calls.rbegin()));
 
-  std::vector<std::string> first = {c + "lblDataBaseName=" + g_.RegistrationDbPath, c + "lblTableName=",
-                                    c + "lblAction="};
+  std::vector<std::string> first = {c + "lblDataBaseName=" + g_.RegistrationDbPath,
+                                    c + "lblTableName=", c + "lblAction="};
   for (const auto& s : table("ProcessLog Table", "DoEvents")) first.push_back(s);
   for (const auto& s : table("Lice Table", "Refresh frmMkQelDbS")) first.push_back(s);
   for (const auto& s : table("Site  Table", "Refresh frmMkQelDbS")) first.push_back(s);
   EXPECT_TRUE(contains(first));
 
-  std::vector<std::string> owner = {c + "lblDataBaseName=" + g_.OwnerSiteDbPath, c + "lblTableName=",
-                                    c + "lblAction="};
+  std::vector<std::string> owner = {c + "lblDataBaseName=" + g_.OwnerSiteDbPath,
+                                    c + "lblTableName=", c + "lblAction="};
   for (const auto& s : table("Lice Table", "Refresh frmMkQelDbS")) owner.push_back(s);
   for (const auto& s : table("Site Info Table", "Refresh frmMkQelDbS")) owner.push_back(s);
   EXPECT_TRUE(contains(owner));
@@ -137,7 +140,8 @@ TEST_F(Creation, FailuresNameTheFileAndLeaveNothingOpen) {
   const Case cases[] = {
       {"missing folder", (dir_ / "none" / "qeldb.mdb").string(), "", (dir_ / "none" / "qeldb.mdb").string()},
       {"folder at the registration path", reg, reg, reg},
-      {"folder at the owner-site path", reg, (dir_ / "pylorak.mdb").string(), (dir_ / "pylorak.mdb").string()},
+      {"folder at the owner-site path", reg, (dir_ / "pylorak.mdb").string(),
+       (dir_ / "pylorak.mdb").string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,7 +176,8 @@ TEST_F(Creation, TowerDatabasesAreMadeAnewEachTime) {
   AddRow(g_.TowerDbPaths[0], "AntSite_A");
   AddRow(g_.TowerDbPaths[4], "AntSite_E");
   MakeTowerDatabases();
-  for (int i = 0; i < 5; ++i) ExpectEngineSees(g_.TowerDbPaths[i], {&TowerTables()[static_cast<std::size_t>(i)]});
+  for (int i = 0; i < 5; ++i)
+    ExpectEngineSees(g_.TowerDbPaths[i], {&TowerTables()[static_cast<std::size_t>(i)]});
   EXPECT_EQ(g_.TheDatabase, nullptr);
   EXPECT_EQ(g_.TheWorkspace, nullptr);
   EXPECT_FALSE(ports_.IsVisible(AntSite::kForm));
@@ -190,7 +195,8 @@ TEST_F(Creation, TowerLabelsForEachDatabase) {
   SetTowerPaths();
   MakeTowerDatabases();
   const std::string f = "Caption frmAntSite.";
-  const char* labels[] = {"Ant Site A Table", "Tower B Table", "Tower C Table", "Tower D Table", "Tower E Table"};
+  const char* labels[] = {"Ant Site A Table", "Tower B Table", "Tower C Table", "Tower D Table",
+                          "Tower E Table"};
   for (int i = 0; i < 5; ++i) {
     const std::vector<std::string> steps = {f + "lblAction=Creating Database . . . .",
                                             f + "lblDataBaseName=" + g_.TowerDbPaths[i],
@@ -200,7 +206,8 @@ TEST_F(Creation, TowerLabelsForEachDatabase) {
                                             f + "lblAction=",
                                             f + "lblTableName=",
                                             "Refresh frmAntSite"};
-    EXPECT_NE(std::search(ports_.calls.begin(), ports_.calls.end(), steps.begin(), steps.end()), ports_.calls.end())
+    EXPECT_NE(std::search(ports_.calls.begin(), ports_.calls.end(), steps.begin(), steps.end()),
+              ports_.calls.end())
         << labels[i];
   }
   EXPECT_EQ(ports_.calls.front(), "Show frmAntSite");

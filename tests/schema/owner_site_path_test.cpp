@@ -13,10 +13,10 @@ TEST(OwnerSiteDbPath, BesideTheRegistrationDatabase) {
     int namePosition;
   } const cases[] = {
       {"/data/qel/qeldb.mdb", "/data/qel/pylorak.mdb", 11},
-      {"qeldb.mdb", "pylorak.mdb", 1},                      // no folder: the current one
-      {"sub/QELDB.MDB", "sub/pylorak.mdb", 5},              // letter case of the name kept apart
+      {"qeldb.mdb", "pylorak.mdb", 1},                                   // no folder: the current one
+      {"sub/QELDB.MDB", "sub/pylorak.mdb", 5},                           // letter case of the name kept apart
       {"/data/qeldb.mdb/qeldb.mdb", "/data/qeldb.mdb/pylorak.mdb", 17},  // folder holding the name
-      {"  /data/x.mdb", "/data/pylorak.mdb", 9},            // blanks around the folder dropped
+      {"  /data/x.mdb", "/data/pylorak.mdb", 9},                         // blanks around the folder dropped
       {"/", "/pylorak.mdb", 2},
       {"", "pylorak.mdb", 1},
   };

@@ -48,8 +48,8 @@ std::pair<std::string, int> ReaderType(const FieldSpec& f) {
 
 // Column name -> the value of a Boolean property as mdb-prop prints it ("yes", "no"; missing when
 // not set).
-std::map<std::string, std::string> PropertyByColumn(const std::filesystem::path& file, const std::string& table,
-                                                    const std::string& property) {
+std::map<std::string, std::string> PropertyByColumn(const std::filesystem::path& file,
+                                                    const std::string& table, const std::string& property) {
   const outside::ToolRun run = outside::RunTool({"mdb-prop", file.string(), table});
   EXPECT_TRUE(run.Ok()) << run.err;
   std::map<std::string, std::string> result;

@@ -17,9 +17,9 @@
 namespace pylorak {
 
 struct ChildOptions {
-  std::filesystem::path workingDir;   // empty: the test's own
-  std::filesystem::path stdoutFile;   // required
-  std::filesystem::path stderrFile;   // required
+  std::filesystem::path workingDir;  // empty: the test's own
+  std::filesystem::path stdoutFile;  // required
+  std::filesystem::path stderrFile;  // required
   // Largest file the child may write, in bytes (RLIMIT_FSIZE); a write beyond it fails with
   // EFBIG (SIGXFSZ is ignored in the child, so it is not killed by it).
   std::optional<long long> fileSizeLimit;

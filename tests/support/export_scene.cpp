@@ -17,7 +17,8 @@ std::map<std::string, std::string> ExportScene::DefaultSettings() const {
       {"InputFileRaReg", (Export() / "ra.dat").string()},
       {"OutputFile", Registration().string()},
   };
-  for (char letter : std::string("ABCDE")) keys[std::string("TwrLocMdbFile") + letter] = Tower(letter).string();
+  for (char letter : std::string("ABCDE"))
+    keys[std::string("TwrLocMdbFile") + letter] = Tower(letter).string();
   return keys;
 }
 

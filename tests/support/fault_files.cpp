@@ -63,7 +63,7 @@ void CopyFiles(const std::filesystem::path& from, const std::filesystem::path& t
 
 #ifndef _WIN32  // a small file system is a Linux tmpfs
 std::unique_ptr<SmallDisk> SmallDisk::Mount(const std::filesystem::path& folder, std::uintmax_t bytes,
-                                             std::string& why) {
+                                            std::string& why) {
   if (::geteuid() != 0) {
     why = "mounting a small file system needs root";
     return nullptr;
@@ -126,7 +126,8 @@ void FlipMapBit(const std::filesystem::path& file, std::uintmax_t row, std::uint
   if (ByteAt(file, row) != 0) throw std::runtime_error("not an inline usage map in " + file.string());
   std::uint32_t start = 0;
   for (unsigned b = 0; b < 4; ++b) start |= std::uint32_t{ByteAt(file, row + 1 + b)} << (8 * b);
-  if (page < start || page - start >= 64 * 8) throw std::runtime_error("page outside the inline map in " + file.string());
+  if (page < start || page - start >= 64 * 8)
+    throw std::runtime_error("page outside the inline map in " + file.string());
   const std::uint32_t bit = page - start;
   FlipBits(file, row + 5 + bit / 8, static_cast<std::uint8_t>(1u << (bit % 8)));
 }

@@ -25,11 +25,11 @@ void CopyFiles(const std::filesystem::path& from, const std::filesystem::path& t
 
 // Where a table of a Jet file lies, found by the engine's reader (before a test damages it).
 struct TablePlace {
-  std::uint32_t definition = 0;      // its definition page
-  std::uint32_t firstDataPage = 0;   // 0 when it has none
-  std::uint32_t indexRoot = 0;       // root page of its first index
-  std::uintmax_t ownedMapRow = 0;    // file offset of the usage-map row of its data pages
-  std::uintmax_t indexMapRow = 0;    // file offset of the usage-map row of its first index
+  std::uint32_t definition = 0;           // its definition page
+  std::uint32_t firstDataPage = 0;        // 0 when it has none
+  std::uint32_t indexRoot = 0;            // root page of its first index
+  std::uintmax_t ownedMapRow = 0;         // file offset of the usage-map row of its data pages
+  std::uintmax_t indexMapRow = 0;         // file offset of the usage-map row of its first index
   std::vector<std::uint32_t> indexPages;  // pages that map names
 };
 TablePlace PlaceOf(const std::filesystem::path& file, const std::string& table);
@@ -57,7 +57,8 @@ class SmallDisk {
   void Resize(std::uintmax_t bytes);
 
  private:
-  SmallDisk(std::filesystem::path folder, std::string options) : folder_(std::move(folder)), options_(std::move(options)) {}
+  SmallDisk(std::filesystem::path folder, std::string options)
+      : folder_(std::move(folder)), options_(std::move(options)) {}
   std::filesystem::path folder_;
   std::string options_;  // the size option, kept for remounting
 };

@@ -41,8 +41,8 @@ std::string Describe(const std::vector<std::string>& argv) {
 std::string RunOk(const std::vector<std::string>& argv) {
   ToolRun run = RunTool(argv);
   if (!run.Ok()) {
-    throw OutsideReaderError(Describe(argv) + " failed with status " + std::to_string(run.exitStatus) +
-                             ": " + run.err);
+    throw OutsideReaderError(Describe(argv) + " failed with status " + std::to_string(run.exitStatus) + ": " +
+                             run.err);
   }
   return std::move(run.out);
 }
@@ -188,10 +188,14 @@ class JsonParser {
     for (int i = 0; i < 4; ++i) {
       char h = text_[pos_++];
       code <<= 4;
-      if (h >= '0' && h <= '9') code |= static_cast<unsigned>(h - '0');
-      else if (h >= 'a' && h <= 'f') code |= static_cast<unsigned>(h - 'a' + 10);
-      else if (h >= 'A' && h <= 'F') code |= static_cast<unsigned>(h - 'A' + 10);
-      else Fail("bad \\u escape");
+      if (h >= '0' && h <= '9')
+        code |= static_cast<unsigned>(h - '0');
+      else if (h >= 'a' && h <= 'f')
+        code |= static_cast<unsigned>(h - 'a' + 10);
+      else if (h >= 'A' && h <= 'F')
+        code |= static_cast<unsigned>(h - 'A' + 10);
+      else
+        Fail("bad \\u escape");
     }
     return code;
   }
@@ -311,7 +315,8 @@ std::vector<SchemaTable> ParseAccessSchema(std::string_view text) {
     column.name = Unquote(line, '[', ']');
     std::string type = Trim(std::string_view(line).substr(close + 1));
     constexpr std::string_view kNotNull = " NOT NULL";
-    if (type.size() >= kNotNull.size() && type.compare(type.size() - kNotNull.size(), kNotNull.size(), kNotNull) == 0) {
+    if (type.size() >= kNotNull.size() &&
+        type.compare(type.size() - kNotNull.size(), kNotNull.size(), kNotNull) == 0) {
       column.notNull = true;
       type.erase(type.size() - kNotNull.size());
     }
@@ -466,7 +471,8 @@ ToolRun RunTool(const std::vector<std::string>& argv) {
   if (argv.empty()) throw OutsideReaderError("RunTool: no program");
   int outPipe[2];
   int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0) throw OutsideReaderError("pipe: " + std::string(std::strerror(errno)));
+  if (::pipe2(outPipe, O_CLOEXEC) != 0)
+    throw OutsideReaderError("pipe: " + std::string(std::strerror(errno)));
   if (::pipe2(errPipe, O_CLOEXEC) != 0) {
     ::close(outPipe[0]);
     ::close(outPipe[1]);
@@ -535,10 +541,11 @@ ToolRun RunTool(const std::vector<std::string>& argv) {
   }
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) run.exitStatus = 128 + WTERMSIG(status);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (WIFEXITED(status))
+    run.exitStatus = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    run.exitStatus = 128 + WTERMSIG(status);
   return run;
 }
 #else
@@ -554,8 +561,8 @@ ToolRun RunTool(const std::vector<std::string>& argv) {
 std::filesystem::path ReaderFolder() { return kOutsideDir; }
 
 bool MdbToolsAvailable() {
-  static const bool available = OnPath("mdb-ver") && OnPath("mdb-tables") && OnPath("mdb-schema") &&
-                                OnPath("mdb-export");
+  static const bool available =
+      OnPath("mdb-ver") && OnPath("mdb-tables") && OnPath("mdb-schema") && OnPath("mdb-export");
   return available;
 }
 
@@ -586,7 +593,8 @@ std::vector<std::string> MdbTables(const std::filesystem::path& file, bool inclu
   return names;
 }
 
-std::string MdbSchemaText(const std::filesystem::path& file, std::string_view table, std::string_view backend) {
+std::string MdbSchemaText(const std::filesystem::path& file, std::string_view table,
+                          std::string_view backend) {
   std::vector<std::string> argv = {"mdb-schema", "--indexes", "--not-null", "--no-relations"};
   if (!table.empty()) {
     argv.emplace_back("-T");
@@ -624,12 +632,14 @@ Table ParseExportCsv(std::string_view csv) {
   std::vector<Row> records;
   Row record;
   std::string field;
-  bool quoted = false;     // this field began with a quote
-  bool inQuotes = false;   // inside the quotes now
+  bool quoted = false;    // this field began with a quote
+  bool inQuotes = false;  // inside the quotes now
   bool fieldStarted = false;
   auto endField = [&]() {
-    if (quoted || !field.empty()) record.emplace_back(std::move(field));
-    else record.emplace_back(std::nullopt);
+    if (quoted || !field.empty())
+      record.emplace_back(std::move(field));
+    else
+      record.emplace_back(std::nullopt);
     field.clear();
     quoted = false;
     fieldStarted = false;
@@ -706,7 +716,7 @@ Dump ReaderDump(const std::filesystem::path& file, const ReaderOptions& options)
 // ---- both ----
 
 std::vector<std::string> Disagreements(const std::filesystem::path& file, std::size_t maxReports) {
-  static const std::vector<std::string_view> kAlike = {"text", "memo", "byte", "integer", "long",
+  static const std::vector<std::string_view> kAlike = {"text",    "memo",     "byte",     "integer", "long",
                                                        "boolean", "datetime", "currency", "binary"};
   std::vector<std::string> reports;
   auto report = [&](std::string line) {
@@ -769,9 +779,12 @@ Dump ParseReaderJson(std::string_view json) {
       if (r.kind != Json::Kind::kArray) throw OutsideReaderError("mdb-reader output: a row is not an array");
       Row row;
       for (const Json& v : r.items) {
-        if (v.kind == Json::Kind::kNull) row.emplace_back(std::nullopt);
-        else if (v.kind == Json::Kind::kString) row.emplace_back(v.text);
-        else throw OutsideReaderError("mdb-reader output: a value is not text or null");
+        if (v.kind == Json::Kind::kNull)
+          row.emplace_back(std::nullopt);
+        else if (v.kind == Json::Kind::kString)
+          row.emplace_back(v.text);
+        else
+          throw OutsideReaderError("mdb-reader output: a value is not text or null");
       }
       table.rows.push_back(std::move(row));
     }

@@ -55,8 +55,8 @@ struct Column {
 // A table with its rows in the order the reader returned them (storage order).
 struct Table {
   std::string name;
-  bool system = false;   // a system table (mdb-reader's own judgement)
-  std::string error;     // mdb-reader could not read this table's rows: why (else empty)
+  bool system = false;       // a system table (mdb-reader's own judgement)
+  std::string error;         // mdb-reader could not read this table's rows: why (else empty)
   std::size_t rowCount = 0;  // rows the table holds (mdb-reader: also when rows were held back)
   std::vector<Column> columns;
   std::vector<Row> rows;

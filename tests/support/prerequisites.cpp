@@ -33,7 +33,8 @@ Missing MissingMdbReader() {
 #else
   if (!outside::OnPath("node")) return {"mdb-reader cannot run: node is not on PATH"};
   std::error_code ec;
-  const std::filesystem::path module = outside::ReaderFolder() / "node_modules" / "mdb-reader" / "package.json";
+  const std::filesystem::path module =
+      outside::ReaderFolder() / "node_modules" / "mdb-reader" / "package.json";
   if (!std::filesystem::exists(module, ec))
     return {"mdb-reader is not installed (no " + module.string() + "; bash scripts/setup.sh installs it)"};
   return {};
@@ -48,13 +49,16 @@ Missing MissingOutsideReaders() {
 Missing MissingFixture(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) return {};
-  return {"the Access-made fixture " + path.string() + " is not there (the shared folder is set by PYLORAK_SHARED_DIR)"};
+  return {"the Access-made fixture " + path.string() +
+          " is not there (the shared folder is set by PYLORAK_SHARED_DIR)"};
 }
 
 bool Have(const Missing& missing, const std::string& what) {
   if (missing.why.empty()) return true;
-  if (missing.neededInCi && InCi()) ADD_FAILURE() << what << ": " << missing.why << " (a CI run needs it: CI=true is set)";
-  else std::cout << "[   NOTE   ] " << what << " left out: " << missing.why << std::endl;
+  if (missing.neededInCi && InCi())
+    ADD_FAILURE() << what << ": " << missing.why << " (a CI run needs it: CI=true is set)";
+  else
+    std::cout << "[   NOTE   ] " << what << " left out: " << missing.why << std::endl;
   return false;
 }
 

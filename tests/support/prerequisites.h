@@ -47,12 +47,12 @@ bool Have(const Missing& missing, const std::string& what);
 
 // Ends the test when something it needs is missing (`missing`: an expression giving a Missing):
 // a failure in CI, a skip elsewhere.
-#define PYLORAK_NEED(missing)                                                                  \
-  do {                                                                                         \
-    const ::pylorak::Missing pylorakMissing = (missing);                                       \
-    if (!pylorakMissing.why.empty()) {                                                         \
-      if (pylorakMissing.neededInCi && ::pylorak::InCi())                                      \
-        GTEST_FAIL() << pylorakMissing.why << " (a CI run needs it: CI=true is set)";          \
-      GTEST_SKIP() << "skipped: " << pylorakMissing.why;                                       \
-    }                                                                                          \
+#define PYLORAK_NEED(missing)                                                         \
+  do {                                                                                \
+    const ::pylorak::Missing pylorakMissing = (missing);                              \
+    if (!pylorakMissing.why.empty()) {                                                \
+      if (pylorakMissing.neededInCi && ::pylorak::InCi())                             \
+        GTEST_FAIL() << pylorakMissing.why << " (a CI run needs it: CI=true is set)"; \
+      GTEST_SKIP() << "skipped: " << pylorakMissing.why;                              \
+    }                                                                                 \
   } while (false)

@@ -44,8 +44,10 @@ void Note(std::string& problem, const std::string& text) {
 RowCounts OurRowCounts(const std::filesystem::path& file) {
   RowCounts counts;
   ForEachRow(file, "", [&](const std::string& table, const std::vector<dao::Value>* row) {
-    if (row == nullptr) counts[table] = 0;
-    else ++counts[table];
+    if (row == nullptr)
+      counts[table] = 0;
+    else
+      ++counts[table];
   });
   return counts;
 }

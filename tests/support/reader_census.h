@@ -20,8 +20,8 @@ namespace pylorak::census {
 using RowCounts = std::map<std::string, std::size_t>;
 
 struct Census {
-  RowCounts rows;        // as our reader counted them
-  std::string problem;   // empty when every reader agrees; else what went wrong, reader by reader
+  RowCounts rows;                    // as our reader counted them
+  std::string problem;               // empty when every reader agrees; else what went wrong, reader by reader
   std::vector<std::string> readers;  // the readers that took part
   bool Ok() const { return problem.empty(); }
 };

@@ -35,7 +35,9 @@ class RecordingPorts : public StatusWindow, public Prompt, public Pump {
   void DoEvents() override;
 
   // Answers for the next message boxes, in order.
-  void Script(std::vector<Answer> answers) { answers_.insert(answers_.end(), answers.begin(), answers.end()); }
+  void Script(std::vector<Answer> answers) {
+    answers_.insert(answers_.end(), answers.begin(), answers.end());
+  }
 
   // The last caption set on form.control ("" if none).
   std::string Caption(const std::string& form, const std::string& control) const;

@@ -28,7 +28,8 @@ class TempDir {
     std::random_device random;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
       std::string name = pattern;
-      for (std::size_t i = name.size() - 6; i < name.size(); ++i) name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+      for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
       std::error_code ec;
       if (std::filesystem::create_directory(name, ec)) path_ = name;
     }

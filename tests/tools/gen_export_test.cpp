@@ -28,7 +28,8 @@ const char* const kFiles[] = {"ra.dat", "co.dat", "en.dat", "hs.dat", "re.dat", 
 
 std::set<std::string> TestFolderEntries(const std::filesystem::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -46,11 +47,12 @@ const Piece D{kDate, 8}, N{kNumber}, I{kInt16}, M{kMemo}, C{kCut}, S{kTextInt16}
 
 const std::map<std::string, Layout>& Layouts() {
   static const std::map<std::string, Layout> layouts = {
-      {"RA", {T(2), T(3), T(8), T(7), T(9), T(2), T(2), T(1), T(1), D, D, D, D, D, D, T(1), I, T(20), T(1),
-              T(20), T(3), T(40), T(1), T(80), T(20), T(2), H, H, H, N, T(6), D, T(20), T(10), I, M, T(1), T(1)}},
+      {"RA", {T(2), T(3), T(8), T(7), T(9),  T(2), T(2),  T(1),  T(1),  D,    D,     D,     D,
+              D,    D,    T(1), I,    T(20), T(1), T(20), T(3),  T(40), T(1), T(80), T(20), T(2),
+              H,    H,    H,    N,    T(6),  D,    T(20), T(10), I,     M,    T(1),  T(1)}},
       {"CO", {T(2), T(3), T(8), T(20), T(9), T(1), I, I, N, T(1), N, I, I, N, T(1), N}},
-      {"EN", {T(2), T(3), T(8), T(7), T(9), T(1), T(9), M, T(20), T(1), T(20), T(3), T(10), T(50), T(35), T(20),
-              T(20), C, T(9), C, T(10)}},
+      {"EN", {T(2), T(3),  T(8),  T(7),  T(9),  T(1),  T(9), M,    T(20), T(1), T(20),
+              T(3), T(10), T(50), T(35), T(20), T(20), C,    T(9), C,     T(10)}},
       {"HS", {T(2), T(3), T(8), T(7), T(9), D, T(50)}},
       {"RE", {T(2), T(3), T(8), T(7), T(9), T(3), D, I, M}},
       {"SC", {T(2), T(3), T(8), T(7), T(9), D, S, M}},
@@ -129,8 +131,10 @@ double LeadingNumber(std::string_view piece) {
   for (char ch : piece) {
     if (ch != ' ' && ch != '\t' && ch != '\n') s += ch;
   }
-  if (s.size() > 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h')) return static_cast<double>(std::strtol(s.c_str() + 2, nullptr, 16));
-  if (s.size() > 2 && s[0] == '&' && (s[1] == 'O' || s[1] == 'o')) return static_cast<double>(std::strtol(s.c_str() + 2, nullptr, 8));
+  if (s.size() > 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h'))
+    return static_cast<double>(std::strtol(s.c_str() + 2, nullptr, 16));
+  if (s.size() > 2 && s[0] == '&' && (s[1] == 'O' || s[1] == 'o'))
+    return static_cast<double>(std::strtol(s.c_str() + 2, nullptr, 8));
   for (char& ch : s) {
     if (ch == 'D' || ch == 'd') ch = 'E';
   }
@@ -150,14 +154,18 @@ std::string CheckRecord(const std::string& code, const std::string& record) {
     const std::string where = "piece " + std::to_string(p + 1) + " \"" + piece + "\"";
     switch (layout[p].kind) {
       case kText:
-        if (trimmed.size() > static_cast<std::size_t>(layout[p].size)) return where + " is longer than its field";
+        if (trimmed.size() > static_cast<std::size_t>(layout[p].size))
+          return where + " is longer than its field";
         break;
       case kDate: {
         std::string date;  // characters 7-10, 1-2, 4-5
-        auto take = [&](std::size_t from, std::size_t n) { if (from < trimmed.size()) date += trimmed.substr(from, n); };
+        auto take = [&](std::size_t from, std::size_t n) {
+          if (from < trimmed.size()) date += trimmed.substr(from, n);
+        };
         take(6, 4), take(0, 2), take(3, 2);
         if (date.size() > 8) return where + " rewrites to more than 8 characters";
-        if (trimmed.size() == 10 && (trimmed[2] != '/' || trimmed[5] != '/')) return where + " is not MM/DD/YYYY";
+        if (trimmed.size() == 10 && (trimmed[2] != '/' || trimmed[5] != '/'))
+          return where + " is not MM/DD/YYYY";
         break;
       }
       case kInt16: {
@@ -166,7 +174,8 @@ std::string CheckRecord(const std::string& code, const std::string& record) {
         break;
       }
       case kTextInt16: {
-        if (trimmed.empty() || trimmed.find_first_not_of("0123456789") != std::string::npos || std::stoi(trimmed) > 32767)
+        if (trimmed.empty() || trimmed.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(trimmed) > 32767)
           return where + " is not a 16-bit whole number";
         break;
       }
@@ -178,8 +187,7 @@ std::string CheckRecord(const std::string& code, const std::string& record) {
       }
       case kNumber:
       case kMemo:
-      case kCut:
-        break;
+      case kCut: break;
     }
   }
   return {};
@@ -201,7 +209,8 @@ std::unique_ptr<Export> Generate(std::vector<std::string> args) {
 }
 
 TEST(GenExport, SameSeedSameBytes) {
-  for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"--edge-cases"}}) {
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, std::vector<std::string>{"--edge-cases"}}) {
     std::vector<std::string> args = mode;
     args.insert(args.end(), {"--registrations", "400", "--seed", "7"});
     auto a = Generate(args);
@@ -305,30 +314,38 @@ TEST(GenExport, EdgeCasesAreAllThereAndStillImportable) {
   const std::vector<Case> cases = {
       {"an empty line", lines(all, [](const std::string& l) { return l.empty(); })},
       {"a line of spaces", lines(all, [](const std::string& l) { return !l.empty() && Trim(l).empty(); })},
-      {"a lone LF inside a line", all.find('\n') != std::string::npos &&
-                                      lines(all, [](const std::string& l) { return l.find('\n') != std::string::npos; })},
-      {"a line ended by CR alone", [&] {
+      {"a lone LF inside a line",
+       all.find('\n') != std::string::npos &&
+           lines(all, [](const std::string& l) { return l.find('\n') != std::string::npos; })},
+      {"a line ended by CR alone",
+       [&] {
          for (std::size_t i = all.find('\r'); i != std::string::npos; i = all.find('\r', i + 1)) {
            if (i + 1 < all.size() && all[i + 1] != '\n') return true;
          }
          return false;
        }()},
-      {"a record broken over lines", lines(ra, [](const std::string& l) { return !Trim(l).empty() && l.rfind("RA|", 0) != 0; })},
+      {"a record broken over lines",
+       lines(ra, [](const std::string& l) { return !Trim(l).empty() && l.rfind("RA|", 0) != 0; })},
       {"a lower-case record code", lines(re, [](const std::string& l) { return l.rfind("re|", 0) == 0; })},
       {"an indented record start", lines(re, [](const std::string& l) { return l.rfind("  RE|", 0) == 0; })},
-      {"trailing spaces", lines(all, [](const std::string& l) { return !Trim(l).empty() && l.back() == ' '; })},
+      {"trailing spaces",
+       lines(all, [](const std::string& l) { return !Trim(l).empty() && l.back() == ' '; })},
       {"an immediate repeat", anyFile([](const std::string&, const std::string& b) {
          std::vector<std::string> l = PhysicalLines(b);
-         for (std::size_t i = 1; i < l.size(); ++i) if (!l[i].empty() && l[i] == l[i - 1]) return true;
+         for (std::size_t i = 1; i < l.size(); ++i)
+           if (!l[i].empty() && l[i] == l[i - 1]) return true;
          return false;
        })},
       {"a repeat behind a blank line", anyFile([](const std::string&, const std::string& b) {
          std::vector<std::string> l = PhysicalLines(b);
-         for (std::size_t i = 2; i < l.size(); ++i) if (!l[i].empty() && l[i - 1].empty() && l[i] == l[i - 2]) return true;
+         for (std::size_t i = 2; i < l.size(); ++i)
+           if (!l[i].empty() && l[i - 1].empty() && l[i] == l[i - 2]) return true;
          return false;
        })},
-      {"code page 1252 bytes", [&] {
-         for (unsigned char ch : all) if (ch >= 0x80) return true;
+      {"code page 1252 bytes",
+       [&] {
+         for (unsigned char ch : all)
+           if (ch >= 0x80) return true;
          return false;
        }()},
       {"a file without a final line end", anyFile([](const std::string&, const std::string& b) {
@@ -344,31 +361,38 @@ TEST(GenExport, EdgeCasesAreAllThereAndStillImportable) {
          }
          return false;
        })},
-      {"an entity type neither O nor R, or content other than REG", [&] {
+      {"an entity type neither O nor R, or content other than REG",
+       [&] {
          for (const std::string& r : RepairedRecords(e->bytes["en.dat"], "EN")) {
            std::vector<std::string> p = Split(r, 21);
            if ((Trim(p[5]) != "O" && Trim(p[5]) != "R") || Trim(p[1]) != "REG") return true;
          }
          return false;
        }()},
-      {"a coordinate type or direction off the usual letters", [&] {
+      {"a coordinate type or direction off the usual letters",
+       [&] {
          for (const std::string& r : RepairedRecords(e->bytes["co.dat"], "CO")) {
            std::vector<std::string> p = Split(r, 16);
            if (p[5] == "t" || p[5].empty() || p[9].empty() || p[14] == "e" || p[14].empty()) return true;
          }
          return false;
        }()},
-      {"a date without leading zeros", lines(all, [](const std::string& l) {
-         for (const std::string& p : Split(l, 64)) {
-           if (p.size() >= 8 && p.size() <= 9 && p.find_first_not_of("0123456789/") == std::string::npos &&
-               p[1] == '/') return true;
-         }
-         return false;
-       })},
-      {"a number with a sign, spaces or letters", lines(re, [](const std::string& l) {
-         std::vector<std::string> p = Split(l, 9);
-         return p.size() == 9 && p[7].find_first_not_of("0123456789") != std::string::npos;
-       })},
+      {"a date without leading zeros",
+       lines(all,
+             [](const std::string& l) {
+               for (const std::string& p : Split(l, 64)) {
+                 if (p.size() >= 8 && p.size() <= 9 &&
+                     p.find_first_not_of("0123456789/") == std::string::npos && p[1] == '/')
+                   return true;
+               }
+               return false;
+             })},
+      {"a number with a sign, spaces or letters",
+       lines(re,
+             [](const std::string& l) {
+               std::vector<std::string> p = Split(l, 9);
+               return p.size() == 9 && p[7].find_first_not_of("0123456789") != std::string::npos;
+             })},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.present) << c.what;
 }
@@ -395,7 +419,8 @@ TEST(GenExport, TodaysLayoutMovesTheDescribedPiecesAndAddsTheNewOnes) {
   std::vector<std::string> today = args;
   today.insert(today.end(), {"--layout", "today"});
   auto wide = Generate(today);
-  const std::map<std::string, int> kPieces = {{"RA", 49}, {"EN", 25}, {"CO", 18}, {"HS", 7}, {"RE", 9}, {"SC", 8}};
+  const std::map<std::string, int> kPieces = {{"RA", 49}, {"EN", 25}, {"CO", 18},
+                                              {"HS", 7},  {"RE", 9},  {"SC", 8}};
   for (const char* name : kFiles) {
     SCOPED_TRACE(name);
     const std::string code = Code(name);
@@ -415,7 +440,8 @@ TEST(GenExport, TodaysLayoutMovesTheDescribedPiecesAndAddsTheNewOnes) {
       for (int p = 1; p <= static_cast<int>(pa.size()); ++p) {
         const int q = TodayPiece(code, p);
         moved.insert(q);
-        ASSERT_EQ(pa[static_cast<std::size_t>(p - 1)], pb[static_cast<std::size_t>(q - 1)]) << "piece " << p << " -> " << q;
+        ASSERT_EQ(pa[static_cast<std::size_t>(p - 1)], pb[static_cast<std::size_t>(q - 1)])
+            << "piece " << p << " -> " << q;
       }
       for (int q = 1; q <= static_cast<int>(pb.size()); ++q) {
         if (!moved.count(q) && !pb[static_cast<std::size_t>(q - 1)].empty()) filledNew.insert(q);
@@ -430,12 +456,14 @@ TEST(GenExport, TodaysLayoutMovesTheDescribedPiecesAndAddsTheNewOnes) {
 
 #ifdef PYLORAK_HAVE_ZIP
 TEST(GenExport, AZipArchiveHoldsTheFilesOfTheFolder) {
-  const std::vector<std::string> args = {"--registrations", "300", "--seed", "4", "--edge-cases", "--layout", "today"};
+  const std::vector<std::string> args = {"--registrations", "300",      "--seed", "4",
+                                         "--edge-cases",    "--layout", "today"};
   auto folder = Generate(args);
   for (const std::string folderName : {"", "Export"}) {
     SCOPED_TRACE(folderName);
     TempDir dir("pylorak-gen-zip");
-    std::vector<std::string> argv = {GEN_EXPORT_PATH, "--quiet", "--out", (dir / "export.zip").string(), "--zip"};
+    std::vector<std::string> argv = {GEN_EXPORT_PATH, "--quiet", "--out", (dir / "export.zip").string(),
+                                     "--zip"};
     argv.insert(argv.end(), args.begin(), args.end());
     if (!folderName.empty()) argv.insert(argv.end(), {"--zip-folder", folderName});
     outside::ToolRun run = outside::RunTool(argv);
@@ -469,28 +497,33 @@ TEST(GenExport, BundledSampleIsImportable) {
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
     std::vector<std::string> records = RepairedRecords(TempDir::Read(file), Code(name));
     EXPECT_FALSE(records.empty()) << name;
-    for (const std::string& record : records) EXPECT_EQ(CheckRecord(Code(name), record), "") << name << ": " << record;
+    for (const std::string& record : records)
+      EXPECT_EQ(CheckRecord(Code(name), record), "") << name << ": " << record;
   }
 }
 
 // The sample of today's layout is the generator's archive, byte for byte.
 TEST(GenExport, BundledTodaySampleIsTheGeneratorsArchive) {
-  const std::filesystem::path sample = std::filesystem::path(PYLORAK_SAMPLE_EXPORT_DIR).parent_path() / "qel-export-today.zip";
+  const std::filesystem::path sample =
+      std::filesystem::path(PYLORAK_SAMPLE_EXPORT_DIR).parent_path() / "qel-export-today.zip";
   ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
   TempDir dir("pylorak-gen-sample");
-  outside::ToolRun run = outside::RunTool({GEN_EXPORT_PATH, "--quiet", "--out", (dir / "today.zip").string(),
-                                           "--registrations", "200", "--edge-cases", "--edge-rate", "0", "--layout",
-                                           "today", "--zip"});
+  outside::ToolRun run =
+      outside::RunTool({GEN_EXPORT_PATH, "--quiet", "--out", (dir / "today.zip").string(), "--registrations",
+                        "200", "--edge-cases", "--edge-rate", "0", "--layout", "today", "--zip"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(TempDir::Read(dir / "today.zip"), TempDir::Read(sample));
 }
 
 TEST(GenExport, RejectsBadUsage) {
   TempDir dir("pylorak-gen-usage");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--out"}, {"--out", dir.Path().string(), "--registrations", "x"},
-        {"--out", dir.Path().string(), "--edge-rate", "2"}, {"--out", dir.Path().string(), "--bogus"},
-        {"--out", dir.Path().string(), "--layout", "wide"}, {"--out", dir.Path().string(), "--zip-folder", "x"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--out"},
+                                               {"--out", dir.Path().string(), "--registrations", "x"},
+                                               {"--out", dir.Path().string(), "--edge-rate", "2"},
+                                               {"--out", dir.Path().string(), "--bogus"},
+                                               {"--out", dir.Path().string(), "--layout", "wide"},
+                                               {"--out", dir.Path().string(), "--zip-folder", "x"}}) {
     std::vector<std::string> argv = {GEN_EXPORT_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     EXPECT_EQ(outside::RunTool(argv).exitStatus, 2) << (args.empty() ? "" : args.back());

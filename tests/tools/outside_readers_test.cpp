@@ -25,11 +25,11 @@ TEST(ParseExportCsv, QuotingNullsAndLineBreaks) {
   const std::vector<Case> cases = {
       {"a,b\n", {}},
       {"a,b\n1,\"x\"\n", {{"1", "x"}}},
-      {"a,b\n,\"\"\n", {{std::nullopt, ""}}},                   // Null vs empty text
+      {"a,b\n,\"\"\n", {{std::nullopt, ""}}},  // Null vs empty text
       {"a,b\n\"he said \"\"hi\"\"\",2\n", {{"he said \"hi\"", "2"}}},
       {"a,b\n\"one, two\",\"line\nbreak\"\n", {{"one, two", "line\nbreak"}}},
-      {"a,b\r\n3,\r\n", {{"3", std::nullopt}}},                // CR LF and a trailing Null
-      {"a,b\n4,5", {{"4", "5"}}},                              // no final line break
+      {"a,b\r\n3,\r\n", {{"3", std::nullopt}}},  // CR LF and a trailing Null
+      {"a,b\n4,5", {{"4", "5"}}},                // no final line break
   };
   for (const Case& c : cases) {
     Table t = ParseExportCsv(c.csv);
@@ -73,9 +73,7 @@ TEST(RunTool, ExitStatusOutputsAndNoShell) {
 
 class AccessFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    PYLORAK_NEED(MissingFixture(kFixtures));
-  }
+  void SetUp() override { PYLORAK_NEED(MissingFixture(kFixtures)); }
 };
 
 TEST_F(AccessFiles, MdbToolsSeeTablesSchemaAndValues) {
@@ -143,8 +141,8 @@ TEST_F(AccessFiles, MdbReaderSeesSystemTablesAndTypedValues) {
                                              "currency", "boolean"}));
   EXPECT_EQ(t1.columns[0].size, 100);  // 50 characters, 2 bytes each
   ASSERT_EQ(t1.rows.size(), 2u);
-  EXPECT_EQ(t1.rows[0], (Row{"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555", "1974-09-21 00:00:00",
-                             "3.5000", "1"}));
+  EXPECT_EQ(t1.rows[0], (Row{"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555",
+                             "1974-09-21 00:00:00", "3.5000", "1"}));
   EXPECT_THROW(ReaderDump(kFixtures / "README.md"), OutsideReaderError);
 
   // One table, rows held back: the count still tells how many there are.

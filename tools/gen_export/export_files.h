@@ -24,8 +24,8 @@
 namespace pylorak::gen {
 
 struct ExportFile {
-  std::string_view name;  // "ra.dat"
-  std::string_view code;  // "RA"
+  std::string_view name;                  // "ra.dat"
+  std::string_view code;                  // "RA"
   std::span<const ExportLayout> layouts;  // the described layout first
 };
 
@@ -107,7 +107,8 @@ inline Rng TodayRng(const FileContext& f, std::uint64_t index, int record) {
 // seen so far, except in a few records with edge cases.
 inline std::string ExtraPieces(int count, const Registration& g, FileContext& f, Rng& today) {
   std::string text(static_cast<std::size_t>(count - 1), '|');
-  if (f.plan.Quirked(kFilledExtraPieces, g.index, today)) text.insert(today.Below(static_cast<std::uint32_t>(count)), "X1");
+  if (f.plan.Quirked(kFilledExtraPieces, g.index, today))
+    text.insert(today.Below(static_cast<std::uint32_t>(count)), "X1");
   return text;
 }
 
@@ -125,9 +126,10 @@ inline std::string Date(std::int32_t days, bool shortForm = false) {
   int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
   // The short form (no leading zeros) is only visible for one-digit months and days.
-  if (shortForm) return std::to_string(month % 9 + 1) + "/" + std::to_string(day % 9 + 1) + "/" + std::to_string(year);
-  return Digits(static_cast<std::uint64_t>(month), 2) + "/" + Digits(static_cast<std::uint64_t>(day), 2) + "/" +
-         Digits(static_cast<std::uint64_t>(year), 4);
+  if (shortForm)
+    return std::to_string(month % 9 + 1) + "/" + std::to_string(day % 9 + 1) + "/" + std::to_string(year);
+  return Digits(static_cast<std::uint64_t>(month), 2) + "/" + Digits(static_cast<std::uint64_t>(day), 2) +
+         "/" + Digits(static_cast<std::uint64_t>(year), 4);
 }
 
 // A number held in tenths, with one decimal ("138330.5", "-59.5").
@@ -213,7 +215,7 @@ inline void WriteRa(const Registration& g, FileContext& f, Rng& rng) {
   std::string city(place.cities[g.city]);
   std::string first = signer.first;
   if (f.plan.Quirked(kCp1252Text, g.index, rng)) {
-    first = "JOS\xC9";             // JOSÉ
+    first = "JOS\xC9";                  // JOSÉ
     street = "12 CA\xD1ON DEL ORO RD";  // CAÑON
   }
   std::string faaStudy;
@@ -239,8 +241,9 @@ inline void WriteRa(const Registration& g, FileContext& f, Rng& rng) {
       .Add("DateDismantled", g.status == 'I' ? DatePiece(built + 2000, g, f, rng) : std::string())
       .Add("DateAction", DatePiece(issued, g, f, rng))
       .Add("ArchiveFlagCode", std::string(1, g.archive))
-      .Add("Version", f.plan.Quirked(kEmptyPieces, g.index, rng) ? std::string()
-                                                                 : NumberPiece(std::to_string(1 + rng.Below(3)), g, f, rng))
+      .Add("Version", f.plan.Quirked(kEmptyPieces, g.index, rng)
+                          ? std::string()
+                          : NumberPiece(std::to_string(1 + rng.Below(3)), g, f, rng))
       .Add("SignatureFirstName", first)
       .Add("SignatureMiddleInitial", signer.mi)
       .Add("SignatureLastName", signer.last)
@@ -250,8 +253,9 @@ inline void WriteRa(const Registration& g, FileContext& f, Rng& rng) {
       .Add("StructureStreetAddress", street)
       .Add("StructureCity", city)
       .Add("StructureStateCode", place.state)
-      .Add("HeightOfStructure", f.plan.Quirked(kEmptyPieces, g.index, rng) ? std::string()
-                                                                           : NumberPiece(Tenths(height10), g, f, rng))
+      .Add("HeightOfStructure", f.plan.Quirked(kEmptyPieces, g.index, rng)
+                                    ? std::string()
+                                    : NumberPiece(Tenths(height10), g, f, rng))
       .Add("GroundElevation", Tenths(ground10))
       .Add("OverallHeightAboveGround", Tenths(agl10))
       .Add("OverallHeightAmsl", Tenths(ground10 + agl10))
@@ -267,9 +271,11 @@ inline void WriteRa(const Registration& g, FileContext& f, Rng& rng) {
     Rng today = TodayRng(f, g.index, 0);
     const bool lit = lighting.rfind("None", 0) != 0;
     p.Add("CountyCode", Digits(1000 + today.Below(55'000), 5))
-        .Add("StructureZipCode", today.PerMille(900) ? std::string(place.zip3) + Digits(today.Below(100), 2) : std::string())
+        .Add("StructureZipCode",
+             today.PerMille(900) ? std::string(place.zip3) + Digits(today.Below(100), 2) : std::string())
         .Add("MarkLightCode", lit ? std::to_string(1 + today.Below(7)) : std::string())
-        .Add("MarkLightText", lit && today.PerMille(300) ? std::string(today.Pick(kMarkLight)) : std::string())
+        .Add("MarkLightText",
+             lit && today.PerMille(300) ? std::string(today.Pick(kMarkLight)) : std::string())
         .Add("DateSigned", Date(issued - static_cast<std::int32_t>(today.Below(30))))
         .Add("ExtraPieces", ExtraPieces(6, g, f, today));
   }
@@ -278,7 +284,8 @@ inline void WriteRa(const Registration& g, FileContext& f, Rng& rng) {
 
 // ---- CO: tower and array coordinates ----
 
-inline void WriteCoordinate(const Registration& g, FileContext& f, Rng& rng, Position at, bool tower, int record) {
+inline void WriteCoordinate(const Registration& g, FileContext& f, Rng& rng, Position at, bool tower,
+                            int record) {
   std::string type = tower ? "T" : "A";
   if (tower && f.plan.Quirked(kOddCodes, g.index, rng)) type = rng.PerMille(500) ? "t" : "";
   const std::uint64_t lat = static_cast<std::uint64_t>(at.lat10 < 0 ? -at.lat10 : at.lat10);
@@ -286,8 +293,10 @@ inline void WriteCoordinate(const Registration& g, FileContext& f, Rng& rng, Pos
   std::string latDir = at.lat10 < 0 ? "S" : "N";
   std::string lonDir = at.lon10 < 0 ? "W" : "E";
   if (f.plan.Quirked(kOddCodes, g.index, rng)) {
-    if (rng.PerMille(500)) lonDir = lonDir == "E" ? "e" : "";
-    else latDir = "";
+    if (rng.PerMille(500))
+      lonDir = lonDir == "E" ? "e" : "";
+    else
+      latDir = "";
   }
   const bool emptyParts = f.plan.Quirked(kEmptyPieces, g.index, rng);
   auto part = [&](std::string text) { return emptyParts && rng.PerMille(500) ? std::string() : text; };
@@ -334,15 +343,19 @@ inline void WriteEntity(const Registration& g, FileContext& f, Rng& rng, const P
   std::string email = party.email, state = party.state, content = "REG";
   if (f.plan.Quirked(kCp1252Text, g.index, rng)) {
     if (!name.empty()) name = "CA\xD1ON TOWER & RADIO \x96 SERVICIOS S.A.";  // CAÑON ... – ...
-    first = "REN\xC9";                                                    // RENÉ
-    last = "MU\xD1OZ";                                                    // MUÑOZ
-    attention = "ATTN: O\x92" "BRIEN";                                    // O’BRIEN
+    first = "REN\xC9";                                                       // RENÉ
+    last = "MU\xD1OZ";                                                       // MUÑOZ
+    attention =
+        "ATTN: O\x92"
+        "BRIEN";  // O’BRIEN
   }
   if (f.plan.Quirked(kOddCodes, g.index, rng)) {
     switch (rng.Below(3)) {
       case 0: email = "CONTACT@" + std::string(party.last) + ".COM"; break;
       case 1: state = party.state + "."; break;
-      default: attention = "ATTN: " + party.first + " " + party.last + ", REGULATORY AFFAIRS DEPARTMENT"; break;
+      default:
+        attention = "ATTN: " + party.first + " " + party.last + ", REGULATORY AFFAIRS DEPARTMENT";
+        break;
     }
   }
   if (f.plan.Quirked(kPaddedPieces, g.index, rng)) {
@@ -381,9 +394,13 @@ inline void WriteEntity(const Registration& g, FileContext& f, Rng& rng, const P
     Rng today = TodayRng(f, g.index, 10 + record);
     static constexpr std::string_view kTypeCodes[] = {"L", "E", "C", "P"};
     p.Add("EntityTypeCode", today.Pick(kTypeCodes))
-        .Add("EntityTypeText", today.PerMille(200) ? std::string(today.Pick(kEntityTypeTexts)) : std::string())
-        .Add("Fax", today.PerMille(250) ? party.phone.substr(0, 3) + Digits(2'000'000 + today.Below(7'999'999), 7) : std::string())
-        .Add("StreetAddress2", today.PerMille(150) ? "SUITE " + std::to_string(today.Range(100, 999)) : std::string());
+        .Add("EntityTypeText",
+             today.PerMille(200) ? std::string(today.Pick(kEntityTypeTexts)) : std::string())
+        .Add("Fax", today.PerMille(250)
+                        ? party.phone.substr(0, 3) + Digits(2'000'000 + today.Below(7'999'999), 7)
+                        : std::string())
+        .Add("StreetAddress2",
+             today.PerMille(150) ? "SUITE " + std::to_string(today.Range(100, 999)) : std::string());
   }
   f.writer.Write(p.Done(), g.index, rng);
 }
@@ -427,7 +444,10 @@ inline void WriteRe(const Registration& g, FileContext& f, Rng& rng) {
       sequence.clear();
     }
     std::string text = Remark(rng, rng.Range(1, 3));
-    if (f.plan.Quirked(kCp1252Text, g.index, rng)) text += " Owner\x92s request \x96 see \x93" "Exhibit A\x94, caf\xE9 site.";
+    if (f.plan.Quirked(kCp1252Text, g.index, rng))
+      text +=
+          " Owner\x92s request \x96 see \x93"
+          "Exhibit A\x94, caf\xE9 site.";
     if (f.plan.Quirked(kPaddedPieces, g.index, rng)) text = "   " + text + "  ";
     Pieces p = Header("RE", g, f, rng);
     p.Add("RemarkType", rng.Pick(kRemarkTypes))
@@ -447,7 +467,9 @@ inline void WriteSc(const Registration& g, FileContext& f, Rng& rng) {
     std::string text(rng.PerMille(800) ? rng.Pick(kShortConditions) : rng.Pick(kConditions));
     if (f.plan.Quirked(kCp1252Text, g.index, rng)) text += " \x96 r\xE9vis\xE9";
     Pieces p = Header("SC", g, f, rng);
-    p.Add("DateKeyed", DatePiece(g.dayEntered + c, g, f, rng)).Add("SequenceNumber", sequence).AddMemo("RemarkText", text);
+    p.Add("DateKeyed", DatePiece(g.dayEntered + c, g, f, rng))
+        .Add("SequenceNumber", sequence)
+        .AddMemo("RemarkText", text);
     f.writer.Write(p.Done(), g.index, rng);
   }
 }

@@ -40,7 +40,9 @@ class Rng {
   }
 
   // Uniform in [low, high].
-  int Range(int low, int high) { return low + static_cast<int>(Below(static_cast<std::uint32_t>(high - low + 1))); }
+  int Range(int low, int high) {
+    return low + static_cast<int>(Below(static_cast<std::uint32_t>(high - low + 1)));
+  }
 
   // True with probability per-mille / 1000.
   bool PerMille(std::uint32_t perMille) { return Below(1000) < perMille; }

@@ -21,16 +21,16 @@ namespace pylorak::gen {
 
 // Layout bends, applied to whole records.
 enum Bend : int {
-  kBreakMemo,          // free text continued on the next line(s), with a blank line between at times
-  kLoneLineFeed,       // a line feed without CR inside free text (it stays in the line)
-  kRepeat,             // the same record twice in a row
-  kRepeatAfterBlank,   // the same record, a blank line, the record again
-  kBlankBefore,        // an empty line or a line of spaces before the record
-  kTrailingSpaces,     // spaces after the last piece
-  kCrOnly,             // the line ends with a CR alone
-  kSeparatorInText,    // "|" inside free text that is the last piece
-  kLowerCaseStart,     // free text broken before a lower-case "xx|", which starts no record
-  kIndentedStart,      // spaces before the record type: the line joins the record before it
+  kBreakMemo,         // free text continued on the next line(s), with a blank line between at times
+  kLoneLineFeed,      // a line feed without CR inside free text (it stays in the line)
+  kRepeat,            // the same record twice in a row
+  kRepeatAfterBlank,  // the same record, a blank line, the record again
+  kBlankBefore,       // an empty line or a line of spaces before the record
+  kTrailingSpaces,    // spaces after the last piece
+  kCrOnly,            // the line ends with a CR alone
+  kSeparatorInText,   // "|" inside free text that is the last piece
+  kLowerCaseStart,    // free text broken before a lower-case "xx|", which starts no record
+  kIndentedStart,     // spaces before the record type: the line joins the record before it
   kBendCount,
 };
 
@@ -66,7 +66,9 @@ class EdgePlan {
   EdgePlan(bool enabled, std::uint32_t perMillion, std::uint64_t seed, int file, std::uint64_t count)
       : enabled_(enabled), perMillion_(perMillion) {
     for (int k = 0; k < kKinds; ++k) {
-      forced_[k] = count == 0 ? 0 : StreamKey(seed, kForcedStreamKey, static_cast<std::uint64_t>(file * 64 + k)) % count;
+      forced_[k] = count == 0
+                       ? 0
+                       : StreamKey(seed, kForcedStreamKey, static_cast<std::uint64_t>(file * 64 + k)) % count;
       done_[k] = false;
     }
   }
@@ -181,7 +183,8 @@ class RecordWriter {
   // A space inside the free text (or its end when it has none).
   static std::size_t MemoSpace(const Record& record, Rng& rng) {
     std::size_t length = record.memoEnd - record.memoBegin;
-    std::size_t start = record.memoBegin + (length > 2 ? 1 + rng.Below(static_cast<std::uint32_t>(length - 2)) : 0);
+    std::size_t start =
+        record.memoBegin + (length > 2 ? 1 + rng.Below(static_cast<std::uint32_t>(length - 2)) : 0);
     std::size_t at = record.text.find(' ', start);
     if (at != std::string::npos && at < record.memoEnd) return at;
     at = record.text.rfind(' ', start);
@@ -207,7 +210,8 @@ class RecordWriter {
     std::string_view text = record.text;
     Line(text.substr(0, first), "\r\n");
     if (rng.PerMille(300)) Line("", "\r\n");
-    std::string middle(text.substr(first + 1, (second == std::string::npos ? text.size() : second) - first - 1));
+    std::string middle(
+        text.substr(first + 1, (second == std::string::npos ? text.size() : second) - first - 1));
     if (rng.PerMille(400)) middle = "  " + middle + "  ";
     middle.insert(0, lead);
     if (second == std::string::npos) {

@@ -23,7 +23,7 @@ enum Stream : std::uint64_t {
   kOwnerStream,
   kContactStream,
   kForcedStream,
-  kFileStream = 100,  // + file number (0 to 5)
+  kFileStream = 100,   // + file number (0 to 5)
   kTodayStream = 200,  // + record of the registration: today's added pieces
 };
 
@@ -35,18 +35,18 @@ struct Position {
 
 struct Registration {
   std::uint64_t index = 0;
-  std::string fileNumber;     // "A" and 7 digits, ascending with the index
+  std::string fileNumber;       // "A" and 7 digits, ascending with the index
   std::uint32_t regNumber = 0;  // 7 digits; an older application shares its successor's number
   std::uint32_t usi = 0;        // unique system identifier
   const Place* place = nullptr;
   int city = 0;
-  std::uint32_t owner = 0;      // party index of the owner
+  std::uint32_t owner = 0;  // party index of the owner
   char status = 'C';
-  char archive = 'C';           // 'A' for an older application of the same registration
-  int towers = 1;               // coordinate records of type T
-  int arrays = 0;               // coordinate records of other types
-  int owners = 1;               // entity records of type O
-  int contacts = 1;             // entity records of type R
+  char archive = 'C';  // 'A' for an older application of the same registration
+  int towers = 1;      // coordinate records of type T
+  int arrays = 0;      // coordinate records of other types
+  int owners = 1;      // entity records of type O
+  int contacts = 1;    // entity records of type R
   int history = 0;
   int remarks = 0;
   int conditions = 0;
@@ -72,7 +72,8 @@ inline Registration MakeRegistration(std::uint64_t seed, std::uint64_t index, st
   const std::uint64_t step = count * 5 < 9'980'000 ? 5 : (count * 2 < 9'980'000 ? 2 : 1);
   const std::uint64_t file = 10'000 + index * step + r.Below(static_cast<std::uint32_t>(step));
   g.fileNumber = "A0000000";
-  for (std::uint64_t v = file, p = 7; p >= 1 && v > 0; --p, v /= 10) g.fileNumber[p] = static_cast<char>('0' + v % 10);
+  for (std::uint64_t v = file, p = 7; p >= 1 && v > 0; --p, v /= 10)
+    g.fileNumber[p] = static_cast<char>('0' + v % 10);
 
   std::uint64_t current = index;
   while (IsOlderApplication(seed, current, count)) ++current;
@@ -90,9 +91,12 @@ inline Registration MakeRegistration(std::uint64_t seed, std::uint64_t index, st
 
   const std::uint32_t ownerPick = r.Below(1000);
   const std::uint32_t owners = OwnerCount(count);
-  if (ownerPick < 200) g.owner = r.Below(5);                 // the few large tower companies
-  else if (ownerPick < 350) g.owner = 5 + r.Below(25);       // regional companies
-  else g.owner = 30 + r.Below(owners - 30 > 0 ? owners - 30 : 1);
+  if (ownerPick < 200)
+    g.owner = r.Below(5);  // the few large tower companies
+  else if (ownerPick < 350)
+    g.owner = 5 + r.Below(25);  // regional companies
+  else
+    g.owner = 30 + r.Below(owners - 30 > 0 ? owners - 30 : 1);
 
   auto around = [&](double centre, double spread) {
     double unit = static_cast<double>(r.Below(2'000'001)) / 1'000'000.0 - 1.0;  // [-1, 1]
@@ -135,7 +139,8 @@ struct Party {
 
 inline std::string Digits(std::uint64_t value, int width) {
   std::string text(static_cast<std::size_t>(width), '0');
-  for (int p = width - 1; p >= 0 && value > 0; --p, value /= 10) text[static_cast<std::size_t>(p)] = static_cast<char>('0' + value % 10);
+  for (int p = width - 1; p >= 0 && value > 0; --p, value /= 10)
+    text[static_cast<std::size_t>(p)] = static_cast<char>('0' + value % 10);
   return text;
 }
 
@@ -160,7 +165,8 @@ inline Party MakeParty(std::uint64_t seed, Stream stream, std::uint32_t index) {
   if (p.company) {
     p.entityName = std::string(r.Pick(kCompanyStems)) + " " + std::string(r.Pick(kCompanyKinds)) + " " +
                    std::string(r.Pick(kCompanyForms));
-    if (r.PerMille(100)) p.entityName += ", A SUBSIDIARY OF " + std::string(r.Pick(kCompanyStems)) + " HOLDINGS INC";
+    if (r.PerMille(100))
+      p.entityName += ", A SUBSIDIARY OF " + std::string(r.Pick(kCompanyStems)) + " HOLDINGS INC";
   } else if (r.PerMille(650)) {
     p.nameless = true;
   } else {
@@ -168,7 +174,9 @@ inline Party MakeParty(std::uint64_t seed, Stream stream, std::uint32_t index) {
   }
   p.licenseeId = "L" + Digits(index * 3 + 100 + r.Below(3), 8);
   const bool hasFrn = stream == kOwnerStream ? r.PerMille(950) : r.PerMille(700);
-  if (hasFrn) p.frn = Digits(1'000'000 + static_cast<std::uint64_t>(index) * 11 + (stream == kContactStream ? 5 : 0), 10);
+  if (hasFrn)
+    p.frn =
+        Digits(1'000'000 + static_cast<std::uint64_t>(index) * 11 + (stream == kContactStream ? 5 : 0), 10);
   p.phone = std::string(home.areaCode) + Digits(2'000'000 + r.Below(7'999'999), 7);
   std::string domain = p.company ? LowerCase(p.entityName.substr(0, p.entityName.find(' '))) : "mail";
   p.email = LowerCase(p.first.substr(0, 1) + p.last) + "@" + domain + ".com";

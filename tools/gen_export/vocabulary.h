@@ -51,89 +51,165 @@ inline constexpr Place kPlaces[] = {
 };
 
 inline constexpr std::string_view kFirstNames[] = {
-    "JOHN", "MARY", "ROBERT", "PATRICIA", "JAMES", "LINDA", "MICHAEL", "BARBARA", "WILLIAM", "ELIZABETH",
-    "DAVID", "JENNIFER", "RICHARD", "MARIA", "CHARLES", "SUSAN", "JOSEPH", "MARGARET", "THOMAS", "DOROTHY",
-    "CHRISTOPHER", "LISA", "DANIEL", "NANCY", "PAUL", "KAREN", "MARK", "BETTY", "DONALD", "HELEN",
-    "GEORGE", "SANDRA", "KENNETH", "DONNA", "STEVEN", "CAROL", "EDWARD", "RUTH", "BRIAN", "SHARON",
-    "RONALD", "MICHELLE", "ANTHONY", "LAURA", "KEVIN", "SARAH", "JASON", "KIMBERLY", "JEFFREY", "DEBORAH"};
+    "JOHN",      "MARY",    "ROBERT",      "PATRICIA", "JAMES",  "LINDA",    "MICHAEL", "BARBARA", "WILLIAM",
+    "ELIZABETH", "DAVID",   "JENNIFER",    "RICHARD",  "MARIA",  "CHARLES",  "SUSAN",   "JOSEPH",  "MARGARET",
+    "THOMAS",    "DOROTHY", "CHRISTOPHER", "LISA",     "DANIEL", "NANCY",    "PAUL",    "KAREN",   "MARK",
+    "BETTY",     "DONALD",  "HELEN",       "GEORGE",   "SANDRA", "KENNETH",  "DONNA",   "STEVEN",  "CAROL",
+    "EDWARD",    "RUTH",    "BRIAN",       "SHARON",   "RONALD", "MICHELLE", "ANTHONY", "LAURA",   "KEVIN",
+    "SARAH",     "JASON",   "KIMBERLY",    "JEFFREY",  "DEBORAH"};
 
-inline constexpr std::string_view kLastNames[] = {
-    "SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "GARCIA", "MILLER", "DAVIS", "RODRIGUEZ", "MARTINEZ",
-    "HERNANDEZ", "LOPEZ", "GONZALEZ", "WILSON", "ANDERSON", "THOMAS", "TAYLOR", "MOORE", "JACKSON", "MARTIN",
-    "LEE", "PEREZ", "THOMPSON", "WHITE", "HARRIS", "SANCHEZ", "CLARK", "RAMIREZ", "LEWIS", "ROBINSON",
-    "WALKER", "YOUNG", "ALLEN", "KING", "WRIGHT", "SCOTT", "TORRES", "NGUYEN", "HILL", "FLORES",
-    "GREEN", "ADAMS", "NELSON", "BAKER", "HALL", "RIVERA", "CAMPBELL", "MITCHELL", "CARTER", "ROBERTS",
-    "VANDERHOOGSTRATEN"};
+inline constexpr std::string_view kLastNames[] = {"SMITH",    "JOHNSON",   "WILLIAMS",
+                                                  "BROWN",    "JONES",     "GARCIA",
+                                                  "MILLER",   "DAVIS",     "RODRIGUEZ",
+                                                  "MARTINEZ", "HERNANDEZ", "LOPEZ",
+                                                  "GONZALEZ", "WILSON",    "ANDERSON",
+                                                  "THOMAS",   "TAYLOR",    "MOORE",
+                                                  "JACKSON",  "MARTIN",    "LEE",
+                                                  "PEREZ",    "THOMPSON",  "WHITE",
+                                                  "HARRIS",   "SANCHEZ",   "CLARK",
+                                                  "RAMIREZ",  "LEWIS",     "ROBINSON",
+                                                  "WALKER",   "YOUNG",     "ALLEN",
+                                                  "KING",     "WRIGHT",    "SCOTT",
+                                                  "TORRES",   "NGUYEN",    "HILL",
+                                                  "FLORES",   "GREEN",     "ADAMS",
+                                                  "NELSON",   "BAKER",     "HALL",
+                                                  "RIVERA",   "CAMPBELL",  "MITCHELL",
+                                                  "CARTER",   "ROBERTS",   "VANDERHOOGSTRATEN"};
 
 inline constexpr std::string_view kSuffixes[] = {"JR", "SR", "II", "III", "IV"};
 
 inline constexpr std::string_view kCompanyStems[] = {
-    "AMERICAN", "PINNACLE", "SUMMIT", "CROWN", "VERTICAL", "MERIDIAN", "PIONEER", "HORIZON", "LIBERTY",
-    "FRONTIER", "EAGLE", "CARDINAL", "PRAIRIE", "COASTAL", "MOUNTAIN", "VALLEY", "GULF", "NORTHERN",
-    "SOUTHERN", "CENTRAL", "ATLANTIC", "PACIFIC", "KEYSTONE", "HERITAGE", "SKYLINE", "BEACON", "APEX",
-    "UNITED", "NATIONAL", "REGIONAL", "TRI-COUNTY", "BLUE RIDGE", "RED RIVER", "LONE STAR", "SILVER STATE"};
+    "AMERICAN", "PINNACLE", "SUMMIT",     "CROWN",      "VERTICAL",  "MERIDIAN",  "PIONEER",
+    "HORIZON",  "LIBERTY",  "FRONTIER",   "EAGLE",      "CARDINAL",  "PRAIRIE",   "COASTAL",
+    "MOUNTAIN", "VALLEY",   "GULF",       "NORTHERN",   "SOUTHERN",  "CENTRAL",   "ATLANTIC",
+    "PACIFIC",  "KEYSTONE", "HERITAGE",   "SKYLINE",    "BEACON",    "APEX",      "UNITED",
+    "NATIONAL", "REGIONAL", "TRI-COUNTY", "BLUE RIDGE", "RED RIVER", "LONE STAR", "SILVER STATE"};
 
 inline constexpr std::string_view kCompanyKinds[] = {
-    "TOWER", "TOWERS", "COMMUNICATIONS", "WIRELESS", "BROADCASTING", "TELEPHONE", "RADIO", "MEDIA",
-    "INFRASTRUCTURE", "SITES", "ELECTRIC COOPERATIVE", "TELEVISION", "CELLULAR", "STRUCTURES", "HOLDINGS"};
+    "TOWER",    "TOWERS",     "COMMUNICATIONS", "WIRELESS", "BROADCASTING",         "TELEPHONE",
+    "RADIO",    "MEDIA",      "INFRASTRUCTURE", "SITES",    "ELECTRIC COOPERATIVE", "TELEVISION",
+    "CELLULAR", "STRUCTURES", "HOLDINGS"};
 
-inline constexpr std::string_view kCompanyForms[] = {"LLC", "INC", "CORP", "LP", "CO", "COMPANY", "LTD", "INC."};
+inline constexpr std::string_view kCompanyForms[] = {"LLC", "INC",     "CORP", "LP",
+                                                     "CO",  "COMPANY", "LTD",  "INC."};
 
-inline constexpr std::string_view kStreetNames[] = {
-    "MAIN", "OAK", "MAPLE", "CEDAR", "ELM", "PINE", "WASHINGTON", "LAKE", "HILL", "PARK", "RIDGE",
-    "CHURCH", "MILL", "RIVER", "SPRING", "HIGHLAND", "FOREST", "COUNTY ROAD 12", "STATE HIGHWAY 7",
-    "FARM ROAD 1960", "OLD MILL", "TOWER", "INDUSTRIAL", "COMMERCE", "AIRPORT"};
+inline constexpr std::string_view kStreetNames[] = {"MAIN",
+                                                    "OAK",
+                                                    "MAPLE",
+                                                    "CEDAR",
+                                                    "ELM",
+                                                    "PINE",
+                                                    "WASHINGTON",
+                                                    "LAKE",
+                                                    "HILL",
+                                                    "PARK",
+                                                    "RIDGE",
+                                                    "CHURCH",
+                                                    "MILL",
+                                                    "RIVER",
+                                                    "SPRING",
+                                                    "HIGHLAND",
+                                                    "FOREST",
+                                                    "COUNTY ROAD 12",
+                                                    "STATE HIGHWAY 7",
+                                                    "FARM ROAD 1960",
+                                                    "OLD MILL",
+                                                    "TOWER",
+                                                    "INDUSTRIAL",
+                                                    "COMMERCE",
+                                                    "AIRPORT"};
 
-inline constexpr std::string_view kStreetKinds[] = {"ST", "AVE", "RD", "DR", "LN", "BLVD", "PKWY", "HWY", "WAY", "CT"};
+inline constexpr std::string_view kStreetKinds[] = {"ST",   "AVE",  "RD",  "DR",  "LN",
+                                                    "BLVD", "PKWY", "HWY", "WAY", "CT"};
 
-inline constexpr std::string_view kTitles[] = {
-    "PRESIDENT", "VICE PRESIDENT", "GENERAL MANAGER", "DIRECTOR OF ENGINEERING", "CONSULTING ENGINEER",
-    "OWNER", "MANAGER, SITE DEVELOPMENT", "ATTORNEY", "REGULATORY SPECIALIST", "CHIEF ENGINEER",
-    "MANAGER, REAL ESTATE AND REGULATORY"};
+inline constexpr std::string_view kTitles[] = {"PRESIDENT",
+                                               "VICE PRESIDENT",
+                                               "GENERAL MANAGER",
+                                               "DIRECTOR OF ENGINEERING",
+                                               "CONSULTING ENGINEER",
+                                               "OWNER",
+                                               "MANAGER, SITE DEVELOPMENT",
+                                               "ATTORNEY",
+                                               "REGULATORY SPECIALIST",
+                                               "CHIEF ENGINEER",
+                                               "MANAGER, REAL ESTATE AND REGULATORY"};
 
 inline constexpr std::string_view kStructureTypes[] = {
-    "TOWER", "TOWER", "TOWER", "GTOWER", "GTOWER", "LTOWER", "MTOWER", "POLE", "MAST", "BANT", "BTWR",
-    "BPIPE", "BMAST", "BPOLE", "NNTANK", "TANK", "SIGN", "UPOLE", "STACK", "BRIDG", "RIG", "SILO", "TREE"};
+    "TOWER", "TOWER", "TOWER", "GTOWER", "GTOWER", "LTOWER", "MTOWER", "POLE",
+    "MAST",  "BANT",  "BTWR",  "BPIPE",  "BMAST",  "BPOLE",  "NNTANK", "TANK",
+    "SIGN",  "UPOLE", "STACK", "BRIDG",  "RIG",    "SILO",   "TREE"};
 
 inline constexpr std::string_view kPurposes[] = {"NE", "NE", "NE", "MD", "MD", "DA", "AM", "NT", "DU"};
 
-inline constexpr std::string_view kHistory[] = {
-    "APPLICATION RECEIVED", "REGISTRATION GRANTED", "CONSTRUCTION NOTIFICATION RECEIVED",
-    "REGISTRATION MODIFIED", "OWNERSHIP CHANGE", "FAA DETERMINATION RECEIVED", "APPLICATION ACCEPTED",
-    "ENVIRONMENTAL NOTICE POSTED", "PUBLIC NOTICE ISSUED", "REGISTRATION AMENDED",
-    "DISMANTLEMENT NOTIFICATION RECEIVED", "ADMINISTRATIVE UPDATE", "LETTER SENT TO OWNER",
-    "RETURNED FOR CORRECTION", "PAINTING AND LIGHTING REQUIREMENTS CHANGED"};
+inline constexpr std::string_view kHistory[] = {"APPLICATION RECEIVED",
+                                                "REGISTRATION GRANTED",
+                                                "CONSTRUCTION NOTIFICATION RECEIVED",
+                                                "REGISTRATION MODIFIED",
+                                                "OWNERSHIP CHANGE",
+                                                "FAA DETERMINATION RECEIVED",
+                                                "APPLICATION ACCEPTED",
+                                                "ENVIRONMENTAL NOTICE POSTED",
+                                                "PUBLIC NOTICE ISSUED",
+                                                "REGISTRATION AMENDED",
+                                                "DISMANTLEMENT NOTIFICATION RECEIVED",
+                                                "ADMINISTRATIVE UPDATE",
+                                                "LETTER SENT TO OWNER",
+                                                "RETURNED FOR CORRECTION",
+                                                "PAINTING AND LIGHTING REQUIREMENTS CHANGED"};
 
 inline constexpr std::string_view kRemarkTypes[] = {"RMK", "RMK", "RMK", "AMD", "ENV", "INT", "DIS"};
 
 inline constexpr std::string_view kRemarkPhrases[] = {
-    "The structure is located on a ridge", "approximately 2.5 miles northeast of the town center",
-    "owner requests correction of the coordinates to NAD83", "per the FAA determination of no hazard",
+    "The structure is located on a ridge",
+    "approximately 2.5 miles northeast of the town center",
+    "owner requests correction of the coordinates to NAD83",
+    "per the FAA determination of no hazard",
     "the antenna structure will be painted and lighted in accordance with the FAA chapters listed",
-    "existing structure, no change in height", "replaces the structure destroyed by storm damage",
-    "collocation of additional antennas is planned", "the site access road crosses private land",
+    "existing structure, no change in height",
+    "replaces the structure destroyed by storm damage",
+    "collocation of additional antennas is planned",
+    "the site access road crosses private land",
     "lighting outages shall be reported to the FAA within 30 minutes",
-    "environmental assessment filed with the application", "height above ground includes appurtenances",
+    "environmental assessment filed with the application",
+    "height above ground includes appurtenances",
     "the registrant certifies that the structure is not in a wilderness area",
-    "historic preservation review completed", "construction completed ahead of schedule",
-    "coordinates verified by survey", "ownership transferred under the asset purchase agreement"};
+    "historic preservation review completed",
+    "construction completed ahead of schedule",
+    "coordinates verified by survey",
+    "ownership transferred under the asset purchase agreement"};
 
 inline constexpr std::string_view kConditions[] = {
-    "FAA Chapters 4, 8 (Flood Lights)", "FAA Chapters 4, 5 (Red)", "FAA Chapters 4, 12 (Dual Red and Medium White)",
+    "FAA Chapters 4, 8 (Flood Lights)",
+    "FAA Chapters 4, 5 (Red)",
+    "FAA Chapters 4, 12 (Dual Red and Medium White)",
     "Marking and lighting shall conform to FAA Advisory Circular 70/7460-1K",
-    "The tower must be painted and lighted as specified", "Notify the FAA of any lighting outage",
-    "Obstruction lights must be inspected every 24 hours", "No change to the structure without a new determination",
-    "Environmental condition: protect migratory birds", "Pending completion of the environmental review"};
+    "The tower must be painted and lighted as specified",
+    "Notify the FAA of any lighting outage",
+    "Obstruction lights must be inspected every 24 hours",
+    "No change to the structure without a new determination",
+    "Environmental condition: protect migratory birds",
+    "Pending completion of the environmental review"};
 
-inline constexpr std::string_view kShortConditions[] = {
-    "FAA Chapters 4, 5 (Red)", "FAA Chapters 4, 8 (Flood Lights)", "FAA Chapters 4, 6 (White)",
-    "FAA Chapters 4, 12", "FAA Chapters 3, 4, 5", "FAA Chapter 13", "Paint only", "Lighting: red",
-    "Dual lighting", "FAA Chapters 4, 7 (Dual)", "No marking required", "Notify FAA of outages"};
+inline constexpr std::string_view kShortConditions[] = {"FAA Chapters 4, 5 (Red)",
+                                                        "FAA Chapters 4, 8 (Flood Lights)",
+                                                        "FAA Chapters 4, 6 (White)",
+                                                        "FAA Chapters 4, 12",
+                                                        "FAA Chapters 3, 4, 5",
+                                                        "FAA Chapter 13",
+                                                        "Paint only",
+                                                        "Lighting: red",
+                                                        "Dual lighting",
+                                                        "FAA Chapters 4, 7 (Dual)",
+                                                        "No marking required",
+                                                        "Notify FAA of outages"};
 
-inline constexpr std::string_view kLighting[] = {
-    "Red lights at top and midpoints", "White strobes, daytime and nighttime", "Dual lighting, red and white",
-    "Painted orange and white, red obstruction lights", "None required", "Medium intensity white strobes",
-    "Red obstruction lights at top only"};
+inline constexpr std::string_view kLighting[] = {"Red lights at top and midpoints",
+                                                 "White strobes, daytime and nighttime",
+                                                 "Dual lighting, red and white",
+                                                 "Painted orange and white, red obstruction lights",
+                                                 "None required",
+                                                 "Medium intensity white strobes",
+                                                 "Red obstruction lights at top only"};
 
 // Today's layout only: the marking and lighting text, the entity type text.
 inline constexpr std::string_view kMarkLight[] = {
@@ -143,6 +219,7 @@ inline constexpr std::string_view kEntityTypeTexts[] = {"Licensee", "Owner", "Co
 
 inline constexpr std::string_view kCircular[] = {"70/7460-1K", "70/7460-1J", "70/7460-1H", "70/7460-1L", ""};
 
-inline constexpr std::string_view kRegions[] = {"ASW", "AWP", "ASO", "AEA", "AGL", "ACE", "ANM", "AAL", "ANE"};
+inline constexpr std::string_view kRegions[] = {"ASW", "AWP", "ASO", "AEA", "AGL",
+                                                "ACE", "ANM", "AAL", "ANE"};
 
 }  // namespace pylorak::gen

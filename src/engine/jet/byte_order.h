@@ -12,9 +12,7 @@
 
 namespace jet {
 
-inline std::uint16_t Get16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t Get24(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
 }
@@ -53,10 +51,22 @@ class ByteView {
     if (offset > bytes_.size() || length > bytes_.size() - offset)
       ThrowCorrupt(page_, "field beyond the end of its data");
   }
-  std::uint8_t U8(std::size_t o) const { Need(o, 1); return bytes_[o]; }
-  std::uint16_t U16(std::size_t o) const { Need(o, 2); return Get16(bytes_.data() + o); }
-  std::uint32_t U24(std::size_t o) const { Need(o, 3); return Get24(bytes_.data() + o); }
-  std::uint32_t U32(std::size_t o) const { Need(o, 4); return Get32(bytes_.data() + o); }
+  std::uint8_t U8(std::size_t o) const {
+    Need(o, 1);
+    return bytes_[o];
+  }
+  std::uint16_t U16(std::size_t o) const {
+    Need(o, 2);
+    return Get16(bytes_.data() + o);
+  }
+  std::uint32_t U24(std::size_t o) const {
+    Need(o, 3);
+    return Get24(bytes_.data() + o);
+  }
+  std::uint32_t U32(std::size_t o) const {
+    Need(o, 4);
+    return Get32(bytes_.data() + o);
+  }
   std::span<const std::uint8_t> Sub(std::size_t o, std::size_t length) const {
     Need(o, length);
     return bytes_.subspan(o, length);

@@ -16,8 +16,8 @@ const std::string kCreatorSid("\x06\xED", 2);
 
 namespace {
 
-constexpr std::uint8_t kSys = 0x12;      // updatable + system-table bit
-constexpr std::uint8_t kSysSid = 0x32;   // the SID-like binary columns
+constexpr std::uint8_t kSys = 0x12;     // updatable + system-table bit
+constexpr std::uint8_t kSysSid = 0x32;  // the SID-like binary columns
 
 ColumnSpec Col(const char* name, ColumnType type, std::uint8_t flags = kSys, std::uint16_t length = 0) {
   ColumnSpec c;
@@ -47,21 +47,30 @@ void Put32To(std::string& out, std::uint32_t v) {
 
 bool IsFixedType(ColumnType t) {
   switch (t) {
-    case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer: case ColumnType::Long:
-    case ColumnType::Money: case ColumnType::Float: case ColumnType::Double: case ColumnType::DateTime:
-    case ColumnType::Guid: case ColumnType::Numeric:
-      return true;
-    default:
-      return false;
+    case ColumnType::Boolean:
+    case ColumnType::Byte:
+    case ColumnType::Integer:
+    case ColumnType::Long:
+    case ColumnType::Money:
+    case ColumnType::Float:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::Guid:
+    case ColumnType::Numeric: return true;
+    default: return false;
   }
 }
 
 std::uint16_t FixedSize(ColumnType t) {
   switch (t) {
-    case ColumnType::Boolean: case ColumnType::Byte: return 1;
+    case ColumnType::Boolean:
+    case ColumnType::Byte: return 1;
     case ColumnType::Integer: return 2;
-    case ColumnType::Long: case ColumnType::Float: return 4;
-    case ColumnType::Money: case ColumnType::Double: case ColumnType::DateTime: return 8;
+    case ColumnType::Long:
+    case ColumnType::Float: return 4;
+    case ColumnType::Money:
+    case ColumnType::Double:
+    case ColumnType::DateTime: return 8;
     case ColumnType::Guid: return 16;
     case ColumnType::Numeric: return 17;
     default: return 0;
@@ -115,7 +124,8 @@ TableDefinition LayoutTable(const TableSpec& spec) {
   // Logical blocks in the General sort order of their names, as Access stores them.
   std::stable_sort(def.logicalIndexes.begin(), def.logicalIndexes.end(),
                    [](const LogicalIndexDef& a, const LogicalIndexDef& b) {
-                     return IndexKey(ColumnType::Text, dao::Value(a.name)) < IndexKey(ColumnType::Text, dao::Value(b.name));
+                     return IndexKey(ColumnType::Text, dao::Value(a.name)) <
+                            IndexKey(ColumnType::Text, dao::Value(b.name));
                    });
   return def;
 }
@@ -124,34 +134,39 @@ const std::vector<TableSpec>& SystemTableSpecs() {
   static const std::vector<TableSpec> specs = [] {
     std::vector<TableSpec> v;
     const std::uint8_t f = kSys | kColumnFixed;
-    TableSpec objects{"MSysObjects", kTableSystem,
-                      {Col("Id", ColumnType::Long, f), Col("ParentId", ColumnType::Long, f),
-                       Col("Name", ColumnType::Text, kSys, 510), Col("Type", ColumnType::Integer, f),
-                       Col("DateCreate", ColumnType::DateTime, f), Col("DateUpdate", ColumnType::DateTime, f),
-                       Col("Owner", ColumnType::Binary, kSysSid, 510), Col("Flags", ColumnType::Long, f),
-                       Col("Database", ColumnType::Memo), Col("Connect", ColumnType::Memo),
-                       Col("ForeignName", ColumnType::Text, kSys, 510), Col("RmtInfoShort", ColumnType::Binary, kSys, 510),
-                       Col("RmtInfoLong", ColumnType::Ole), Col("Lv", ColumnType::Ole), Col("LvProp", ColumnType::Ole),
-                       Col("LvModule", ColumnType::Ole), Col("LvExtra", ColumnType::Ole)},
-                      {{"ParentIdName", {1, 2}, 0x81, 0}, {"Id", {0}, 0x81, 1}}};
-    TableSpec aces{"MSysACEs", kTableSystem,
+    TableSpec objects{
+        "MSysObjects",
+        kTableSystem,
+        {Col("Id", ColumnType::Long, f), Col("ParentId", ColumnType::Long, f),
+         Col("Name", ColumnType::Text, kSys, 510), Col("Type", ColumnType::Integer, f),
+         Col("DateCreate", ColumnType::DateTime, f), Col("DateUpdate", ColumnType::DateTime, f),
+         Col("Owner", ColumnType::Binary, kSysSid, 510), Col("Flags", ColumnType::Long, f),
+         Col("Database", ColumnType::Memo), Col("Connect", ColumnType::Memo),
+         Col("ForeignName", ColumnType::Text, kSys, 510), Col("RmtInfoShort", ColumnType::Binary, kSys, 510),
+         Col("RmtInfoLong", ColumnType::Ole), Col("Lv", ColumnType::Ole), Col("LvProp", ColumnType::Ole),
+         Col("LvModule", ColumnType::Ole), Col("LvExtra", ColumnType::Ole)},
+        {{"ParentIdName", {1, 2}, 0x81, 0}, {"Id", {0}, 0x81, 1}}};
+    TableSpec aces{"MSysACEs",
+                   kTableSystem,
                    {Col("ObjectId", ColumnType::Long, f), Col("SID", ColumnType::Binary, kSysSid, 510),
                     Col("ACM", ColumnType::Long, f), Col("FInheritable", ColumnType::Boolean, f)},
                    {{"ObjectId", {0}, 0x88, 0}}};
-    TableSpec queries{"MSysQueries", kTableSystem,
+    TableSpec queries{"MSysQueries",
+                      kTableSystem,
                       {Col("ObjectId", ColumnType::Long, f), Col("Attribute", ColumnType::Byte, f),
                        Col("Order", ColumnType::Binary, kSys, 510), Col("Name1", ColumnType::Text, kSys, 510),
                        Col("Name2", ColumnType::Text, kSys, 510), Col("Expression", ColumnType::Memo),
                        Col("Flag", ColumnType::Integer, f), Col("LvExtra", ColumnType::Long, f)},
                       {{"ObjectIdAttribute", {0, 1, 2}, 0x81, 1}}};
-    TableSpec relationships{"MSysRelationships", kTableSystem,
-                            {Col("szRelationship", ColumnType::Text, kSys, 510), Col("grbit", ColumnType::Long, f),
-                             Col("ccolumn", ColumnType::Long, f), Col("icolumn", ColumnType::Long, f),
-                             Col("szObject", ColumnType::Text, kSys, 510), Col("szColumn", ColumnType::Text, kSys, 510),
-                             Col("szReferencedObject", ColumnType::Text, kSys, 510),
-                             Col("szReferencedColumn", ColumnType::Text, kSys, 510)},
-                            {{"szRelationship", {0}, 0x82, 0}, {"szObject", {4}, 0x82, 0},
-                             {"szReferencedObject", {6}, 0x82, 0}}};
+    TableSpec relationships{
+        "MSysRelationships",
+        kTableSystem,
+        {Col("szRelationship", ColumnType::Text, kSys, 510), Col("grbit", ColumnType::Long, f),
+         Col("ccolumn", ColumnType::Long, f), Col("icolumn", ColumnType::Long, f),
+         Col("szObject", ColumnType::Text, kSys, 510), Col("szColumn", ColumnType::Text, kSys, 510),
+         Col("szReferencedObject", ColumnType::Text, kSys, 510),
+         Col("szReferencedColumn", ColumnType::Text, kSys, 510)},
+        {{"szRelationship", {0}, 0x82, 0}, {"szObject", {4}, 0x82, 0}, {"szReferencedObject", {6}, 0x82, 0}}};
     v.push_back(objects);
     v.push_back(aces);
     v.push_back(queries);
@@ -209,7 +224,8 @@ std::string ColumnPropertiesBlob(const std::vector<ColumnProperties>& columns) {
   // The name list holds only the names the entries use.
   std::vector<std::string_view> propertyNames;
   for (const auto& [property, flag] : booleans)
-    if (std::any_of(columns.begin(), columns.end(), [flag = flag](const ColumnProperties& c) { return c.*flag; }))
+    if (std::any_of(columns.begin(), columns.end(),
+                    [flag = flag](const ColumnProperties& c) { return c.*flag; }))
       propertyNames.push_back(property);
   if (propertyNames.empty()) return {};
   std::string blob("MR2\0", 4);
@@ -226,7 +242,8 @@ std::string ColumnPropertiesBlob(const std::vector<ColumnProperties>& columns) {
     std::string entries;
     for (const auto& [property, flag] : booleans) {
       if (!(column.*flag)) continue;
-      const auto index = std::find(propertyNames.begin(), propertyNames.end(), property) - propertyNames.begin();
+      const auto index =
+          std::find(propertyNames.begin(), propertyNames.end(), property) - propertyNames.begin();
       // Entry: length, DDL flag, type Boolean, name index, value length 1, value True.
       Put16To(entries, 9);
       entries.push_back('\x01');
@@ -279,8 +296,8 @@ std::vector<std::string> ColumnsWithProperty(const std::string& blob, std::strin
         std::size_t entryLen = u16(p);
         if (entryLen < 8 || p + entryLen > end) break;
         std::size_t nameIndex = u16(p + 4), valueLen = u16(p + 6);
-        if (nameIndex < names.size() && names[nameIndex] == property && valueLen >= 1 && 8 + valueLen <= entryLen &&
-            u8(p + 8) != 0 && type == 0x0001)
+        if (nameIndex < names.size() && names[nameIndex] == property && valueLen >= 1 &&
+            8 + valueLen <= entryLen && u8(p + 8) != 0 && type == 0x0001)
           out.push_back(column);
         p += entryLen;
       }

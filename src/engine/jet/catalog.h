@@ -19,7 +19,7 @@ namespace jet {
 struct ColumnSpec {
   std::string name;
   ColumnType type;
-  std::uint16_t length = 0;  // bytes; text: 2 x characters; 0 = the type's own size
+  std::uint16_t length = 0;               // bytes; text: 2 x characters; 0 = the type's own size
   std::uint8_t flags = kColumnUpdatable;  // kColumnFixed is added for fixed types
   bool compress = false;
 };

@@ -375,9 +375,8 @@ std::size_t DecodeUtf16Prefix(std::string_view utf8, std::span<char16_t> units) 
 
 const SortCode* GeneralSortCode(char16_t unit) {
   if (unit < 0x100) return &kLatin1[unit];
-  const auto it = std::lower_bound(
-      kCp1252Specials.begin(), kCp1252Specials.end(), unit,
-      [](const SpecialCode& s, char16_t u) { return s.unit < u; });
+  const auto it = std::lower_bound(kCp1252Specials.begin(), kCp1252Specials.end(), unit,
+                                   [](const SpecialCode& s, char16_t u) { return s.unit < u; });
   if (it != kCp1252Specials.end() && it->unit == unit) return &it->code;
   return nullptr;
 }
@@ -431,8 +430,7 @@ bool AppendGeneralSortKey(std::string& out, std::string_view utf8, bool ascendin
     const SortCode* code = GeneralSortCode(units[k]);
     if (code == nullptr) return false;
     switch (code->cls) {
-      case SortClass::Ignored:
-        break;
+      case SortClass::Ignored: break;
       case SortClass::Accented:
         while (accentPos < pos) {
           accents[accentLen++] = 0x02;

@@ -23,9 +23,9 @@ enum class SortClass : std::uint8_t {
 
 struct SortCode {
   SortClass cls;
-  std::uint8_t length;      // number of primary weight bytes (0 to 2)
-  std::uint8_t bytes[2];    // primary weight bytes; for Unprintable, bytes[0] is its code
-  std::uint8_t extra;       // secondary byte of an Accented character
+  std::uint8_t length;    // number of primary weight bytes (0 to 2)
+  std::uint8_t bytes[2];  // primary weight bytes; for Unprintable, bytes[0] is its code
+  std::uint8_t extra;     // secondary byte of an Accented character
 };
 
 // The code of one UTF-16 code unit, or nullptr when the character lies outside the table

@@ -15,8 +15,10 @@ void InitDataPage(std::uint8_t* page, PageNumber owner, bool lval) {
   page[0] = 0x01;
   page[1] = 0x01;
   Put16(page + kOffFree, kPageSize - kDataHeaderSize);
-  if (lval) std::memcpy(page + kOffOwner, "LVAL", 4);
-  else Put32(page + kOffOwner, owner);
+  if (lval)
+    std::memcpy(page + kOffOwner, "LVAL", 4);
+  else
+    Put32(page + kOffOwner, owner);
   Put32(page + kOffExtra, 0);
   Put16(page + kOffSlots, 0);
 }
@@ -48,7 +50,8 @@ unsigned AppendRowToPage(std::uint8_t* page, std::span<const std::uint8_t> row) 
 
 StoredRow GetRow(const std::uint8_t* page, PageNumber n, unsigned r) {
   unsigned slots = RowCount(page);
-  if (r >= slots || kDataHeaderSize + 2 * slots > kPageSize) ThrowCorrupt(n, "row number beyond the page's rows");
+  if (r >= slots || kDataHeaderSize + 2 * slots > kPageSize)
+    ThrowCorrupt(n, "row number beyond the page's rows");
   std::uint16_t raw = Get16(page + kDataHeaderSize + 2 * r);
   std::size_t start = raw & kRowOffsetMask;
   std::size_t end = kPageSize;

@@ -34,9 +34,7 @@ void InitEmptyLeaf(std::uint8_t* page, PageNumber tdef) {
   Put32(page + 4, tdef);
 }
 
-bool IsSystemName(std::string_view name) {
-  return name.size() >= 4 && NamesEqual(name.substr(0, 4), "MSys");
-}
+bool IsSystemName(std::string_view name) { return name.size() >= 4 && NamesEqual(name.substr(0, 4), "MSys"); }
 
 // A read-only open cannot restore a database from its journal, and a sealed journal means the
 // file may hold a half-written checkpoint: such a file is refused, naming the journal, until an
@@ -54,9 +52,10 @@ void RefuseSealedJournal(const std::string& path) {
   if (std::memcmp(header.data(), "PYLJRNL1", kMagicSize) != 0 || Get32(header.data() + kOffSealed) != 1 ||
       Get32(header.data() + kOffRecordCount) == 0)
     return;
-  dao::EngineError e(3051, "Cannot open '" + path + "' read-only: the journal '" + journal +
-                               "' holds a checkpoint that was interrupted or is still being written. Open the "
-                               "database once with write access to restore it.");
+  dao::EngineError e(3051,
+                     "Cannot open '" + path + "' read-only: the journal '" + journal +
+                         "' holds a checkpoint that was interrupted or is still being written. Open the "
+                         "database once with write access to restore it.");
   e.file = path;
   throw e;
 }
@@ -64,13 +63,15 @@ void RefuseSealedJournal(const std::string& path) {
 // The first page at or past pageCount that the global map row (bit 1 = free) marks in use, or 0
 // when there is none: a file cut short of the pages its map says it has (a bitmap page of the
 // map that lies past the end is one of them).
-PageNumber InUseBeyondEnd(std::span<const std::uint8_t> row, PageNumber pageCount, const PageReader& readPage) {
+PageNumber InUseBeyondEnd(std::span<const std::uint8_t> row, PageNumber pageCount,
+                          const PageReader& readPage) {
   if (row.size() < 5) return 0;
   if (row[0] == 0x00) {
     const std::uint64_t start = Get32(row.data() + 1);
     for (std::uint64_t i = 0; i < (row.size() - 5) * 8; ++i) {
       const std::uint64_t page = start + i;
-      if (page >= pageCount && page <= 0xFFFFFFu && !((row[5 + i / 8] >> (i % 8)) & 1)) return static_cast<PageNumber>(page);
+      if (page >= pageCount && page <= 0xFFFFFFu && !((row[5 + i / 8] >> (i % 8)) & 1))
+        return static_cast<PageNumber>(page);
     }
     return 0;
   }
@@ -269,7 +270,8 @@ void Database::ReadCatalog() {
   PageNumber lost = 0;
   try {
     const std::uint8_t* p1 = pager_->Read(kGlobalMapPage);
-    if (p1[0] == 0x01 && RowCount(p1) > 0) lost = InUseBeyondEnd(GetRow(p1, kGlobalMapPage, 0).bytes, pager_->PageCount(), readPage);
+    if (p1[0] == 0x01 && RowCount(p1) > 0)
+      lost = InUseBeyondEnd(GetRow(p1, kGlobalMapPage, 0).bytes, pager_->PageCount(), readPage);
   } catch (const dao::EngineError&) {
     // A map that cannot be read tells nothing about the length.
   }
@@ -287,7 +289,8 @@ void Database::ReadCatalog() {
         std::vector<std::uint8_t> copy(row.bytes.begin(), row.bytes.end());
         UsageMap freeMap;
         freeMap.Decode(copy, kGlobalMapPage, readPage, true, pager_->PageCount());
-        for (PageNumber n : freeMap.Pages()) if (n > 5) freePages_.insert(n);
+        for (PageNumber n : freeMap.Pages())
+          if (n > 5) freePages_.insert(n);
         if (!copy.empty() && copy[0] == 1)
           for (PageNumber bp : freeMap.BitmapPages()) globalBitmapPages_.push_back(bp);
         globalMapRead_ = true;
@@ -302,16 +305,18 @@ void Database::ReadCatalog() {
   auto objects = std::make_unique<Table>();
   objects->name = "MSysObjects";
   objects->tdefPage = 2;
-  auto reader = [this](PageNumber n, std::span<std::uint8_t> out) { std::memcpy(out.data(), pager_->Read(n), kPageSize); };
+  auto reader = [this](PageNumber n, std::span<std::uint8_t> out) {
+    std::memcpy(out.data(), pager_->Read(n), kPageSize);
+  };
   auto logical = ReadTdefChain(2, pager_->PageCount(), reader, &objects->tdefPages);
   objects->def = DecodeTableDefinition(logical, 2);
   objects->system = true;
   objects->catalogFlags = kSystemObjectFlags;
   Table& cat = *objects;
   std::vector<std::unique_ptr<Table>> found;
-  int idCol = cat.ColumnPosition("Id"), parentCol = cat.ColumnPosition("ParentId"), nameCol = cat.ColumnPosition("Name"),
-      typeCol = cat.ColumnPosition("Type"), flagsCol = cat.ColumnPosition("Flags"),
-      propCol = cat.ColumnPosition("LvProp");
+  int idCol = cat.ColumnPosition("Id"), parentCol = cat.ColumnPosition("ParentId"),
+      nameCol = cat.ColumnPosition("Name"), typeCol = cat.ColumnPosition("Type"),
+      flagsCol = cat.ColumnPosition("Flags"), propCol = cat.ColumnPosition("LvProp");
   if (idCol < 0 || parentCol < 0 || nameCol < 0 || typeCol < 0 || flagsCol < 0)
     ThrowCorrupt(2, "the catalog table lacks its columns");
   tables_.clear();
@@ -334,8 +339,12 @@ void Database::ReadCatalog() {
     if ((type.AsInteger() & 0x7F) != kObjectTypeTable || parent.AsLong() != kTablesContainerId) continue;
     auto id = static_cast<std::uint32_t>(values[static_cast<std::size_t>(idCol)].AsLong());
     PageNumber tdef = id & 0x00FFFFFF;
-    std::string name = values[static_cast<std::size_t>(nameCol)].IsText() ? values[static_cast<std::size_t>(nameCol)].AsText() : "";
-    std::int32_t flags = values[static_cast<std::size_t>(flagsCol)].IsNull() ? 0 : values[static_cast<std::size_t>(flagsCol)].AsLong();
+    std::string name = values[static_cast<std::size_t>(nameCol)].IsText()
+                           ? values[static_cast<std::size_t>(nameCol)].AsText()
+                           : "";
+    std::int32_t flags = values[static_cast<std::size_t>(flagsCol)].IsNull()
+                             ? 0
+                             : values[static_cast<std::size_t>(flagsCol)].AsLong();
     if (tdef == 2) {
       cat.name = name;
       continue;
@@ -355,7 +364,9 @@ void Database::ReadCatalog() {
   if (!readOnly_) CheckFreePages();
 }
 
-void Database::Corrupt(PageNumber page, const std::string& what) const { ThrowCorruptFile(path_, page, what); }
+void Database::Corrupt(PageNumber page, const std::string& what) const {
+  ThrowCorruptFile(path_, page, what);
+}
 
 void Database::RefreshCatalog() {
   if (!open_) return;
@@ -364,7 +375,8 @@ void Database::RefreshCatalog() {
 }
 
 Table* Database::FindTable(std::string_view name) {
-  for (auto& t : tables_) if (NamesEqual(t->name, name)) return t.get();
+  for (auto& t : tables_)
+    if (NamesEqual(t->name, name)) return t.get();
   return nullptr;
 }
 
@@ -431,7 +443,8 @@ Table& Database::CreateTable(const std::string& name, const std::vector<NewColum
     e.file = path_;
     throw e;
   };
-  if (name.empty() || name.size() > 64 || name.front() == ' ' || name.find_first_of(".!`[]") != std::string::npos)
+  if (name.empty() || name.size() > 64 || name.front() == ' ' ||
+      name.find_first_of(".!`[]") != std::string::npos)
     fail(3125, "'" + name + "' is not a valid name.");
   if (FindTable(name)) fail(dao::kErrObjectExists, "Table '" + name + "' already exists.");
   if (columns.empty()) fail(3264, "No field defined--cannot append TableDef or Index.");
@@ -467,8 +480,8 @@ Table& Database::CreateTable(const std::string& name, const std::vector<NewColum
       if (found == 0xFFFF) fail(dao::kErrItemNotFound, "Item not found in this collection.");
       s.columns.push_back(found);
     }
-    s.flags = static_cast<std::uint8_t>(0x80 | (ix.unique || ix.primary ? 0x01 : 0) | (ix.ignoreNulls ? 0x02 : 0) |
-                                        (ix.primary ? 0x08 : 0));
+    s.flags = static_cast<std::uint8_t>(0x80 | (ix.unique || ix.primary ? 0x01 : 0) |
+                                        (ix.ignoreNulls ? 0x02 : 0) | (ix.primary ? 0x08 : 0));
     s.indexType = ix.primary ? 1 : 0;
     spec.indexes.push_back(s);
   }
@@ -483,7 +496,8 @@ Table& Database::CreateTable(const std::string& name, const std::vector<NewColum
   // tables do; the table designer shows the flag only through the property.
   std::vector<ColumnProperties> properties;
   for (std::size_t i = 0; i < table.def.columns.size(); ++i)
-    properties.push_back({table.def.columns[i].name, zeroLength[table.def.columns[i].number], table.def.columns[i].Compressible()});
+    properties.push_back({table.def.columns[i].name, zeroLength[table.def.columns[i].number],
+                          table.def.columns[i].Compressible()});
   table.properties = ColumnPropertiesBlob(properties);
   // Catalog entries: the MSysObjects row (with the property blob) and the access-control rows.
   Table& objects = *FindTable("MSysObjects");
@@ -517,4 +531,3 @@ Table& Database::CreateTable(const std::string& name, const std::vector<NewColum
 }
 
 }  // namespace jet
-

@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/engine_error.h"
 #include "engine/jet/page_file.h"
 #include "engine/jet/pager.h"
 #include "engine/jet/row_codec.h"
 #include "engine/jet/row_encoder.h"
 #include "engine/jet/table.h"
-#include "engine/engine_error.h"
 #include "engine/value.h"
 
 namespace jet {
@@ -78,7 +78,8 @@ class Database {
   // Appends one row; values has one entry per column (in definition order), each already in the
   // column's kind (see value_codec.h); with assigned (a flag per column), columns flagged 0 are
   // Null whatever values holds. Either the whole row is stored or nothing is.
-  void AppendRow(Table& table, std::span<const dao::Value> values, const std::vector<std::uint8_t>* assigned = nullptr);
+  void AppendRow(Table& table, std::span<const dao::Value> values,
+                 const std::vector<std::uint8_t>* assigned = nullptr);
   // What encoding the table's new rows takes (its indexes loaded), for encoding them elsewhere,
   // possibly on another thread (row_encoder.h). Refuses as AppendRow does for a table that
   // cannot take rows.
@@ -93,11 +94,13 @@ class Database {
   void ScanRows(Table& table, std::vector<RowPointer>& out);
   // The row's values, one per column. Columns of a type this engine cannot decode read as Null
   // and are flagged in undecodable (when given).
-  void ReadRow(Table& table, RowPointer row, std::vector<dao::Value>& out, std::vector<bool>* undecodable = nullptr);
+  void ReadRow(Table& table, RowPointer row, std::vector<dao::Value>& out,
+               std::vector<bool>* undecodable = nullptr);
   // The row split into cells without decoding them: bytes receives a copy of the stored row (the
   // cells point into it) and the page it lives on is returned (for messages). A moved row is read
   // from where it lives now.
-  PageNumber ReadRowCells(Table& table, RowPointer row, std::vector<std::uint8_t>& bytes, std::vector<Cell>& cells);
+  PageNumber ReadRowCells(Table& table, RowPointer row, std::vector<std::uint8_t>& bytes,
+                          std::vector<Cell>& cells);
   // The same without the copy and without splitting: the layout refers to the row in the cached
   // page, which is returned with the page's number in page. It stays valid while
   // PageStillCached(page, returned) holds (the cache drops pages only at a trim or a checkpoint;
@@ -112,8 +115,8 @@ class Database {
                         bool* undecodable = nullptr);
   // The same into out, whose text storage is reused (a value decoded row after row allocates
   // only when a text outgrows every earlier one).
-  void DecodeCellInto(const Table& table, std::size_t column, const Cell& cell, PageNumber page, dao::Value& out,
-                      bool* undecodable = nullptr);
+  void DecodeCellInto(const Table& table, std::size_t column, const Cell& cell, PageNumber page,
+                      dao::Value& out, bool* undecodable = nullptr);
   // Stored bytes of a long value from its 12-byte header onward.
   std::vector<std::uint8_t> ReadLongValue(std::span<const std::uint8_t> stored, PageNumber page);
 
@@ -124,7 +127,8 @@ class Database {
   // The key of the given column values (one per index column).
   std::string KeyFor(const Table& table, const IndexData& index, std::span<const dao::Value> values) const;
   // The same into key (its storage reused).
-  void KeyFor(const Table& table, const IndexData& index, std::span<const dao::Value> values, std::string& key) const;
+  void KeyFor(const Table& table, const IndexData& index, std::span<const dao::Value> values,
+              std::string& key) const;
 
   // Reads the table's usage maps (once) and checks them against the file and each other: every
   // page they name lies in the file, no page is named by two of them, and the row count of the
@@ -152,7 +156,9 @@ class Database {
   bool HasNothingToReclaim();
 
   // Cache bounds (see Pager::SetLimits).
-  void SetCacheLimits(std::size_t maxCleanPages, std::size_t maxDirtyPages) { pager_->SetLimits(maxCleanPages, maxDirtyPages); }
+  void SetCacheLimits(std::size_t maxCleanPages, std::size_t maxDirtyPages) {
+    pager_->SetLimits(maxCleanPages, maxDirtyPages);
+  }
 
   // Writing more than this long without a checkpoint triggers one (tests may shorten it).
   std::chrono::milliseconds checkpointInterval{5000};
@@ -181,7 +187,8 @@ class Database {
   void CheckFreePages();
   void StoreLongValue(Table& table, LongValueColumn& column, std::span<const std::uint8_t> data,
                       std::uint8_t* header);
-  RowPointer PlaceLongValueRow(LongValueColumn& column, std::span<const std::uint8_t> row, bool mayUseCurrent);
+  RowPointer PlaceLongValueRow(LongValueColumn& column, std::span<const std::uint8_t> row,
+                               bool mayUseCurrent);
   void RequireWritable() const;
   void MaybeCheckpoint();
   // The table's shape, its indexes loaded; refuses a table that cannot take rows.
@@ -200,7 +207,7 @@ class Database {
   std::set<PageNumber> freePages_;
   bool globalMapRead_ = false;  // the global map was read at open (freePages_ holds what it marks)
   std::vector<PageNumber> globalBitmapPages_;
-  PageNumber mapPage_ = 0;  // usage-map page receiving new map rows
+  PageNumber mapPage_ = 0;                   // usage-map page receiving new map rows
   std::uint16_t defaultSortOrder_ = 0x0409;  // the file's, for text columns that name none
   bool readOnly_ = false;
   bool open_ = false;

@@ -68,9 +68,12 @@ std::vector<std::string> Database::CheckStructure() {
     StoredRow row = GetRow(p1, kGlobalMapPage, 0);
     std::vector<std::uint8_t> copy(row.bytes.begin(), row.bytes.end());
     UsageMap freeMap;
-    freeMap.Decode(copy, kGlobalMapPage,
-                   [this](PageNumber n, std::span<std::uint8_t> out) { std::memcpy(out.data(), pager_->Read(n), kPageSize); },
-                   true, pageCount);
+    freeMap.Decode(
+        copy, kGlobalMapPage,
+        [this](PageNumber n, std::span<std::uint8_t> out) {
+          std::memcpy(out.data(), pager_->Read(n), kPageSize);
+        },
+        true, pageCount);
     for (PageNumber n : freeMap.Pages()) free[n] = true;
     for (PageNumber n : freeMap.BitmapPages()) owners.Claim(n, "the global map");
   } catch (const dao::EngineError& e) {
@@ -98,10 +101,12 @@ std::vector<std::string> Database::CheckStructure() {
       owners.Claim(n, "the data of " + name);
       const std::uint8_t* p = pager_->Read(n);
       if (p[0] != 0x01 || Get32(p + 4) != t.tdefPage)
-        problems.push_back("page " + std::to_string(n) + " in the owned map of " + name + " is not one of its data pages");
+        problems.push_back("page " + std::to_string(n) + " in the owned map of " + name +
+                           " is not one of its data pages");
     }
     for (PageNumber n : t.free.Pages())
-      if (!t.owned.Contains(n)) problems.push_back("page " + std::to_string(n) + " is in the free-space map of " + name + " only");
+      if (!t.owned.Contains(n))
+        problems.push_back("page " + std::to_string(n) + " is in the free-space map of " + name + " only");
     for (const LongValueColumn& lc : t.longColumns) {
       const ColumnDef& c = t.def.columns[lc.position];
       claimMap(c.lvOwnedMap, lc.owned);
@@ -109,7 +114,8 @@ std::vector<std::string> Database::CheckStructure() {
       for (PageNumber n : lc.owned.Pages()) {
         owners.Claim(n, "the long values of " + name + ", column '" + c.name + "'");
         if (std::memcmp(pager_->Read(n) + 4, "LVAL", 4) != 0)
-          problems.push_back("page " + std::to_string(n) + " of the long values of " + name + " is not a long-value page");
+          problems.push_back("page " + std::to_string(n) + " of the long values of " + name +
+                             " is not a long-value page");
       }
     }
     std::size_t rows = 0;
@@ -129,16 +135,19 @@ std::vector<std::string> Database::CheckStructure() {
         owners.Claim(n, index);
         const std::uint8_t* p = pager_->Read(n);
         if ((p[0] != kIndexLeafPage && p[0] != kIndexNodePage) || Get32(p + 4) != t.tdefPage)
-          problems.push_back("page " + std::to_string(n) + " in the map of " + index + " is not one of its index pages");
+          problems.push_back("page " + std::to_string(n) + " in the map of " + index +
+                             " is not one of its index pages");
       }
       try {
         std::vector<PageNumber> treePages;
         const auto entries = ReadIndexTree(pager_->File(), real.rootPage, &treePages);
         for (PageNumber n : treePages)
-          if (!ix.pages.Contains(n)) problems.push_back("page " + std::to_string(n) + " of " + index + " is not in its map");
+          if (!ix.pages.Contains(n))
+            problems.push_back("page " + std::to_string(n) + " of " + index + " is not in its map");
         const bool skipsNulls = (real.flags & 0x02) != 0;
         if (!t.system && (skipsNulls ? entries.size() > rows : entries.size() != rows))
-          problems.push_back(index + " holds " + std::to_string(entries.size()) + " entries for " + std::to_string(rows) + " rows");
+          problems.push_back(index + " holds " + std::to_string(entries.size()) + " entries for " +
+                             std::to_string(rows) + " rows");
       } catch (const dao::EngineError& e) {
         problems.push_back(index + ": " + e.Description());
       }
@@ -152,7 +161,8 @@ std::vector<std::string> Database::CheckStructure() {
     if (!free[n]) lastInUse = n;
     if (!free[n] && !owners.Owned(n))
       problems.push_back("page " + std::to_string(n) + " is in use, but no map or definition owns it");
-    if (free[n] && owners.Owned(n)) problems.push_back("page " + std::to_string(n) + " is owned, but the global map has it free");
+    if (free[n] && owners.Owned(n))
+      problems.push_back("page " + std::to_string(n) + " is owned, but the global map has it free");
   }
   if (pageCount > 0 && lastInUse + 1 < pageCount) {
     problems.push_back("pages " + std::to_string(lastInUse + 1) + " to " + std::to_string(pageCount - 1) +

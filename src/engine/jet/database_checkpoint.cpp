@@ -75,8 +75,11 @@ void Database::WriteMap(RowPointer where, UsageMap& map) {
   std::uint8_t* p = pager_->Write(page);
   auto row = RowForUpdate(p, page, PointerRow(where));
   std::vector<std::uint8_t> bytes(row.size());
-  map.Encode(bytes, [this] { return pager_->Allocate(); },
-             [this](PageNumber n, std::span<const std::uint8_t> data) { std::memcpy(pager_->Write(n), data.data(), kPageSize); });
+  map.Encode(
+      bytes, [this] { return pager_->Allocate(); },
+      [this](PageNumber n, std::span<const std::uint8_t> data) {
+        std::memcpy(pager_->Write(n), data.data(), kPageSize);
+      });
   p = pager_->Write(page);
   std::memcpy(RowForUpdate(p, page, PointerRow(where)).data(), bytes.data(), bytes.size());
 }
@@ -110,7 +113,8 @@ void Database::WriteTableMetadata(Table& t) {
   }
   WriteMap(t.def.ownedMap, t.owned);
   WriteMap(t.def.freeMap, t.free);
-  for (std::size_t i = 0; i < t.indexes.size(); ++i) WriteMap(t.def.realIndexes[i].usageMap, t.indexes[i].pages);
+  for (std::size_t i = 0; i < t.indexes.size(); ++i)
+    WriteMap(t.def.realIndexes[i].usageMap, t.indexes[i].pages);
   for (auto& lc : t.longColumns) {
     const ColumnDef& c = t.def.columns[lc.position];
     WriteMap(c.lvOwnedMap, lc.owned);
@@ -120,7 +124,9 @@ void Database::WriteTableMetadata(Table& t) {
   std::size_t need = TdefPageCount(logical.size());
   while (t.tdefPages.size() < need) t.tdefPages.push_back(pager_->Allocate());
   WriteTdefPages(logical, std::span<const PageNumber>(t.tdefPages.data(), need),
-                 [this](PageNumber n, std::span<const std::uint8_t> data) { std::memcpy(pager_->Write(n), data.data(), kPageSize); });
+                 [this](PageNumber n, std::span<const std::uint8_t> data) {
+                   std::memcpy(pager_->Write(n), data.data(), kPageSize);
+                 });
   t.dirty = false;
 }
 
@@ -235,4 +241,3 @@ void Database::Close() {
 }
 
 }  // namespace jet
-

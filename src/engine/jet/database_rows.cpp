@@ -22,18 +22,18 @@
 namespace jet {
 namespace {
 
-constexpr std::size_t kLongValueRowMax = 4076;   // bytes of one LVAL row
+constexpr std::size_t kLongValueRowMax = 4076;  // bytes of one LVAL row
 constexpr std::size_t kChainChunkData = kLongValueRowMax - 4;
 constexpr std::size_t kFreeMapThreshold = 64;  // pages with less room leave the free-space map
-constexpr std::size_t kShortUcs2Max = 8;  // characters of an uncompressed text decoded on the quick path
+constexpr std::size_t kShortUcs2Max = 8;       // characters of an uncompressed text decoded on the quick path
 
 // Rows can be added only when every index's keys can be written in the order the file sorts
 // them (see IndexData::otherSortOrder).
 void RequireWritableIndexes(const Table& t) {
   for (const IndexData& ix : t.indexes) {
     if (!ix.otherSortOrder) continue;
-    dao::EngineError e(3027, "Cannot update. Table '" + t.name + "' has an index this engine cannot keep up to date (" +
-                                 ix.reason + ").");
+    dao::EngineError e(3027, "Cannot update. Table '" + t.name +
+                                 "' has an index this engine cannot keep up to date (" + ix.reason + ").");
     e.table = t.name;
     throw e;
   }
@@ -62,8 +62,8 @@ void Database::ReadMap(RowPointer where, UsageMap& map) {
     throw;
   }
   if (!map.Pages().empty() && map.Pages().back() >= pager_->PageCount())
-    Corrupt(page, "a usage map names page " + std::to_string(map.Pages().back()) + " beyond the end of the file (" +
-                      std::to_string(pager_->PageCount()) + " pages)");
+    Corrupt(page, "a usage map names page " + std::to_string(map.Pages().back()) +
+                      " beyond the end of the file (" + std::to_string(pager_->PageCount()) + " pages)");
 }
 
 namespace {
@@ -72,8 +72,10 @@ namespace {
 PageNumber Shared(const std::vector<PageNumber>& a, const std::vector<PageNumber>& b) {
   for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
     if (a[i] == b[j]) return a[i];
-    if (a[i] < b[j]) ++i;
-    else ++j;
+    if (a[i] < b[j])
+      ++i;
+    else
+      ++j;
   }
   return 0;
 }
@@ -102,7 +104,8 @@ void Database::LoadTable(Table& t) {
       ix.ascending.push_back(col.ascending);
       const ColumnDef& c = t.def.columns[pos];
       const std::uint16_t order = c.sortOrder == 0 ? defaultSortOrder_ : c.sortOrder;
-      if ((c.type == ColumnType::Text || c.type == ColumnType::Memo) && !IsGeneralSortOrder(order, c.sortVersion)) {
+      if ((c.type == ColumnType::Text || c.type == ColumnType::Memo) &&
+          !IsGeneralSortOrder(order, c.sortVersion)) {
         char code[8];
         std::snprintf(code, sizeof code, "0x%04X", order);
         ix.otherSortOrder = true;
@@ -132,7 +135,8 @@ void Database::LoadTable(Table& t) {
   for (std::size_t a = 0; a < maps.size(); ++a) {
     for (std::size_t b = a + 1; b < maps.size(); ++b) {
       if (const PageNumber both = Shared(*maps[a], *maps[b]); both != 0) {
-        Corrupt(both, "page " + std::to_string(both) + " is named by two usage maps of table '" + t.name + "'");
+        Corrupt(both,
+                "page " + std::to_string(both) + " is named by two usage maps of table '" + t.name + "'");
       }
     }
   }
@@ -199,7 +203,8 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
   PageNumber unowned = 0;
   if (treeRead) {
     try {
-      bool complete = entries.size() == t.def.rowCount || ((real.flags & 0x02) && entries.size() <= t.def.rowCount);
+      bool complete =
+          entries.size() == t.def.rowCount || ((real.flags & 0x02) && entries.size() <= t.def.rowCount);
       if (complete && !entries.empty()) {
         // Spot-check a few keys against the rows they point at.
         std::vector<dao::Value> values;
@@ -208,7 +213,8 @@ void Database::LoadIndex(Table& t, IndexData& ix) {
           ReadRow(t, MakeRowPointer(entries[k].dataPage, entries[k].row), values);
           key.clear();
           for (std::size_t c = 0; c < ix.columnPositions.size(); ++c)
-            AppendIndexKey(key, t.def.columns[ix.columnPositions[c]].type, values[ix.columnPositions[c]], ix.ascending[c]);
+            AppendIndexKey(key, t.def.columns[ix.columnPositions[c]].type, values[ix.columnPositions[c]],
+                           ix.ascending[c]);
           if (key != entries[k].key) complete = false;
         }
       }
@@ -268,11 +274,13 @@ IndexData& Database::Index(Table& t, std::size_t realIndex) {
 
 IndexData& Database::UnsortedIndex(Table& t, std::size_t realIndex) {
   LoadTable(t);
-  if (realIndex >= t.indexes.size()) ThrowError(dao::kErrIndexNotFound, "The index does not exist in table '" + t.name + "'.");
+  if (realIndex >= t.indexes.size())
+    ThrowError(dao::kErrIndexNotFound, "The index does not exist in table '" + t.name + "'.");
   IndexData& ix = t.indexes[realIndex];
   LoadIndex(t, ix);
   if (!ix.usable) {
-    dao::EngineError e(dao::kErrOperationNotSupported, "The index of table '" + t.name + "' cannot be used: " + ix.reason);
+    dao::EngineError e(dao::kErrOperationNotSupported,
+                       "The index of table '" + t.name + "' cannot be used: " + ix.reason);
     e.table = t.name;
     throw e;
   }
@@ -285,7 +293,8 @@ std::string Database::KeyFor(const Table& t, const IndexData& ix, std::span<cons
   return key;
 }
 
-void Database::KeyFor(const Table& t, const IndexData& ix, std::span<const dao::Value> values, std::string& key) const {
+void Database::KeyFor(const Table& t, const IndexData& ix, std::span<const dao::Value> values,
+                      std::string& key) const {
   key.clear();
   for (std::size_t k = 0; k < ix.columnPositions.size() && k < values.size(); ++k) {
     const ColumnDef& c = t.def.columns[ix.columnPositions[k]];
@@ -303,9 +312,11 @@ void Database::ScanRows(Table& t, std::vector<RowPointer>& out) {
     // the table by a damage, and its rows would be missed without a word.
     const std::uint8_t* p = pager_->Read(page);
     if (p[0] != 0x01 || Get32(p + 4) != t.tdefPage)
-      Corrupt(page, "page " + std::to_string(page) + " of table '" + t.name + "' is not one of its data pages");
+      Corrupt(page,
+              "page " + std::to_string(page) + " of table '" + t.name + "' is not one of its data pages");
     unsigned slots = RowCount(p);
-    if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) Corrupt(page, "too many rows on a page");
+    if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize)
+      Corrupt(page, "too many rows on a page");
     for (unsigned r = 0; r < slots; ++r) {
       // Deleted rows and the new homes of moved rows (both flagged deleted) are skipped; a moved
       // row keeps its original slot as its address, as the table's index entries do.
@@ -320,8 +331,8 @@ void Database::ScanRows(Table& t, std::vector<RowPointer>& out) {
   // count, or counted rows that are gone, mean pages were lost or taken over. (Access leaves the
   // counts of some system tables behind, so those are not held to it.)
   if (!t.system && out.size() != t.def.rowCount) {
-    Corrupt(t.tdefPage, "table '" + t.name + "' counts " + std::to_string(t.def.rowCount) + " rows, but its data pages hold " +
-                            std::to_string(out.size()));
+    Corrupt(t.tdefPage, "table '" + t.name + "' counts " + std::to_string(t.def.rowCount) +
+                            " rows, but its data pages hold " + std::to_string(out.size()));
   }
 }
 
@@ -340,7 +351,8 @@ std::vector<std::uint8_t> Database::ReadLongValue(std::span<const std::uint8_t> 
     PageNumber pg = PointerPage(p);
     if (pg == 0 || pg >= pager_->PageCount()) ThrowCorrupt(page, "long value points beyond the file");
     const std::uint8_t* lp = pager_->Read(pg);
-    if (lp[0] != 0x01 || std::memcmp(lp + 4, "LVAL", 4) != 0) ThrowCorrupt(pg, "long value on a page that is not a long-value page");
+    if (lp[0] != 0x01 || std::memcmp(lp + 4, "LVAL", 4) != 0)
+      ThrowCorrupt(pg, "long value on a page that is not a long-value page");
     StoredRow row = GetRow(lp, pg, PointerRow(p));
     return std::vector<std::uint8_t>(row.bytes.begin(), row.bytes.end());
   };
@@ -376,7 +388,8 @@ StoredRow LocateRow(Pager& pager, RowPointer rp, PageNumber& page, const std::ui
   for (int hop = 0;; ++hop) {
     if (page == 0 || page >= pager.PageCount()) ThrowCorrupt(page, "row pointer beyond the file");
     const std::uint8_t* p = pager.Read(page);
-    if (p[0] != 0x01 || std::memcmp(p + 4, "LVAL", 4) == 0) ThrowCorrupt(page, "row on a page that is not a data page");
+    if (p[0] != 0x01 || std::memcmp(p + 4, "LVAL", 4) == 0)
+      ThrowCorrupt(page, "row on a page that is not a data page");
     StoredRow row = GetRow(p, page, PointerRow(rp));
     if ((row.flags & kRowOverflow) && !(row.flags & kRowDeleted)) {
       if (row.bytes.size() < 4) ThrowCorrupt(page, "moved row's forwarding pointer is too short");
@@ -392,7 +405,8 @@ StoredRow LocateRow(Pager& pager, RowPointer rp, PageNumber& page, const std::ui
 
 }  // namespace
 
-PageNumber Database::ReadRowCells(Table& t, RowPointer rp, std::vector<std::uint8_t>& bytes, std::vector<Cell>& cells) {
+PageNumber Database::ReadRowCells(Table& t, RowPointer rp, std::vector<std::uint8_t>& bytes,
+                                  std::vector<Cell>& cells) {
   PageNumber page = 0;
   const std::uint8_t* pageBytes = nullptr;
   const StoredRow row = LocateRow(*pager_, rp, page, pageBytes);
@@ -409,14 +423,15 @@ const std::uint8_t* Database::ReadRowInPlace(Table& t, RowPointer rp, RowLayout&
   return pageBytes;
 }
 
-dao::Value Database::DecodeCell(const Table& t, std::size_t i, const Cell& cell, PageNumber page, bool* undecodable) {
+dao::Value Database::DecodeCell(const Table& t, std::size_t i, const Cell& cell, PageNumber page,
+                                bool* undecodable) {
   dao::Value out;
   DecodeCellInto(t, i, cell, page, out, undecodable);
   return out;
 }
 
-void Database::DecodeCellInto(const Table& t, std::size_t i, const Cell& cell, PageNumber page, dao::Value& out,
-                              bool* undecodable) {
+void Database::DecodeCellInto(const Table& t, std::size_t i, const Cell& cell, PageNumber page,
+                              dao::Value& out, bool* undecodable) {
   const ColumnDef& c = t.def.columns[i];
   if (undecodable) *undecodable = false;
   if (!CanDecode(c.type)) {
@@ -438,8 +453,10 @@ void Database::DecodeCellInto(const Table& t, std::size_t i, const Cell& cell, P
     return;
   }
   auto data = ReadLongValue(cell.bytes, page);
-  if (c.type == ColumnType::Memo) out = dao::Value(DecodeText(data));
-  else out.SetText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  if (c.type == ColumnType::Memo)
+    out = dao::Value(DecodeText(data));
+  else
+    out.SetText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 void DecodeInRowCell(const ColumnDef& c, const Cell& cell, PageNumber page, dao::Value& out) {
@@ -479,7 +496,8 @@ void DecodeInRowCell(const ColumnDef& c, const Cell& cell, PageNumber page, dao:
   out = DecodeStoredValue(c, cell.bytes, page);
 }
 
-void Database::ReadRow(Table& t, RowPointer rp, std::vector<dao::Value>& out, std::vector<bool>* undecodable) {
+void Database::ReadRow(Table& t, RowPointer rp, std::vector<dao::Value>& out,
+                       std::vector<bool>* undecodable) {
   std::vector<std::uint8_t> bytes;
   std::vector<Cell> cells;
   const PageNumber page = ReadRowCells(t, rp, bytes, cells);
@@ -495,7 +513,8 @@ void Database::ReadRow(Table& t, RowPointer rp, std::vector<dao::Value>& out, st
 
 // ---------------------------------------------------------------------------------- writing
 
-RowPointer Database::PlaceLongValueRow(LongValueColumn& lc, std::span<const std::uint8_t> row, bool mayUseCurrent) {
+RowPointer Database::PlaceLongValueRow(LongValueColumn& lc, std::span<const std::uint8_t> row,
+                                       bool mayUseCurrent) {
   if (!(mayUseCurrent && lc.current != 0 && RowFits(pager_->Read(lc.current), row.size()))) {
     if (lc.current != 0) lc.free.Remove(lc.current);
     lc.current = pager_->Allocate();
@@ -509,7 +528,8 @@ RowPointer Database::PlaceLongValueRow(LongValueColumn& lc, std::span<const std:
   return MakeRowPointer(lc.current, r);
 }
 
-void Database::StoreLongValue(Table&, LongValueColumn& lc, std::span<const std::uint8_t> data, std::uint8_t* header) {
+void Database::StoreLongValue(Table&, LongValueColumn& lc, std::span<const std::uint8_t> data,
+                              std::uint8_t* header) {
   std::memset(header, 0, 12);
   if (data.size() <= kLongValueRowMax) {
     RowPointer ptr = PlaceLongValueRow(lc, data, true);
@@ -551,7 +571,8 @@ std::shared_ptr<const RowShape> Database::RowShapeOf(Table& t) {
   return t.shape;
 }
 
-void Database::AppendRow(Table& t, std::span<const dao::Value> values, const std::vector<std::uint8_t>* assigned) {
+void Database::AppendRow(Table& t, std::span<const dao::Value> values,
+                         const std::vector<std::uint8_t>* assigned) {
   RequireWritable();
   // Encoded here as a preparing thread encodes, so that both ways store the same bytes.
   const RowShape& shape = ShapeOf(t);
@@ -573,7 +594,8 @@ void Database::AppendPreparedRow(Table& t, const PreparedRow& row) {
       LongValueColumn* lc = t.LongColumn(aside.column);
       if (lc == nullptr || aside.headerAt + kLongValueHeaderSize > rowBytes_.size() ||
           aside.from + aside.size > row.longBytes.size())
-        ThrowError(dao::kErrOperationNotSupported, "Row prepared for another form of table '" + t.name + "'.");
+        ThrowError(dao::kErrOperationNotSupported,
+                   "Row prepared for another form of table '" + t.name + "'.");
       StoreLongValue(t, *lc, std::span<const std::uint8_t>(row.longBytes).subspan(aside.from, aside.size),
                      rowBytes_.data() + aside.headerAt);
     }
@@ -596,9 +618,10 @@ void Database::CheckNewKeys(const Table& t, std::string_view keys, std::span<con
       throw e;
     }
     if ((flags & 0x01) && !anyNull && ix.ContainsKey(keys.substr(from, keyEnds[k] - from))) {
-      dao::EngineError e(3022,
-                         "The changes you requested to the table were not successful because they would create "
-                         "duplicate values in the index, primary key, or relationship.");
+      dao::EngineError e(
+          3022,
+          "The changes you requested to the table were not successful because they would create "
+          "duplicate values in the index, primary key, or relationship.");
       e.table = t.name;
       throw e;
     }
@@ -627,7 +650,9 @@ void Database::PlaceRow(Table& t, std::span<const std::uint8_t> rowBytes, std::s
     if (t.indexes[k].usable && !skip) {
       IndexData& ix = t.indexes[k];
       ix.Add(key, ptr);
-      if ((t.def.realIndexes[k].flags & 0x01) && ix.UnsortedCount() > std::max<std::size_t>(4096, ix.Size() / 8)) ix.Sort();
+      if ((t.def.realIndexes[k].flags & 0x01) &&
+          ix.UnsortedCount() > std::max<std::size_t>(4096, ix.Size() / 8))
+        ix.Sort();
     }
   }
   ++t.def.rowCount;
@@ -636,4 +661,3 @@ void Database::PlaceRow(Table& t, std::span<const std::uint8_t> rowBytes, std::s
 }
 
 }  // namespace jet
-

@@ -93,7 +93,8 @@ HeaderInfo ParseHeaderPage(std::span<const std::uint8_t> page, const std::string
     return refuse("not a Jet database file");
   HeaderInfo info;
   info.version = page[kOffVersion];
-  if (info.version == 0) return refuse("a Jet 3 (Access 97) file; only Jet 4 (Access 2000-2003) files are supported");
+  if (info.version == 0)
+    return refuse("a Jet 3 (Access 97) file; only Jet 4 (Access 2000-2003) files are supported");
   if (info.version != 1)
     return refuse("an Access 2007 or later (ACE) file; only Jet 4 (Access 2000-2003) files are supported");
   std::array<std::uint8_t, kMaskedLength> clear{};

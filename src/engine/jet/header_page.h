@@ -13,7 +13,7 @@
 namespace jet {
 
 struct HeaderInfo {
-  int version = 0;          // 1 = Jet 4
+  int version = 0;  // 1 = Jet 4
   std::uint16_t codePage = 0;
   std::uint16_t sortOrder = 0;
   double creationDate = 0;  // days since 1899-12-30

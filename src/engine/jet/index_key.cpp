@@ -100,15 +100,12 @@ void AppendSegment(std::string& out, ColumnType type, const dao::Value& value, b
                                "cannot index)");
       }
       return;  // the text form carries its own descending rule
-    case ColumnType::Byte:
-      out.push_back(static_cast<char>(WholeNumber(value, 0, 255)));
-      break;
+    case ColumnType::Byte: out.push_back(static_cast<char>(WholeNumber(value, 0, 255))); break;
     case ColumnType::Integer:
       AppendSigned(out, static_cast<std::uint64_t>(WholeNumber(value, -32768, 32767)), 2);
       break;
     case ColumnType::Long:
-      AppendSigned(out, static_cast<std::uint64_t>(WholeNumber(value, -2147483648LL, 2147483647LL)),
-                   4);
+      AppendSigned(out, static_cast<std::uint64_t>(WholeNumber(value, -2147483648LL, 2147483647LL)), 4);
       break;
     case ColumnType::Money: {
       const double scaled = std::round(RealNumber(value) * 10000.0);
@@ -122,9 +119,7 @@ void AppendSegment(std::string& out, ColumnType type, const dao::Value& value, b
       AppendReal(out, std::bit_cast<std::uint32_t>(static_cast<float>(RealNumber(value))), 4);
       break;
     case ColumnType::Double:
-    case ColumnType::DateTime:
-      AppendReal(out, std::bit_cast<std::uint64_t>(RealNumber(value)), 8);
-      break;
+    case ColumnType::DateTime: AppendReal(out, std::bit_cast<std::uint64_t>(RealNumber(value)), 8); break;
     case ColumnType::Binary:
     case ColumnType::Guid:
       // The value's text holds the raw bytes.

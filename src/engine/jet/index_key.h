@@ -11,9 +11,21 @@ namespace jet {
 
 // Jet 4 column type codes as stored in a table definition.
 enum class ColumnType : std::uint8_t {
-  Boolean = 0x01, Byte = 0x02, Integer = 0x03, Long = 0x04, Money = 0x05, Float = 0x06,
-  Double = 0x07, DateTime = 0x08, Binary = 0x09, Text = 0x0A, Ole = 0x0B, Memo = 0x0C,
-  Guid = 0x0F, Numeric = 0x10, Complex = 0x12,
+  Boolean = 0x01,
+  Byte = 0x02,
+  Integer = 0x03,
+  Long = 0x04,
+  Money = 0x05,
+  Float = 0x06,
+  Double = 0x07,
+  DateTime = 0x08,
+  Binary = 0x09,
+  Text = 0x0A,
+  Ole = 0x0B,
+  Memo = 0x0C,
+  Guid = 0x0F,
+  Numeric = 0x10,
+  Complex = 0x12,
 };
 
 // Appends the key segment of one column (flag byte, then the encoded value; Null is the flag

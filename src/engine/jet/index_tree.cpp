@@ -34,8 +34,7 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
 }
 std::uint32_t GetLe16(const std::uint8_t* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
 std::uint32_t GetLe32(const std::uint8_t* p) {
-  return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
+  return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 std::size_t CommonPrefix(std::string_view a, std::string_view b, std::size_t limit) {
@@ -128,8 +127,7 @@ std::vector<PagePlan> PlanLeaves(std::span<const Entry> entries) {
 // Groups the pages of one level under parent node pages: each parent stores an entry for each
 // child but its last, which it reaches through its tail pointer.
 template <typename Entry>
-std::vector<PagePlan> PlanNodes(std::span<const Entry> entries,
-                                const std::vector<PagePlan>& below) {
+std::vector<PagePlan> PlanNodes(std::span<const Entry> entries, const std::vector<PagePlan>& below) {
   std::vector<PagePlan> pages;
   pages.reserve(below.size() / 64 + 1);
   const std::size_t n = below.size();
@@ -146,8 +144,7 @@ std::vector<PagePlan> PlanNodes(std::span<const Entry> entries,
     if (c == first && c + 1 < n) {
       ThrowTooLong(entries[below[c].greatest].key.size() + kRowPointerSize + kChildPointerSize);
     }
-    pages.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(c),
-                     below[c].greatest});
+    pages.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(c), below[c].greatest});
     ++c;
   }
   // A last parent left with a single child takes over its neighbour's tail child, so that every
@@ -346,18 +343,15 @@ PageNumber WriteTree(std::span<const Entry> entries, PageNumber tdefPage, IndexP
 
 }  // namespace
 
-PageNumber WriteIndexTree(std::span<const IndexEntry> entries, PageNumber tdefPage,
-                          IndexPageSink& sink) {
+PageNumber WriteIndexTree(std::span<const IndexEntry> entries, PageNumber tdefPage, IndexPageSink& sink) {
   return WriteTree(entries, tdefPage, sink);
 }
 
-PageNumber WriteIndexTree(std::span<const IndexEntryRef> entries, PageNumber tdefPage,
-                          IndexPageSink& sink) {
+PageNumber WriteIndexTree(std::span<const IndexEntryRef> entries, PageNumber tdefPage, IndexPageSink& sink) {
   return WriteTree(entries, tdefPage, sink);
 }
 
-IndexPageContents DecodeIndexPage(std::span<const std::uint8_t> page, PageNumber n,
-                                  const std::string& path) {
+IndexPageContents DecodeIndexPage(std::span<const std::uint8_t> page, PageNumber n, const std::string& path) {
   if (page.size() != kPageSize) ThrowCorruptPage(path, n, "wrong page size");
   const std::uint8_t* p = page.data();
   IndexPageContents contents;

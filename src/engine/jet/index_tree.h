@@ -18,9 +18,9 @@
 namespace jet {
 
 struct IndexEntry {
-  std::string key;        // from IndexKey / AppendIndexKey
-  PageNumber dataPage;    // data page of the row
-  std::uint8_t row;       // row number on that page
+  std::string key;      // from IndexKey / AppendIndexKey
+  PageNumber dataPage;  // data page of the row
+  std::uint8_t row;     // row number on that page
 };
 
 // The same entry with its key held elsewhere (for callers that keep keys in one buffer).
@@ -39,7 +39,7 @@ struct IndexPageSink {
 // Layout of an index page.
 inline constexpr std::uint8_t kIndexNodePage = 0x03;
 inline constexpr std::uint8_t kIndexLeafPage = 0x04;
-inline constexpr std::size_t kIndexEntriesOffset = 0x1E0;                        // first entry
+inline constexpr std::size_t kIndexEntriesOffset = 0x1E0;                            // first entry
 inline constexpr std::size_t kIndexEntryCapacity = kPageSize - kIndexEntriesOffset;  // 3616
 
 // Writes the tree for entries (sorted; equal keys in (page, row) order). tdefPage is the owning
@@ -47,14 +47,13 @@ inline constexpr std::size_t kIndexEntryCapacity = kPageSize - kIndexEntriesOffs
 // page when entries is empty). The root is the first page allocated, then the leaves in key
 // order, then the intermediate levels from the bottom up. Throws EngineError when a single
 // entry cannot fit on a page.
-PageNumber WriteIndexTree(std::span<const IndexEntry> entries, PageNumber tdefPage,
-                          IndexPageSink& sink);
-PageNumber WriteIndexTree(std::span<const IndexEntryRef> entries, PageNumber tdefPage,
-                          IndexPageSink& sink);
+PageNumber WriteIndexTree(std::span<const IndexEntry> entries, PageNumber tdefPage, IndexPageSink& sink);
+PageNumber WriteIndexTree(std::span<const IndexEntryRef> entries, PageNumber tdefPage, IndexPageSink& sink);
 
 // Reads every entry of the tree rooted at root, in index order. Corrupt pages throw EngineError
 // (never read past a buffer). pagesRead, when given, receives the pages of the tree (unordered).
-std::vector<IndexEntry> ReadIndexTree(PageFile& file, PageNumber root, std::vector<PageNumber>* pagesRead = nullptr);
+std::vector<IndexEntry> ReadIndexTree(PageFile& file, PageNumber root,
+                                      std::vector<PageNumber>* pagesRead = nullptr);
 
 // One index page taken apart (prefixes re-attached). For checks and lookups.
 struct IndexPageContents {

@@ -18,7 +18,7 @@ constexpr std::size_t kOffPageSize = 8;
 constexpr std::size_t kOffOriginalCount = 12;
 constexpr std::size_t kOffRecordCount = 16;
 constexpr std::size_t kOffSalt = 20;
-constexpr std::size_t kOffSealed = 24;     // 1 once the records are synced
+constexpr std::size_t kOffSealed = 24;  // 1 once the records are synced
 constexpr std::size_t kOffHeaderSum = 28;
 constexpr std::size_t kHeaderSummed = 28;  // bytes covered by the header checksum
 // Record layout.
@@ -59,16 +59,16 @@ std::uint64_t Checksum(const std::uint8_t* data, std::size_t size, std::uint64_t
 }
 
 dao::EngineError IoError(const std::string& path, const char* what, const platform::Outcome& why) {
-  dao::EngineError e(dao::kErrDiskIo, "Disk or network error. (" + std::string(what) + ": " + why.message + ")");
+  dao::EngineError e(dao::kErrDiskIo,
+                     "Disk or network error. (" + std::string(what) + ": " + why.message + ")");
   e.file = path;
   return e;
 }
 
 dao::EngineError CorruptJournal(const std::string& dbPath) {
-  dao::EngineError e(dao::kErrCorrupt,
-                     "Cannot open database '" + dbPath +
-                         "'. Its rollback journal is damaged; the database and '" +
-                         RollbackJournal::JournalPath(dbPath) + "' were left as they are.");
+  dao::EngineError e(dao::kErrCorrupt, "Cannot open database '" + dbPath +
+                                           "'. Its rollback journal is damaged; the database and '" +
+                                           RollbackJournal::JournalPath(dbPath) + "' were left as they are.");
   e.file = dbPath;
   return e;
 }
@@ -133,8 +133,7 @@ bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
   for (std::uint32_t i = 0; i < recordCount; ++i) {
     if (!ReadFull(journal, record.data(), kRecordSize, kHeaderSize + std::uint64_t{i} * kRecordSize))
       throw CorruptJournal(dbPath);
-    file.WritePage(GetU32(record.data()),
-                   std::span<const std::uint8_t>(record.data() + 4, kPageSize));
+    file.WritePage(GetU32(record.data()), std::span<const std::uint8_t>(record.data() + 4, kPageSize));
   }
   // Always: a page appended half-way is not counted in PageCount but still lies in the file.
   file.Truncate(originalCount);
@@ -151,8 +150,7 @@ RollbackJournal::RollbackJournal(std::string dbPath, PageNumber originalPageCoun
       originalPageCount_(originalPageCount),
       saved_(originalPageCount, false) {
   std::random_device rd;
-  salt_ = rd() ^ static_cast<std::uint32_t>(
-                     std::chrono::steady_clock::now().time_since_epoch().count());
+  salt_ = rd() ^ static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   OpenFile();
 }
 
@@ -180,7 +178,8 @@ void RollbackJournal::OpenFile() {
 }
 
 void RollbackJournal::WriteAll(const void* data, std::size_t size, std::uint64_t offset) {
-  if (const platform::Outcome r = file_.WriteAt(data, size, offset); !r.Ok()) throw IoError(path_, "write journal", r);
+  if (const platform::Outcome r = file_.WriteAt(data, size, offset); !r.Ok())
+    throw IoError(path_, "write journal", r);
 }
 
 void RollbackJournal::SaveOriginal(PageNumber n, std::span<const std::uint8_t> original) {
@@ -237,7 +236,8 @@ void RollbackJournal::Seal() {
 void RollbackJournal::Finish() {
   if (finished_) return;
   file_.Close();
-  if (const platform::Outcome r = platform::RemoveFile(path_); !r.Ok() && r.fault != platform::Fault::NotFound)
+  if (const platform::Outcome r = platform::RemoveFile(path_);
+      !r.Ok() && r.fault != platform::Fault::NotFound)
     throw IoError(path_, "delete journal", r);
   SyncFolderOf(path_);
   finished_ = true;
@@ -255,8 +255,7 @@ FileLock::FileLock(const std::string& dbPath) {
   if (const platform::Outcome r = file_.LockExclusive(); !r.Ok()) {
     file_.Close();
     if (r.fault == platform::Fault::InUse) {
-      dao::EngineError e(dao::kErrFileInUse, "Could not use '" + dbPath +
-                                                 "'; file already in use.");
+      dao::EngineError e(dao::kErrFileInUse, "Could not use '" + dbPath + "'; file already in use.");
       e.file = dbPath;
       throw e;
     }

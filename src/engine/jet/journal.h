@@ -73,8 +73,8 @@ class RollbackJournal {
   std::vector<bool> saved_;
   std::uint32_t recordCount_ = 0;
   std::uint32_t salt_ = 0;
-  std::uint64_t writeOffset_ = 0;        // where the next record goes in the file
-  std::vector<std::uint8_t> pending_;    // records not yet written
+  std::uint64_t writeOffset_ = 0;      // where the next record goes in the file
+  std::vector<std::uint8_t> pending_;  // records not yet written
   platform::File file_;
   bool sealed_ = false;
   bool finished_ = false;

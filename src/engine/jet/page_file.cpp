@@ -85,7 +85,9 @@ class MemoryPageFile final : public PageFile {
     std::memcpy(pages_[n].data(), data.data(), kPageSize);
   }
   PageNumber PageCount() const override { return static_cast<PageNumber>(pages_.size()); }
-  void Truncate(PageNumber pageCount) override { pages_.resize(pageCount, std::vector<std::uint8_t>(kPageSize)); }
+  void Truncate(PageNumber pageCount) override {
+    pages_.resize(pageCount, std::vector<std::uint8_t>(kPageSize));
+  }
   void Sync() override {}
   const std::string& Path() const override { return path_; }
 
@@ -98,7 +100,8 @@ class MemoryPageFile final : public PageFile {
 
 }  // namespace
 
-std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mode, const std::string& shownPath) {
+std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mode,
+                                           const std::string& shownPath) {
   const platform::OpenFor how = mode == OpenMode::CreateNew   ? platform::OpenFor::CreateNew
                                 : mode == OpenMode::ReadWrite ? platform::OpenFor::ReadWrite
                                                               : platform::OpenFor::ReadOnly;

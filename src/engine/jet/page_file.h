@@ -48,7 +48,8 @@ enum class OpenMode { CreateNew, ReadWrite, ReadOnly };
 
 // Disk file. CreateNew fails (3204) when the file exists; the others fail (3024) when it is absent.
 // Messages name shownPath when it is given (a file being created under a temporary name).
-std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mode, const std::string& shownPath = {});
+std::unique_ptr<PageFile> OpenDiskPageFile(const std::string& path, OpenMode mode,
+                                           const std::string& shownPath = {});
 
 // Gives the complete file at tempPath its final name in one step and removes the temporary name.
 // Fails (3204) when finalPath exists, leaving it untouched; tempPath is removed either way.

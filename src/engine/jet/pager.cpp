@@ -9,10 +9,10 @@
 
 namespace jet {
 namespace {
-constexpr PageNumber kMaxPages = 524288;         // 2 GiB, the format's limit
-constexpr std::size_t kPagesPerWrite = 256;      // 1 MiB
-constexpr std::size_t kKeptBack = 16;            // newest pages a spill leaves dirty
-constexpr std::size_t kReadAheadPages = 16;      // pages read at once on a walk through the file
+constexpr PageNumber kMaxPages = 524288;     // 2 GiB, the format's limit
+constexpr std::size_t kPagesPerWrite = 256;  // 1 MiB
+constexpr std::size_t kKeptBack = 16;        // newest pages a spill leaves dirty
+constexpr std::size_t kReadAheadPages = 16;  // pages read at once on a walk through the file
 }  // namespace
 
 Pager::Pager(std::unique_ptr<PageFile> file, std::string path, bool useJournal)
@@ -34,8 +34,7 @@ Pager::~Pager() {
   aheadJournal_.reset();
   try {
     RollbackJournal::Recover(path_, *file_);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 PageFile& Pager::File() {
@@ -224,8 +223,9 @@ void Pager::Checkpoint() {
   FinishSpill();
   ReleaseWrittenFrames();
   if (failed_) {
-    ThrowDiskIo(path_, "an earlier write of this database failed; it holds what its last complete "
-                       "checkpoint wrote");
+    ThrowDiskIo(path_,
+                "an earlier write of this database failed; it holds what its last complete "
+                "checkpoint wrote");
   }
   std::vector<PageNumber> dirty;
   dirty.reserve(dirtyCount_);
@@ -242,11 +242,13 @@ void Pager::Checkpoint() {
       std::vector<std::uint8_t> originals;
       for (std::size_t i = 0; i < dirty.size() && dirty[i] < end;) {
         std::size_t j = i + 1;
-        while (j < dirty.size() && dirty[j] < end && j - i < kPagesPerWrite && dirty[j] == dirty[j - 1] + 1) ++j;
+        while (j < dirty.size() && dirty[j] < end && j - i < kPagesPerWrite && dirty[j] == dirty[j - 1] + 1)
+          ++j;
         originals.resize((j - i) * kPageSize);
         file_->ReadPages(dirty[i], j - i, originals);
         for (std::size_t k = i; k < j; ++k)
-          journal->SaveOriginal(dirty[k], std::span<const std::uint8_t>(originals.data() + (k - i) * kPageSize, kPageSize));
+          journal->SaveOriginal(
+              dirty[k], std::span<const std::uint8_t>(originals.data() + (k - i) * kPageSize, kPageSize));
         i = j;
       }
       journal->Seal();
@@ -266,8 +268,7 @@ void Pager::Checkpoint() {
     if (useJournal_) {
       try {
         RollbackJournal::Recover(path_, *file_);
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     throw;
   }
@@ -285,8 +286,7 @@ void Pager::RecordCommittedLength() {
     // Nothing was written ahead yet: the journal that could not be sealed goes.
     try {
       RollbackJournal::Recover(path_, *file_);
-    } catch (...) {
-    }
+    } catch (...) {}
     throw;
   }
 }
@@ -320,7 +320,8 @@ void Pager::SpillNewPages() {
       try {
         for (std::size_t i = 0; i < buffers.size(); i += kPagesPerWrite) {
           const std::size_t count = std::min(kPagesPerWrite, buffers.size() - i);
-          file_->WritePages(first + static_cast<PageNumber>(i), std::span<const std::uint8_t* const>(buffers.data() + i, count));
+          file_->WritePages(first + static_cast<PageNumber>(i),
+                            std::span<const std::uint8_t* const>(buffers.data() + i, count));
           file_->StartWriteBack(first + static_cast<PageNumber>(i), count);
         }
       } catch (...) {

@@ -44,7 +44,7 @@ class Pager {
     if (n < slots_.size() && slots_[n].dirty) return slots_[n].bytes;
     return WriteSlow(n);
   }
-  PageNumber Allocate();              // a zeroed dirty page at the end
+  PageNumber Allocate();  // a zeroed dirty page at the end
   PageNumber PageCount() const { return pageCount_; }
   // The file, once no spill is being written (reads of it may then run on several threads).
   PageFile& File();
@@ -68,7 +68,7 @@ class Pager {
   // buffers holds a page. Frame f is buffer f % kSlabPages of slab f / kSlabPages.
   static constexpr std::uint32_t kSlabPages = 64;  // 256 KiB
   static constexpr std::uint32_t kNoFrame = 0xFFFFFFFF;
-  struct Slot {                   // one per page number
+  struct Slot {                     // one per page number
     std::uint8_t* bytes = nullptr;  // null when the page is not cached
     std::uint32_t frame = kNoFrame;
     bool dirty = false;
@@ -85,7 +85,7 @@ class Pager {
   std::uint8_t* Bind(Slot& slot);  // gives the slot a buffer
   void Drop(Slot& slot);           // returns its buffer
   void ReleaseFrame(std::uint32_t frame);
-  void ReleaseWrittenFrames();     // the buffers written_ holds
+  void ReleaseWrittenFrames();  // the buffers written_ holds
   void ReleaseEmptySlabs();
   // Writes the given dirty pages (ascending) in runs of consecutive pages, marking them clean.
   void WriteRuns(const std::vector<PageNumber>& pages);
@@ -120,9 +120,9 @@ class Pager {
   PageNumber checkpointedCount_ = 0;  // pages of the file at the last completed checkpoint
   std::size_t dirtyCount_ = 0;
   std::size_t spillingCount_ = 0;
-  bool failed_ = false;  // a checkpoint failed part-way
-  std::size_t maxClean_ = 16384;  // 64 MiB
-  std::size_t maxDirty_ = 4096;  // 16 MiB before new pages are spilled
+  bool failed_ = false;                 // a checkpoint failed part-way
+  std::size_t maxClean_ = 16384;        // 64 MiB
+  std::size_t maxDirty_ = 4096;         // 16 MiB before new pages are spilled
   PageNumber nextInWalk_ = 0xFFFFFFFF;  // the page a walk through the file would read next
   std::vector<std::uint8_t> runBuffer_;
   std::vector<std::uint32_t> written_;  // old buffers of changed pages, spilled, not yet returned

@@ -51,9 +51,11 @@ void AssembleRow(const RowPlan& plan, const RowCells& cells, std::size_t* variab
   const std::uint16_t* const numbers = plan.numbers.data();
   if (plan.maskInOneWord) {
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < plan.numbers.size(); ++i) word |= std::uint64_t{present[i] != 0} << numbers[i];
+    for (std::size_t i = 0; i < plan.numbers.size(); ++i)
+      word |= std::uint64_t{present[i] != 0} << numbers[i];
     // Bytes past the word's stay zero, as the row was sized.
-    for (std::size_t b = 0; b < plan.maskBytes && b < 8; ++b) mask[b] = static_cast<std::uint8_t>(word >> (8 * b));
+    for (std::size_t b = 0; b < plan.maskBytes && b < 8; ++b)
+      mask[b] = static_cast<std::uint8_t>(word >> (8 * b));
   } else {
     std::uint8_t localMask[64] = {};
     const bool maskIsLocal = plan.maskBytes <= sizeof localMask;
@@ -107,7 +109,8 @@ Cell RowLayout::Split(const ColumnDef& c) const {
   if (c.IsBoolean() || !cell.present) return cell;
   if (c.IsFixed()) {
     const std::size_t at = 2 + std::size_t{c.fixedOffset};
-    if (at > row_.size() || c.length > row_.size() - at) ThrowCorrupt(page_, "field beyond the end of its data");
+    if (at > row_.size() || c.length > row_.size() - at)
+      ThrowCorrupt(page_, "field beyond the end of its data");
     cell.bytes = row_.subspan(at, c.length);
     return cell;
   }
@@ -139,7 +142,8 @@ bool RowLayout::VariableOffsetsInOrder() const {
 
 RowChecker::RowChecker(const TableDefinition& def) : def_(def) {
   for (const ColumnDef& c : def.columns) {
-    if (c.IsFixed() && !c.IsBoolean()) fixedEnd_ = std::max(fixedEnd_, 2 + std::size_t{c.fixedOffset} + c.length);
+    if (c.IsFixed() && !c.IsBoolean())
+      fixedEnd_ = std::max(fixedEnd_, 2 + std::size_t{c.fixedOffset} + c.length);
   }
 }
 

@@ -96,7 +96,8 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
       if (v.IsText()) {
         const std::string& s = v.AsText();
         if (c.type == ColumnType::Memo) {
-          bool compress = c.Compressible() && (s.size() <= kCompressMemoMaxChars || Utf16Length(s) <= kCompressMemoMaxChars);
+          bool compress = c.Compressible() &&
+                          (s.size() <= kCompressMemoMaxChars || Utf16Length(s) <= kCompressMemoMaxChars);
           EncodeText(s, compress, data);
         } else {
           const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
@@ -185,8 +186,8 @@ void RowEncoder::Finish(const RowShape& shape, PreparedRow& out) {
   // too when the table's slots follow its columns.
   const bool inSlotOrder = shape.plan.slotsInColumnOrder && shape.longColumns.empty();
   AssembleRow(shape.plan,
-              {fixedArea_.data(), present_.data(), cellBytes_.data(), cellOffsets_.data(), cellLengths_.data(),
-               inSlotOrder},
+              {fixedArea_.data(), present_.data(), cellBytes_.data(), cellOffsets_.data(),
+               cellLengths_.data(), inSlotOrder},
               variableAt_.data(), out.bytes);
   out.asides.clear();
   out.longBytes.clear();

@@ -22,7 +22,7 @@ struct RowShape {
   std::uint64_t id = 0;  // distinct for every shape made in this process
   std::string tableName;
   TableDefinition def;
-  RowPlan plan;  // of def
+  RowPlan plan;                          // of def
   std::vector<std::size_t> longColumns;  // positions of the memo and OLE columns, in order
   struct Key {
     bool usable = false;
@@ -45,13 +45,13 @@ struct PreparedRow {
     std::size_t headerAt;
     std::size_t from, size;  // in longBytes
   };
-  std::uint64_t shape = 0;  // RowShape::id
-  std::vector<std::uint8_t> bytes;        // the row as stored
-  std::vector<Aside> asides;              // in column order
+  std::uint64_t shape = 0;          // RowShape::id
+  std::vector<std::uint8_t> bytes;  // the row as stored
+  std::vector<Aside> asides;        // in column order
   std::vector<std::uint8_t> longBytes;
-  std::string keys;                       // the index keys, one after the other
-  std::vector<std::size_t> keyEnds;       // per index, where its key ends in keys
-  std::vector<std::uint8_t> keyHasNull;   // per index, 1 when a key column is Null
+  std::string keys;                      // the index keys, one after the other
+  std::vector<std::size_t> keyEnds;      // per index, where its key ends in keys
+  std::vector<std::uint8_t> keyHasNull;  // per index, 1 when a key column is Null
 
   // Member by member: buffers change hands without the three moves of std::swap.
   void swap(PreparedRow& other) noexcept {

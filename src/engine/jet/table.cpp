@@ -33,7 +33,8 @@ std::uint64_t Prefix(std::string_view key, std::size_t from) {
 }  // namespace
 
 void IndexData::Add(std::string_view key, RowPointer row) {
-  Entry e{Prefix(key, 0), Prefix(key, 8), static_cast<std::uint32_t>(keys_.size()), static_cast<std::uint32_t>(key.size()), row};
+  Entry e{Prefix(key, 0), Prefix(key, 8), static_cast<std::uint32_t>(keys_.size()),
+          static_cast<std::uint32_t>(key.size()), row};
   keys_.Append(key.data(), key.size());
   if (sorted_ == entries_.size() && !entries_.empty()) {
     // Still in order? The prefixes settle most comparisons, as in Sort.
@@ -69,8 +70,9 @@ void IndexData::Sort() {
   auto less = [this](const Entry& a, const Entry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
-    int c = a.keyLength <= 16 && b.keyLength <= 16 ? (a.keyLength < b.keyLength ? -1 : a.keyLength > b.keyLength)
-                                                    : CompareKeys(Key(a), Key(b));
+    int c = a.keyLength <= 16 && b.keyLength <= 16
+                ? (a.keyLength < b.keyLength ? -1 : a.keyLength > b.keyLength)
+                : CompareKeys(Key(a), Key(b));
     return c < 0 || (c == 0 && a.row < b.row);
   };
   // The new entries (rows appended since the last lookup) are sorted apart, then merged in from
@@ -128,8 +130,10 @@ bool IndexData::ContainsKey(std::string_view key) const {
   std::size_t lo = 0, hi = sorted_;
   while (lo < hi) {
     std::size_t mid = (lo + hi) / 2;
-    if (CompareKeys(Key(entries_[mid]), key) < 0) lo = mid + 1;
-    else hi = mid;
+    if (CompareKeys(Key(entries_[mid]), key) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   if (lo < sorted_ && Key(entries_[lo]) == key) return true;
   for (std::size_t i = sorted_; i < entries_.size(); ++i)
@@ -153,7 +157,8 @@ std::size_t IndexData::FindKeyPrefix(std::string_view prefix, bool& added) const
     if (e.prefix2 != p2) return e.prefix2 < p2;
     return CompareKeys(Key(e), prefix) < 0;
   };
-  const auto it = std::partition_point(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(sorted_), before);
+  const auto it =
+      std::partition_point(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(sorted_), before);
   const auto lo = static_cast<std::size_t>(it - entries_.begin());
   return lo < sorted_ && starts(entries_[lo]) ? lo : entries_.size();
 }
@@ -176,7 +181,8 @@ void IndexData::PrepareTree() {
   treeEntries.clear();
   treeEntries.reserve(entries_.size());
   for (const Entry& e : entries_)
-    treeEntries.push_back(IndexEntryRef{Key(e), PointerPage(e.row), static_cast<std::uint8_t>(PointerRow(e.row))});
+    treeEntries.push_back(
+        IndexEntryRef{Key(e), PointerPage(e.row), static_cast<std::uint8_t>(PointerRow(e.row))});
   treeDistinct = DistinctKeys();
 }
 
@@ -193,7 +199,8 @@ const LogicalIndexDef* Table::FindIndex(std::string_view indexName) const {
 }
 
 LongValueColumn* Table::LongColumn(std::size_t position) {
-  for (auto& c : longColumns) if (c.position == position) return &c;
+  for (auto& c : longColumns)
+    if (c.position == position) return &c;
   return nullptr;
 }
 

@@ -35,16 +35,16 @@ class IndexData {
   std::size_t realIndex = 0;
   std::vector<std::size_t> columnPositions;  // positions in TableDefinition::columns
   std::vector<bool> ascending;
-  bool loaded = false;   // entries reflect every stored row
-  bool dirty = false;    // entries changed since the tree was written
-  bool usable = true;    // false when a key cannot be encoded (reason says why)
+  bool loaded = false;  // entries reflect every stored row
+  bool dirty = false;   // entries changed since the tree was written
+  bool usable = true;   // false when a key cannot be encoded (reason says why)
   // A text column of the index sorts in an order other than General, whose keys this engine
   // does not compute: the stored tree is not used (the entries are made from the rows, with
   // General keys, for lookups of this session only) and the table refuses new rows, which would
   // need keys in the file's own order (reason says why).
   bool otherSortOrder = false;
   std::string reason;
-  UsageMap pages;        // pages of the tree on disk
+  UsageMap pages;  // pages of the tree on disk
 
   void Add(std::string_view key, RowPointer row);
   void Clear();
@@ -80,7 +80,7 @@ struct LongValueColumn {
   std::size_t position = 0;  // in TableDefinition::columns
   UsageMap owned;
   UsageMap free;
-  PageNumber current = 0;    // LVAL page receiving short values
+  PageNumber current = 0;  // LVAL page receiving short values
 };
 
 class Table {
@@ -90,7 +90,7 @@ class Table {
   std::vector<PageNumber> tdefPages;
   TableDefinition def;
   std::int32_t catalogFlags = 0;
-  bool system = false;  // a system object (flags or an MSys name)
+  bool system = false;     // a system object (flags or an MSys name)
   std::string properties;  // the catalog's property blob (LvProp), raw
 
   // Filled by Database::LoadTable.

@@ -25,7 +25,7 @@ namespace jet {
 namespace {
 
 constexpr std::size_t kFreeMapThreshold = 64;  // as the append path: fuller pages leave the free map
-constexpr unsigned kTrimInterval = 1024;      // rows (or index pages) between cache trims
+constexpr unsigned kTrimInterval = 1024;       // rows (or index pages) between cache trims
 
 dao::EngineError IndexRefusal(int number, const std::string& text, const Table& t) {
   dao::EngineError e(number, text);
@@ -54,9 +54,12 @@ class RowWalker {
         continue;
       }
       std::size_t run = 1;
-      while (run < kRunPages && i + run < owned.size() && owned[i + run] == first + run && first + run < pageCount) ++run;
+      while (run < kRunPages && i + run < owned.size() && owned[i + run] == first + run &&
+             first + run < pageCount)
+        ++run;
       file_.ReadPages(first, run, std::span<std::uint8_t>(run_.data(), run * kPageSize));
-      for (std::size_t k = 0; k < run; ++k) VisitPage(first + static_cast<PageNumber>(k), run_.data() + k * kPageSize, pageCount, visit);
+      for (std::size_t k = 0; k < run; ++k)
+        VisitPage(first + static_cast<PageNumber>(k), run_.data() + k * kPageSize, pageCount, visit);
       i += run;
     }
   }
@@ -68,10 +71,12 @@ class RowWalker {
   void VisitPage(PageNumber n, const std::uint8_t* p, PageNumber pageCount, const Visit& visit) {
     if (p[0] != 0x01 || Get32(p + 4) != table_.tdefPage) return;
     const unsigned slots = RowCount(p);
-    if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize) ThrowCorrupt(n, "too many rows on a page");
+    if (slots > kMaxRowsPerPage + 1 || kDataHeaderSize + 2 * slots > kPageSize)
+      ThrowCorrupt(n, "too many rows on a page");
     // A row ends where the nearest row above it starts (slots need not be in page order).
     sortedStarts_.clear();
-    for (unsigned r = 0; r < slots; ++r) sortedStarts_.push_back(Get16(p + kDataHeaderSize + 2 * r) & kRowOffsetMask);
+    for (unsigned r = 0; r < slots; ++r)
+      sortedStarts_.push_back(Get16(p + kDataHeaderSize + 2 * r) & kRowOffsetMask);
     std::sort(sortedStarts_.begin(), sortedStarts_.end());
     for (unsigned r = 0; r < slots; ++r) {
       const std::uint16_t raw = static_cast<std::uint16_t>(Get16(p + kDataHeaderSize + 2 * r));
@@ -92,11 +97,15 @@ class RowWalker {
     }
   }
 
-  static std::span<const std::uint8_t> Row(const std::uint8_t* p, PageNumber n, unsigned slots, std::size_t start,
+  static std::span<const std::uint8_t> Row(const std::uint8_t* p, PageNumber n, unsigned slots,
+                                           std::size_t start,
                                            const std::vector<std::uint16_t>& sortedStarts) {
-    if (start < kDataHeaderSize + 2 * slots || start > kPageSize) ThrowCorrupt(n, "row offset outside the page");
-    auto above = std::upper_bound(sortedStarts.begin(), sortedStarts.end(), static_cast<std::uint16_t>(start));
-    const std::size_t end = above == sortedStarts.end() ? kPageSize : std::min<std::size_t>(*above, kPageSize);
+    if (start < kDataHeaderSize + 2 * slots || start > kPageSize)
+      ThrowCorrupt(n, "row offset outside the page");
+    auto above =
+        std::upper_bound(sortedStarts.begin(), sortedStarts.end(), static_cast<std::uint16_t>(start));
+    const std::size_t end =
+        above == sortedStarts.end() ? kPageSize : std::min<std::size_t>(*above, kPageSize);
     return {p + start, end - start};
   }
 
@@ -127,10 +136,13 @@ class KeyList {
     if (entry) {
       keys_.insert(keys_.end(), key.begin(), key.end());
       std::uint64_t prefix = 0;
-      for (std::size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < key.size() ? static_cast<std::uint8_t>(key[i]) : 0u);
-      order_.push_back(Slot{static_cast<std::uint32_t>(prefix >> 32), static_cast<std::uint32_t>(prefix), ordinal});
+      for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < key.size() ? static_cast<std::uint8_t>(key[i]) : 0u);
+      order_.push_back(
+          Slot{static_cast<std::uint32_t>(prefix >> 32), static_cast<std::uint32_t>(prefix), ordinal});
     }
-    if (keys_.size() > UINT32_MAX) ThrowError(dao::kErrOperationNotSupported, "The index keys of a table exceed 4 GB.");
+    if (keys_.size() > UINT32_MAX)
+      ThrowError(dao::kErrOperationNotSupported, "The index keys of a table exceed 4 GB.");
     ends_.push_back(static_cast<std::uint32_t>(keys_.size()));
   }
   std::string_view Key(RowPointer ordinal) const {
@@ -153,8 +165,8 @@ class KeyList {
       bool same = true;
       for (std::size_t k = i + 1; k < j && same; ++k) same = Key(order_[k].ordinal) == first;
       if (!same) {
-        std::sort(order_.begin() + static_cast<std::ptrdiff_t>(i), order_.begin() + static_cast<std::ptrdiff_t>(j),
-                  [this](const Slot& a, const Slot& b) {
+        std::sort(order_.begin() + static_cast<std::ptrdiff_t>(i),
+                  order_.begin() + static_cast<std::ptrdiff_t>(j), [this](const Slot& a, const Slot& b) {
                     const int c = Key(a.ordinal).compare(Key(b.ordinal));
                     return c < 0 || (c == 0 && a.ordinal < b.ordinal);
                   });
@@ -179,14 +191,17 @@ bool HasLongColumn(const Table& t, const IndexData& ix) {
 }  // namespace
 
 bool SameRowLayout(const TableDefinition& a, const TableDefinition& b) {
-  if (a.maxColumns != b.maxColumns || a.variableColumns != b.variableColumns || a.columns.size() != b.columns.size())
+  if (a.maxColumns != b.maxColumns || a.variableColumns != b.variableColumns ||
+      a.columns.size() != b.columns.size())
     return false;
   for (std::size_t i = 0; i < a.columns.size(); ++i) {
     const ColumnDef& x = a.columns[i];
     const ColumnDef& y = b.columns[i];
     // sortOrder: a text column's collation, a numeric column's precision and scale.
-    if (x.type != y.type || x.number != y.number || x.IsFixed() != y.IsFixed() || x.sortOrder != y.sortOrder) return false;
-    if (x.IsFixed() ? (x.fixedOffset != y.fixedOffset || x.length != y.length) : x.varIndex != y.varIndex) return false;
+    if (x.type != y.type || x.number != y.number || x.IsFixed() != y.IsFixed() || x.sortOrder != y.sortOrder)
+      return false;
+    if (x.IsFixed() ? (x.fixedOffset != y.fixedOffset || x.length != y.length) : x.varIndex != y.varIndex)
+      return false;
   }
   return a.FixedAreaSize() == b.FixedAreaSize();
 }
@@ -199,7 +214,8 @@ bool SameRowLayout(const TableDefinition& a, const TableDefinition& b) {
 // the rows are copied here. The ordinals become pointers when the trees are written.
 class TableCopier {
  public:
-  TableCopier(Database& src, Table& from, Database& dst, Table& to) : src_(src), from_(from), dst_(dst), to_(to) {}
+  TableCopier(Database& src, Table& from, Database& dst, Table& to)
+      : src_(src), from_(from), dst_(dst), to_(to) {}
 
   static void CheckRows(Database& db, std::span<Table* const> tables) {
     for (Table* t : tables) db.LoadTable(*t);
@@ -219,7 +235,8 @@ class TableCopier {
         try {
           const RowChecker checker(table.def);
           RowWalker walker(file, table);
-          walker.Run([&](std::span<const std::uint8_t> bytes, PageNumber page) { checker.Check(bytes, page); });
+          walker.Run(
+              [&](std::span<const std::uint8_t> bytes, PageNumber page) { checker.Check(bytes, page); });
         } catch (...) {
           failures[i] = std::current_exception();
         }
@@ -317,8 +334,10 @@ class TableCopier {
     RowWalker walker(src_.pager_->File(), from_);
     walker.Run(
         [&](std::span<const std::uint8_t> bytes, PageNumber page) {
-          if (checkRows) DecodeRow(from_.def, bytes, page, cells);
-          else DecodeColumns(from_.def, bytes, page, ix.columnPositions, cells);
+          if (checkRows)
+            DecodeRow(from_.def, bytes, page, cells);
+          else
+            DecodeColumns(from_.def, bytes, page, ix.columnPositions, cells);
           key.clear();
           bool anyNull = false;
           for (std::size_t c = 0; c < ix.columnPositions.size(); ++c) {
@@ -333,10 +352,12 @@ class TableCopier {
   }
 
   void AddEntry(std::size_t k, std::uint8_t flags, std::string_view key, bool anyNull, RowPointer ordinal) {
-    if ((flags & 0x08) && anyNull) throw IndexRefusal(3058, "Index or primary key cannot contain a Null value.", to_);
+    if ((flags & 0x08) && anyNull)
+      throw IndexRefusal(3058, "Index or primary key cannot contain a Null value.", to_);
     // An ignore-nulls index has no entry for a row whose key columns are all Null.
     const bool entry = !((flags & 0x02) && key.find_first_not_of('\0') == std::string_view::npos);
-    if (lists_[k].Rows() != ordinal) ThrowError(dao::kErrOperationNotSupported, "Index keys out of step with the rows.");
+    if (lists_[k].Rows() != ordinal)
+      ThrowError(dao::kErrOperationNotSupported, "Index keys out of step with the rows.");
     lists_[k].Add(key, entry);
     if (entry && anyNull && (flags & 0x01)) rowsWithNulls_[k].insert(ordinal);
   }
@@ -364,8 +385,10 @@ class TableCopier {
   }
 
   void CopyRow(std::span<const std::uint8_t> bytes, PageNumber page) {
-    if (checkRowsHere_) DecodeRow(from_.def, bytes, page, cells_);
-    else if (!decodedHere_.empty()) DecodeColumns(from_.def, bytes, page, decodedHere_, cells_);
+    if (checkRowsHere_)
+      DecodeRow(from_.def, bytes, page, cells_);
+    else if (!decodedHere_.empty())
+      DecodeColumns(from_.def, bytes, page, decodedHere_, cells_);
     row_.assign(bytes.begin(), bytes.end());
     const auto& cols = from_.def.columns;
     // Keys first: a row an index refuses stores nothing.
@@ -408,7 +431,8 @@ class TableCopier {
       const std::size_t k = keyedHere_[i];
       const std::uint8_t flags = to_.def.realIndexes[k].flags;
       std::string_view key = std::string_view(keys_).substr(from, keyEnds_[i] - from);
-      AddEntry(k, static_cast<std::uint8_t>(flags & ~0x08u), key, nullInKey_[k], ordinal);  // Null checked above
+      AddEntry(k, static_cast<std::uint8_t>(flags & ~0x08u), key, nullInKey_[k],
+               ordinal);  // Null checked above
     }
     if (placed_.size() % kTrimInterval == 0) {
       dst_.pager_->Trim();
@@ -466,12 +490,14 @@ class TableCopier {
       // are the largest thing compaction holds.
       const KeyList& list = lists_[k];  // sorted (SortAndCheck)
       if (list.Rows() != placed_.size())
-        ThrowError(dao::kErrOperationNotSupported, "The index keys of table '" + to_.name + "' are out of step with its rows.");
+        ThrowError(dao::kErrOperationNotSupported,
+                   "The index keys of table '" + to_.name + "' are out of step with its rows.");
       std::vector<IndexEntryRef> entries;
       entries.reserve(list.Order().size());
       for (const KeyList::Slot& slot : list.Order()) {
         const RowPointer row = placed_[slot.ordinal];
-        entries.push_back(IndexEntryRef{list.Key(slot.ordinal), PointerPage(row), static_cast<std::uint8_t>(PointerRow(row))});
+        entries.push_back(IndexEntryRef{list.Key(slot.ordinal), PointerPage(row),
+                                        static_cast<std::uint8_t>(PointerRow(row))});
       }
       const std::vector<PageNumber> old = ix.pages.Pages();
       std::size_t reuse = 0, written = 0;
@@ -509,18 +535,19 @@ class TableCopier {
   Table& from_;
   Database& dst_;
   Table& to_;
-  std::vector<std::size_t> keyedHere_;  // indexes keyed in CopyRow (a key column is a long value)
+  std::vector<std::size_t> keyedHere_;    // indexes keyed in CopyRow (a key column is a long value)
   std::vector<std::size_t> decodedHere_;  // columns CopyRow reads: their key columns, long values
-  bool checkRowsHere_ = true;            // CopyRow decodes every column (no index thread does)
-  std::vector<KeyList> lists_;           // per index: the keys of the copied rows
-  std::vector<std::uint32_t> distinct_;  // per index: distinct keys
-  std::vector<RowPointer> placed_;      // new row pointer of each row, by ordinal
+  bool checkRowsHere_ = true;             // CopyRow decodes every column (no index thread does)
+  std::vector<KeyList> lists_;            // per index: the keys of the copied rows
+  std::vector<std::uint32_t> distinct_;   // per index: distinct keys
+  std::vector<RowPointer> placed_;        // new row pointer of each row, by ordinal
   std::vector<std::uint8_t> row_;
   std::vector<Cell> cells_;
   std::string keys_;
   std::vector<std::size_t> keyEnds_;
   std::vector<bool> nullInKey_;  // per index: the current row's key has a Null column
-  std::vector<std::unordered_set<RowPointer>> rowsWithNulls_;  // unique indexes: ordinals exempt from the check
+  std::vector<std::unordered_set<RowPointer>>
+      rowsWithNulls_;  // unique indexes: ordinals exempt from the check
 };
 
 std::uint64_t CopyTableRows(Database& src, Table& from, Database& dst, Table& to) {

@@ -61,14 +61,16 @@ void PutName(std::vector<std::uint8_t>& out, const std::string& name) {
 }  // namespace
 
 const ColumnDef* TableDefinition::FindColumn(std::uint16_t number) const {
-  for (const auto& c : columns) if (c.number == number) return &c;
+  for (const auto& c : columns)
+    if (c.number == number) return &c;
   return nullptr;
 }
 
 std::size_t TableDefinition::FixedAreaSize() const {
   std::size_t size = 0;
   for (const auto& c : columns)
-    if (c.IsFixed() && !c.IsBoolean()) size = std::max<std::size_t>(size, std::size_t{c.fixedOffset} + c.length);
+    if (c.IsFixed() && !c.IsBoolean())
+      size = std::max<std::size_t>(size, std::size_t{c.fixedOffset} + c.length);
   return size;
 }
 

@@ -5,10 +5,10 @@
 namespace jet {
 namespace {
 
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Decodes one UTF-8 character at s[i], advancing i. Invalid bytes are taken as cp1252.
 char32_t NextChar(std::string_view s, std::size_t& i) {
@@ -17,7 +17,10 @@ char32_t NextChar(std::string_view s, std::size_t& i) {
     ++i;
     return b0;
   }
-  int extra = (b0 >= 0xC2 && b0 < 0xE0) ? 1 : (b0 >= 0xE0 && b0 < 0xF0) ? 2 : (b0 >= 0xF0 && b0 < 0xF5) ? 3 : 0;
+  int extra = (b0 >= 0xC2 && b0 < 0xE0)   ? 1
+              : (b0 >= 0xE0 && b0 < 0xF0) ? 2
+              : (b0 >= 0xF0 && b0 < 0xF5) ? 3
+                                          : 0;
   if (extra > 0 && i + static_cast<std::size_t>(extra) < s.size()) {
     char32_t c = b0 & (0x3F >> extra);
     bool ok = true;
@@ -185,7 +188,10 @@ void EncodeText(std::string_view utf8, bool compress, std::vector<std::uint8_t>&
     bool ok = true;
     while (i < utf8.size()) {
       char32_t c = NextChar(utf8, i);
-      if (c == 0 || c > 0xFF) { ok = false; break; }
+      if (c == 0 || c > 0xFF) {
+        ok = false;
+        break;
+      }
       out.push_back(static_cast<std::uint8_t>(c));
       ++chars;
     }

@@ -35,7 +35,8 @@ void UsageMap::Remove(PageNumber p) {
 
 std::vector<PageNumber> UsageMap::BitmapPages() const {
   std::vector<PageNumber> out;
-  for (PageNumber p : bitmapPages_) if (p != 0) out.push_back(p);
+  for (PageNumber p : bitmapPages_)
+    if (p != 0) out.push_back(p);
   return out;
 }
 

@@ -39,7 +39,8 @@ void EncodeFixedValue(const ColumnDef& c, const dao::Value& value, std::uint8_t*
     case ColumnType::Integer: Put16(out, static_cast<std::uint32_t>(IntegerOf(value))); break;
     case ColumnType::Long: Put32(out, static_cast<std::uint32_t>(IntegerOf(value))); break;
     case ColumnType::Float: {
-      float f = value.kind() == dao::Value::Kind::Single ? value.AsSingle() : static_cast<float>(value.ToDouble());
+      float f =
+          value.kind() == dao::Value::Kind::Single ? value.AsSingle() : static_cast<float>(value.ToDouble());
       std::memcpy(out, &f, 4);
       break;
     }
@@ -47,12 +48,14 @@ void EncodeFixedValue(const ColumnDef& c, const dao::Value& value, std::uint8_t*
     case ColumnType::DateTime: PutDouble(out, value.ToDouble()); break;
     case ColumnType::Money: {
       auto m = static_cast<std::int64_t>(std::llround(value.ToDouble() * 10000.0));
-      for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(m) >> (8 * i));
+      for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(m) >> (8 * i));
       break;
     }
     default: {
       std::memset(out, 0, c.length);
-      if (value.IsText()) std::memcpy(out, value.AsText().data(), std::min<std::size_t>(c.length, value.AsText().size()));
+      if (value.IsText())
+        std::memcpy(out, value.AsText().data(), std::min<std::size_t>(c.length, value.AsText().size()));
       break;
     }
   }
@@ -60,13 +63,21 @@ void EncodeFixedValue(const ColumnDef& c, const dao::Value& value, std::uint8_t*
 
 bool CanDecode(ColumnType t) {
   switch (t) {
-    case ColumnType::Boolean: case ColumnType::Byte: case ColumnType::Integer: case ColumnType::Long:
-    case ColumnType::Money: case ColumnType::Float: case ColumnType::Double: case ColumnType::DateTime:
-    case ColumnType::Binary: case ColumnType::Text: case ColumnType::Ole: case ColumnType::Memo:
-    case ColumnType::Guid: case ColumnType::Numeric:
-      return true;
-    default:
-      return false;
+    case ColumnType::Boolean:
+    case ColumnType::Byte:
+    case ColumnType::Integer:
+    case ColumnType::Long:
+    case ColumnType::Money:
+    case ColumnType::Float:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::Binary:
+    case ColumnType::Text:
+    case ColumnType::Ole:
+    case ColumnType::Memo:
+    case ColumnType::Guid:
+    case ColumnType::Numeric: return true;
+    default: return false;
   }
 }
 
@@ -118,7 +129,8 @@ dao::Value DecodeStoredValue(const ColumnDef& c, std::span<const std::uint8_t> b
     case ColumnType::Guid: {
       need(16);
       auto h = [&](std::size_t i) { return Hex2(b[i]); };
-      std::string s = "{" + h(3) + h(2) + h(1) + h(0) + "-" + h(5) + h(4) + "-" + h(7) + h(6) + "-" + h(8) + h(9) + "-";
+      std::string s =
+          "{" + h(3) + h(2) + h(1) + h(0) + "-" + h(5) + h(4) + "-" + h(7) + h(6) + "-" + h(8) + h(9) + "-";
       for (std::size_t i = 10; i < 16; ++i) s += h(i);
       return dao::Value(s + "}");
     }
@@ -142,8 +154,9 @@ dao::Value DecodeStoredValue(const ColumnDef& c, std::span<const std::uint8_t> b
       return dao::Value(digits);
     }
     default: {
-      dao::EngineError e(dao::kErrOperationNotSupported,
-                         "Column '" + c.name + "' has a data type this engine cannot read (" + TypeName(c.type) + ").");
+      dao::EngineError e(
+          dao::kErrOperationNotSupported,
+          "Column '" + c.name + "' has a data type this engine cannot read (" + TypeName(c.type) + ").");
       e.field = c.name;
       e.page = page;
       throw e;

@@ -23,9 +23,9 @@ enum class CompareOp { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual }
 struct Expr {
   enum class Kind { Column, Literal, Compare, And, Or, Not, IsNull, IsNotNull };
   Kind kind = Kind::Literal;
-  ColumnName column;           // Column
-  dao::Value literal;          // Literal
-  CompareOp op = CompareOp::Equal;  // Compare
+  ColumnName column;                            // Column
+  dao::Value literal;                           // Literal
+  CompareOp op = CompareOp::Equal;              // Compare
   std::vector<std::unique_ptr<Expr>> operands;  // Compare: 2; And / Or: 2; Not / IsNull: 1
   std::size_t position = 0;
 

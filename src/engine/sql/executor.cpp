@@ -124,11 +124,13 @@ class Executor {
       if (SameName(existing.alias, s.alias))
         Fail(kErrSqlSyntax, "Query not supported by this engine: the table name '" + s.alias +
                                 "' is used twice (give each use its own alias).");
-    if (slots_.size() >= kMaxTables) Fail(kErrSqlSyntax, "Query not supported by this engine: too many tables.");
+    if (slots_.size() >= kMaxTables)
+      Fail(kErrSqlSyntax, "Query not supported by this engine: too many tables.");
     TableDef* td = db_.TableDefs.Find(s.table);
     if (td == nullptr) {
-      EngineError e(kErrTableNotFound, "The Microsoft Jet database engine cannot find the input table or query '" +
-                                           s.table + "'. Make sure it exists and that its name is spelled correctly.");
+      EngineError e(kErrTableNotFound,
+                    "The Microsoft Jet database engine cannot find the input table or query '" + s.table +
+                        "'. Make sure it exists and that its name is spelled correctly.");
       e.table = s.table;
       throw e;
     }
@@ -156,14 +158,16 @@ class Executor {
         }
       }
       if (ref.slot < 0)
-        Fail(kErrSqlSyntax, "Query not understood: '" + c.Text() + "' names a table that is not in the FROM clause (position " +
+        Fail(kErrSqlSyntax, "Query not understood: '" + c.Text() +
+                                "' names a table that is not in the FROM clause (position " +
                                 std::to_string(c.position) + ").");
     } else {
       for (std::size_t i = 0; i < slots_.size(); ++i) {
         if (slots_[i].table->Fields.Find(c.column) == nullptr) continue;
         if (ref.slot >= 0)
-          Fail(kErrSqlSyntax, "Query not understood: the column '" + c.column + "' is in more than one table (position " +
-                                  std::to_string(c.position) + "); qualify it with its table.");
+          Fail(kErrSqlSyntax, "Query not understood: the column '" + c.column +
+                                  "' is in more than one table (position " + std::to_string(c.position) +
+                                  "); qualify it with its table.");
         ref.slot = static_cast<int>(i);
         ref.column = slots_[i].ColumnIndex(c.column);
       }
@@ -196,11 +200,12 @@ class Executor {
       step.outer = b;
       step.inner = a;
     } else {
-      Fail(kErrSqlSyntax, "Query not supported by this engine: the join condition '" + s.onLeft.Text() + " = " +
-                              s.onRight.Text() + "' must compare a column of each side of its JOIN.");
+      Fail(kErrSqlSyntax, "Query not supported by this engine: the join condition '" + s.onLeft.Text() +
+                              " = " + s.onRight.Text() + "' must compare a column of each side of its JOIN.");
     }
     if (IsTextType(TypeOf(step.outer)) != IsTextType(TypeOf(step.inner)))
-      Fail(kErrJoinTypeMismatch, "Type mismatch in JOIN expression '" + s.onLeft.Text() + " = " + s.onRight.Text() + "'.");
+      Fail(kErrJoinTypeMismatch,
+           "Type mismatch in JOIN expression '" + s.onLeft.Text() + " = " + s.onRight.Text() + "'.");
     steps.push_back(step);
   }
 
@@ -238,8 +243,9 @@ class Executor {
   void CheckComparable(const Bound& b, std::size_t position) const {
     int l = ValueClass(b.operands[0]), r = ValueClass(b.operands[1]);
     if (l != 0 && r != 0 && l != r)
-      Fail(kErrTypeMismatch, "Data type mismatch in criteria expression (text compared with a number at position " +
-                                 std::to_string(position) + ").");
+      Fail(kErrTypeMismatch,
+           "Data type mismatch in criteria expression (text compared with a number at position " +
+               std::to_string(position) + ").");
   }
 
   static void SplitAnd(const Bound& b, std::vector<const Bound*>& out) {
@@ -289,7 +295,8 @@ class Executor {
         }
       }
       if (!found)
-        Fail(kErrSqlSyntax, "Query not understood: '" + s.column.table + ".*' names a table that is not in the FROM clause.");
+        Fail(kErrSqlSyntax, "Query not understood: '" + s.column.table +
+                                ".*' names a table that is not in the FROM clause.");
     }
     for (const Item& item : items) {
       ResultColumn c;
@@ -306,7 +313,8 @@ class Executor {
       for (std::size_t j = i + 1; j < columns_.size(); ++j)
         if (SameName(columns_[i].name, columns_[j].name)) qualify[i] = qualify[j] = true;
     for (std::size_t i = 0; i < columns_.size(); ++i)
-      if (qualify[i] && items[i].alias.empty()) columns_[i].name = slots_[output_[i].slot].alias + "." + columns_[i].name;
+      if (qualify[i] && items[i].alias.empty())
+        columns_[i].name = slots_[output_[i].slot].alias + "." + columns_[i].name;
   }
 
   void BindOrder() {
@@ -372,12 +380,12 @@ class Executor {
       case Expr::Kind::IsNull:
       case Expr::Kind::IsNotNull: {
         const Bound& v = b.operands[0];
-        bool isNull = v.kind == Expr::Kind::Column ? ValueOf(v.ref, tuple, leftValue_).IsNull() : v.literal.IsNull();
+        bool isNull =
+            v.kind == Expr::Kind::Column ? ValueOf(v.ref, tuple, leftValue_).IsNull() : v.literal.IsNull();
         return b.kind == Expr::Kind::IsNull ? isNull : !isNull;
       }
       case Expr::Kind::Column:
-      case Expr::Kind::Literal:
-        break;
+      case Expr::Kind::Literal: break;
     }
     return std::nullopt;
   }
@@ -668,7 +676,8 @@ class Executor {
         if (!key.IsNull()) {
           const std::vector<std::int32_t>& found = partners->Find(key);
           for (std::size_t j = 0; j + n <= found.size(); j += n) {
-            for (std::size_t k = 0; k < n; ++k) tuple[k] = (step.innerSlots >> k) & 1 ? found[j + k] : outer[k];
+            for (std::size_t k = 0; k < n; ++k)
+              tuple[k] = (step.innerSlots >> k) & 1 ? found[j + k] : outer[k];
             matched = true;
             if (Passes(step, tuple.data())) next.insert(next.end(), tuple.begin(), tuple.end());
           }
@@ -735,7 +744,7 @@ class Executor {
   std::vector<ColumnRef> output_;
   std::vector<ResultColumn> columns_;
   std::vector<std::pair<ColumnRef, bool>> order_;
-  mutable std::string leftKey_, rightKey_;  // key buffers of Test
+  mutable std::string leftKey_, rightKey_;     // key buffers of Test
   mutable dao::Value leftValue_, rightValue_;  // values Test decodes
 };
 

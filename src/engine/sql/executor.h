@@ -37,12 +37,12 @@ struct ResultSet {
       jet::PageNumber page = 0;  // where it was read (for a message about a bad value)
       bool present = false;
     };
-    std::size_t width = 0;  // columns per stored row
-    std::vector<std::uint8_t> raw;  // per column: 1 when its cells are kept as stored
+    std::size_t width = 0;           // columns per stored row
+    std::vector<std::uint8_t> raw;   // per column: 1 when its cells are kept as stored
     std::vector<std::size_t> place;  // per column: its place among the raw or the value columns
     std::size_t rawWidth = 0, valueWidth = 0;
     std::vector<jet::ColumnDef> columns;  // per column: how a raw column's cells decode
-    std::vector<RawCell> cells;   // rawWidth per stored row
+    std::vector<RawCell> cells;           // rawWidth per stored row
     std::vector<std::uint8_t> bytes;
     std::vector<dao::Value> values;  // valueWidth per stored row
 
@@ -54,9 +54,9 @@ struct ResultSet {
     std::size_t column = 0;
   };
   std::vector<ResultColumn> columns;
-  std::vector<Source> sources;          // where each result column is read from
+  std::vector<Source> sources;  // where each result column is read from
   std::vector<Store> stores;
-  std::vector<std::int32_t> tuples;     // rowCount x stores.size() store rows, in result order
+  std::vector<std::int32_t> tuples;  // rowCount x stores.size() store rows, in result order
   std::size_t rowCount = 0;
   // The value of a result column; scratch as for Store::At.
   const dao::Value& At(std::size_t row, std::size_t column, dao::Value& scratch) const {

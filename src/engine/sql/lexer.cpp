@@ -43,7 +43,8 @@ std::vector<Token> Tokenize(std::string_view sql) {
       t.text = std::string(sql.substr(i + 1, close - i - 1));
       if (t.text.empty()) Fail("empty name '[]'", t.position);
       i = close + 1;
-    } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+    } else if (std::isdigit(c) ||
+               (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
       std::size_t start = i;
       while (i < n && std::isdigit(static_cast<unsigned char>(sql[i]))) ++i;
       if (i < n && sql[i] == '.') {

@@ -11,11 +11,11 @@ namespace dao::sql {
 
 struct Token {
   enum class Kind {
-    Word,       // a bare word: keyword or name
-    Name,       // a [bracketed] name
-    Number,     // digits, with an optional fraction and exponent
-    Text,       // a "double-quoted" or 'single-quoted' literal, quotes removed, doubled ones undone
-    Symbol,     // ( ) , . ; * = <> < > <= >= -
+    Word,    // a bare word: keyword or name
+    Name,    // a [bracketed] name
+    Number,  // digits, with an optional fraction and exponent
+    Text,    // a "double-quoted" or 'single-quoted' literal, quotes removed, doubled ones undone
+    Symbol,  // ( ) , . ; * = <> < > <= >= -
     End,
   };
   Kind kind = Kind::End;

@@ -29,10 +29,11 @@ bool SameWord(std::string_view a, std::string_view b) {
 
 // Words that end a name position or are keywords we know but do not run.
 constexpr std::string_view kReserved[] = {
-    "SELECT", "FROM", "WHERE", "ORDER", "BY", "ASC", "DESC", "AND", "OR", "NOT", "LEFT", "RIGHT",
-    "INNER", "OUTER", "JOIN", "ON", "AS", "IS", "NULL", "GROUP", "HAVING", "UNION", "DISTINCT",
-    "DISTINCTROW", "TOP", "INTO", "LIKE", "BETWEEN", "IN", "FULL", "CROSS", "XOR", "EQV", "IMP",
-    "MOD", "PARAMETERS", "TRANSFORM", "PIVOT", "ALL", "EXISTS"};
+    "SELECT", "FROM", "WHERE", "ORDER",      "BY",        "ASC",   "DESC",     "AND",
+    "OR",     "NOT",  "LEFT",  "RIGHT",      "INNER",     "OUTER", "JOIN",     "ON",
+    "AS",     "IS",   "NULL",  "GROUP",      "HAVING",    "UNION", "DISTINCT", "DISTINCTROW",
+    "TOP",    "INTO", "LIKE",  "BETWEEN",    "IN",        "FULL",  "CROSS",    "XOR",
+    "EQV",    "IMP",  "MOD",   "PARAMETERS", "TRANSFORM", "PIVOT", "ALL",      "EXISTS"};
 
 bool IsReserved(std::string_view w) {
   return std::any_of(std::begin(kReserved), std::end(kReserved),
@@ -60,8 +61,10 @@ class Parser {
       do {
         OrderItem item;
         item.column = ParseColumn();
-        if (AcceptWord("DESC")) item.descending = true;
-        else AcceptWord("ASC");
+        if (AcceptWord("DESC"))
+          item.descending = true;
+        else
+          AcceptWord("ASC");
         q.orderBy.push_back(std::move(item));
       } while (AcceptSymbol(","));
     }
@@ -81,9 +84,7 @@ class Parser {
   bool IsWord(std::string_view w) const {
     return Peek().kind == Token::Kind::Word && SameWord(Peek().text, w);
   }
-  bool IsSymbol(std::string_view s) const {
-    return Peek().kind == Token::Kind::Symbol && Peek().text == s;
-  }
+  bool IsSymbol(std::string_view s) const { return Peek().kind == Token::Kind::Symbol && Peek().text == s; }
   bool AcceptWord(std::string_view w) {
     if (!IsWord(w)) return false;
     Next();
@@ -102,13 +103,12 @@ class Parser {
   }
 
   [[noreturn]] void Fail(const std::string& expected) const {
-    throw EngineError(kErrSqlSyntax, "Syntax error in query: " + expected + ", found " +
-                                         Describe(Peek()) + " at position " +
-                                         std::to_string(Peek().position) + ".");
+    throw EngineError(kErrSqlSyntax, "Syntax error in query: " + expected + ", found " + Describe(Peek()) +
+                                         " at position " + std::to_string(Peek().position) + ".");
   }
   [[noreturn]] void Unsupported(const std::string& what) const {
-    throw EngineError(kErrSqlSyntax, "Query not supported by this engine: " + what +
-                                         " at position " + std::to_string(Peek().position) + ".");
+    throw EngineError(kErrSqlSyntax, "Query not supported by this engine: " + what + " at position " +
+                                         std::to_string(Peek().position) + ".");
   }
   void RefuseIf(std::initializer_list<std::string_view> words) const {
     for (std::string_view w : words)
@@ -235,8 +235,10 @@ class Parser {
 
   void RequireCondition(const Expr& e) const {
     if (e.IsValue()) {
-      throw EngineError(kErrSqlSyntax, "Query not supported by this engine: a value used as a "
-                                       "condition at position " + std::to_string(e.position) + ".");
+      throw EngineError(kErrSqlSyntax,
+                        "Query not supported by this engine: a value used as a "
+                        "condition at position " +
+                            std::to_string(e.position) + ".");
     }
   }
 
@@ -279,15 +281,17 @@ class Parser {
   std::unique_ptr<Expr> ParseTest() {
     std::unique_ptr<Expr> l = ParseOperand();
     static constexpr std::pair<std::string_view, CompareOp> kOps[] = {
-        {"=", CompareOp::Equal},      {"<>", CompareOp::NotEqual},      {"<", CompareOp::Less},
-        {">", CompareOp::Greater},    {"<=", CompareOp::LessEqual},     {">=", CompareOp::GreaterEqual}};
+        {"=", CompareOp::Equal},   {"<>", CompareOp::NotEqual},  {"<", CompareOp::Less},
+        {">", CompareOp::Greater}, {"<=", CompareOp::LessEqual}, {">=", CompareOp::GreaterEqual}};
     for (const auto& [text, op] : kOps) {
       if (IsSymbol(text)) {
         std::size_t p = Next().position;
         std::unique_ptr<Expr> r = ParseOperand();
         if (!l->IsValue() || !r->IsValue()) {
-          throw EngineError(kErrSqlSyntax, "Query not supported by this engine: a comparison of "
-                                           "conditions at position " + std::to_string(p) + ".");
+          throw EngineError(kErrSqlSyntax,
+                            "Query not supported by this engine: a comparison of "
+                            "conditions at position " +
+                                std::to_string(p) + ".");
         }
         auto e = Binary(Expr::Kind::Compare, std::move(l), std::move(r), p);
         e->op = op;

@@ -13,7 +13,8 @@ namespace {
 
 }  // namespace
 
-SnapshotRecordset::SnapshotRecordset(ResultSet result) : result_(std::move(result)), decoded_(result_.columns.size()) {
+SnapshotRecordset::SnapshotRecordset(ResultSet result)
+    : result_(std::move(result)), decoded_(result_.columns.size()) {
   for (std::size_t i = 0; i < result_.columns.size(); ++i) {
     const ResultColumn& c = result_.columns[i];
     auto field = std::make_unique<Field>(c.name, c.type, c.size);
@@ -24,7 +25,8 @@ SnapshotRecordset::SnapshotRecordset(ResultSet result) : result_(std::move(resul
 }
 
 void SnapshotRecordset::RequireOpen() const {
-  if (!open_) throw EngineError(kErrOperationNotSupported, "Operation is not allowed when the object is closed.");
+  if (!open_)
+    throw EngineError(kErrOperationNotSupported, "Operation is not allowed when the object is closed.");
 }
 
 void SnapshotRecordset::AddNew() { NotSupported(); }
