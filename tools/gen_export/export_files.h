@@ -205,12 +205,16 @@ inline void WriteRa(const Registration& g, FileContext& f, Rng& rng) {
 
   std::string street;
   if (rng.PerMille(500)) {
-    street = std::to_string(rng.Range(1, 29999)) + " " + std::string(rng.Pick(kStreetNames)) + " " +
-             std::string(rng.Pick(kStreetKinds));
+    street = StreetAddress(rng);
   } else {
     static constexpr std::string_view kBearings[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
-    street = Tenths(rng.Range(1, 150)) + " MI " + std::string(rng.Pick(kBearings)) + " OF INTERSECTION OF " +
-             std::string(rng.Pick(kStreetNames)) + " AND " + std::string(rng.Pick(kStreetNames));
+    // Drawn one by one, last piece first (see StreetAddress).
+    const std::string_view second = rng.Pick(kStreetNames);
+    const std::string_view firstStreet = rng.Pick(kStreetNames);
+    const std::string_view bearing = rng.Pick(kBearings);
+    const std::string miles = Tenths(rng.Range(1, 150));
+    street = miles + " MI " + std::string(bearing) + " OF INTERSECTION OF " + std::string(firstStreet) +
+             " AND " + std::string(second);
   }
   std::string city(place.cities[g.city]);
   std::string first = signer.first;
@@ -221,8 +225,10 @@ inline void WriteRa(const Registration& g, FileContext& f, Rng& rng) {
   std::string faaStudy;
   std::string faaDate;
   if (rng.PerMille(800)) {
+    const int study = rng.Range(1, 9999);  // drawn before the region (see StreetAddress)
+    const std::string_view region = rng.Pick(kRegions);
     faaStudy = Digits(static_cast<std::uint64_t>(1996 + (g.dayEntered - 9'496) / 365), 4) + "-" +
-               std::string(rng.Pick(kRegions)) + "-" + std::to_string(rng.Range(1, 9999)) + "-OE";
+               std::string(region) + "-" + std::to_string(study) + "-OE";
     faaDate = DatePiece(g.dayEntered - 30 - static_cast<std::int32_t>(rng.Below(200)), g, f, rng);
   }
   std::string lighting(rng.Pick(kLighting));

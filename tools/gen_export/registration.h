@@ -153,6 +153,16 @@ inline std::string LowerCase(std::string_view text) {
   return out;
 }
 
+// "<number> <street> <kind>". The pieces are drawn one by one, last piece first: the compiler
+// chooses the order in which the operands of + are evaluated, and the export must be the same
+// whichever compiler built the generator.
+inline std::string StreetAddress(Rng& r) {
+  const std::string_view kind = r.Pick(kStreetKinds);
+  const std::string_view name = r.Pick(kStreetNames);
+  const int number = r.Range(1, 29999);
+  return std::to_string(number) + " " + std::string(name) + " " + std::string(kind);
+}
+
 inline Party MakeParty(std::uint64_t seed, Stream stream, std::uint32_t index) {
   Party p;
   Rng r(StreamKey(seed, stream, index));
@@ -163,8 +173,11 @@ inline Party MakeParty(std::uint64_t seed, Stream stream, std::uint32_t index) {
   p.last = std::string(r.Pick(kLastNames));
   if (r.PerMille(40)) p.suffix = std::string(r.Pick(kSuffixes));
   if (p.company) {
-    p.entityName = std::string(r.Pick(kCompanyStems)) + " " + std::string(r.Pick(kCompanyKinds)) + " " +
-                   std::string(r.Pick(kCompanyForms));
+    // Drawn one by one, last piece first (see StreetAddress).
+    const std::string_view form = r.Pick(kCompanyForms);
+    const std::string_view kind = r.Pick(kCompanyKinds);
+    const std::string_view stem = r.Pick(kCompanyStems);
+    p.entityName = std::string(stem) + " " + std::string(kind) + " " + std::string(form);
     if (r.PerMille(100))
       p.entityName += ", A SUBSIDIARY OF " + std::string(r.Pick(kCompanyStems)) + " HOLDINGS INC";
   } else if (r.PerMille(650)) {
@@ -181,8 +194,7 @@ inline Party MakeParty(std::uint64_t seed, Stream stream, std::uint32_t index) {
   std::string domain = p.company ? LowerCase(p.entityName.substr(0, p.entityName.find(' '))) : "mail";
   p.email = LowerCase(p.first.substr(0, 1) + p.last) + "@" + domain + ".com";
   if (r.PerMille(100)) p.email.clear();
-  p.street = std::to_string(r.Range(1, 29999)) + " " + std::string(r.Pick(kStreetNames)) + " " +
-             std::string(r.Pick(kStreetKinds));
+  p.street = StreetAddress(r);
   if (r.PerMille(150)) p.poBox = "PO BOX " + std::to_string(r.Range(1, 9999));
   p.city = std::string(home.cities[r.Below(4)]);
   p.state = std::string(home.state);
