@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 
 namespace jet {
 namespace {
@@ -185,11 +185,10 @@ void RollbackJournal::WriteAll(const void* data, std::size_t size, std::uint64_t
 void RollbackJournal::SaveOriginal(PageNumber n, std::span<const std::uint8_t> original) {
   if (n >= originalPageCount_ || saved_[n]) return;
   if (sealed_ || finished_) {
-    throw dao::EngineError(dao::kErrDiskIo,
-                           "Disk or network error. (page saved after the journal was sealed)");
+    dao::ThrowError(dao::kErrDiskIo, "Disk or network error. (page saved after the journal was sealed)");
   }
   if (original.size() != kPageSize) {
-    throw dao::EngineError(dao::kErrDiskIo, "Disk or network error. (journal page size)");
+    dao::ThrowError(dao::kErrDiskIo, "Disk or network error. (journal page size)");
   }
   // Records gather in memory and go to the file 1 MiB at a time, and all before the seal.
   const std::size_t at = pending_.size();
@@ -246,18 +245,14 @@ void RollbackJournal::Finish() {
 FileLock::FileLock(const std::string& dbPath) {
   if (const platform::Outcome r = platform::File::Open(dbPath, platform::OpenFor::ReadOnly, file_); !r.Ok()) {
     if (r.fault == platform::Fault::NotFound) {
-      dao::EngineError e(dao::kErrFileNotFound, "Could not find file '" + dbPath + "'.");
-      e.file = dbPath;
-      throw e;
+      dao::ThrowError(dao::kErrFileNotFound, dao::ErrorText(dao::kErrFileNotFound, dbPath), {.file = dbPath});
     }
     throw IoError(dbPath, "open for lock", r);
   }
   if (const platform::Outcome r = file_.LockExclusive(); !r.Ok()) {
     file_.Close();
     if (r.fault == platform::Fault::InUse) {
-      dao::EngineError e(dao::kErrFileInUse, "Could not use '" + dbPath + "'; file already in use.");
-      e.file = dbPath;
-      throw e;
+      dao::ThrowError(dao::kErrFileInUse, dao::ErrorText(dao::kErrFileInUse, dbPath), {.file = dbPath});
     }
     throw IoError(dbPath, "lock", r);
   }
