@@ -240,12 +240,8 @@ bool DBEngine::Compact(const std::string& source, const std::string& destination
       description.replace(at, temp.size(), destination);
       at += destination.size();
     }
-    EngineError named(e.Number(), description);
-    named.file = destination;
-    named.table = e.table;
-    named.field = e.field;
-    named.page = e.page;
-    throw named;
+    ThrowError(static_cast<ErrorNumber>(e.Number()), description,
+               {.file = destination, .table = e.table, .field = e.field, .page = e.page});
   } catch (...) {
     if (src && src->IsOpen()) src->Close();
     RemoveQuietly(temp);
