@@ -58,13 +58,13 @@ constexpr ErrorEntry kErrorTexts[] = {
     {kErrIndexNotFound, "'|' is not an index in this table."},
 };
 
-}  // namespace
-
 std::string_view ErrorTextPattern(ErrorNumber number) {
   for (const ErrorEntry& entry : kErrorTexts)
     if (entry.number == number) return entry.text;
   return {};
 }
+
+}  // namespace
 
 std::string ErrorText(ErrorNumber number, std::string_view name) {
   const std::string_view pattern = ErrorTextPattern(number);

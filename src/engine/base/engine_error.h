@@ -29,7 +29,7 @@ enum ErrorNumber : int {
   kErrCannotOpenFile = 3051,         // "The Microsoft Jet database engine cannot open the file '|'. ..."
   kErrNullInIndex = 3058,            // "Index or primary key cannot contain a Null value."
   kErrTableNotFound = 3078,          // "The Microsoft Jet database engine cannot find the input table ..."
-  kErrInvalidName = 3125,            // "'|' is not a valid name. ..."
+  kErrInvalidName = 3125,            // "'|' is not a valid name."
   kErrFieldTooSmall = 3163,          // "The field is too small to accept the amount of data ..."
   kErrTooManyFields = 3190,          // "Too many fields defined."
   kErrFieldDefinedTwice = 3191,      // "Cannot define field more than once."
@@ -50,9 +50,8 @@ enum ErrorNumber : int {
   kErrIndexNotFound = 3800,          // "'|' is not an index in this table."
 };
 
-// DAO's text of an error number, with "|" standing for the name the error is about (a file,
-// table, field or index), and the text with that name put in. Empty for a number not in the table.
-std::string_view ErrorTextPattern(ErrorNumber number);
+// DAO's text of an error number, with the name the error is about (a file, table, field or
+// index) put in where DAO's text names it. Empty for a number without a text of its own.
 std::string ErrorText(ErrorNumber number, std::string_view name = {});
 
 // How a damaged page is described where the file is not known yet (then "page N: what.").
