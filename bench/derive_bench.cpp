@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/code.h"
+#include "common/code.h"
 #include "schema/mk_qel_db_s.h"
 #include "schema/table_recipe.h"
 #include "schema/tables.h"

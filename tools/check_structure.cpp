@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/database.h"
 
 int main(int argc, char** argv) {

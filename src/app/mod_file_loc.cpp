@@ -6,8 +6,8 @@
 
 #include "app/form_window.h"
 #include "app/qt_ports.h"
+#include "common/code.h"
 #include "common/settings.h"
-#include "core/code.h"
 #include "platform/letter_case.h"
 #include "platform/platform.h"
 

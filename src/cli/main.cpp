@@ -9,10 +9,10 @@
 
 #include "cli/cli_options.h"
 #include "cli/terminal_ports.h"
+#include "common/code.h"
 #include "common/settings.h"
 #include "common/settings_file.h"
 #include "common/settings_location.h"
-#include "core/code.h"
 #include "core/commands.h"
 #include "core/startup.h"
 #include "platform/file_lookup.h"

@@ -10,7 +10,7 @@
 
 namespace pylorak {
 
-// Error numbers of the program's own failures (the engine's are in engine/engine_error.h).
+// Error numbers of the program's own failures (the engine's are in engine/base/engine_error.h).
 enum RunErrorNumber : int {
   kErrOverflow = 6,             // "Overflow"
   kErrOutOfStringSpace = 14,    // "Out of string space"

@@ -9,18 +9,14 @@
 
 #include "platform/file_lookup.h"
 #include "platform/letter_case.h"
+#include "text/trim.h"
 
 namespace pylorak {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(kBlanks);
-  return s.substr(first, last - first + 1);
-}
+std::string_view Trim(std::string_view s) { return txt::Trim(s, kBlanks); }
 
 struct ParsedFile {
   std::vector<std::string> lines;

@@ -7,15 +7,10 @@
 #include "platform/file_lookup.h"
 #include "platform/letter_case.h"
 #include "platform/platform.h"
+#include "text/trim.h"
 
 namespace pylorak {
 namespace {
-
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 std::string WithSeparator(std::string folder) {
   if (folder.empty() || (folder.back() != platform::kSeparator && folder.back() != '/'))
@@ -26,7 +21,7 @@ std::string WithSeparator(std::string folder) {
 }  // namespace
 
 std::string LocateSettingsFile(const SettingsPlaces& places) {
-  std::string folder = Trimmed(places.programFolder);
+  std::string folder(txt::TrimSpaces(places.programFolder));
   if (places.ignoresCase) folder = ToLowerAscii(folder);
   const std::string name(kSettingsFileName);
   if (const auto found = FindNameIgnoringCase(folder, name)) return WithSeparator(folder) + *found;

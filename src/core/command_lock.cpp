@@ -6,7 +6,7 @@
 
 #include "common/global.h"
 #include "common/run_error.h"
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 
 namespace pylorak {
 

@@ -2,27 +2,22 @@
 
 #include <exception>
 
+#include "common/code.h"
 #include "common/run_error.h"
 #include "common/settings.h"
 #include "common/stop_request.h"
-#include "core/code.h"
 #include "core/command_checks.h"
 #include "core/command_lock.h"
 #include "core/startup.h"
 #include "schema/ant_site.h"
 #include "schema/mk_qel_db_s.h"
+#include "text/trim.h"
 
 namespace pylorak {
 namespace {
 
 constexpr std::string_view kStatusForm = "frmStatus";
 constexpr std::string_view kProcessing = "Processing QEL Registration Data !";
-
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 }  // namespace
 
@@ -44,7 +39,7 @@ MessageBoxSpec Commands::Confirmation() const {
   return {
       "If you select YES, all data in this database will be lost !\r\n\r\n"
       "Do you wish to initilize this file ?",
-      "Initilize " + Trimmed(g_.RegistrationDbPath) + " ?",
+      "Initilize " + std::string(txt::TrimSpaces(g_.RegistrationDbPath)) + " ?",
       Buttons::YesNo,
       Icon::Critical,
       2,

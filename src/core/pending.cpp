@@ -1,4 +1,4 @@
 // Procedures not written yet. Each is removed from here when its real definition lands.
-#include "core/code.h"
+#include "common/code.h"
 
 namespace pylorak {}  // namespace pylorak

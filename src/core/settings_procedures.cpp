@@ -1,8 +1,8 @@
 // ReadSettings and WriteDefaultSettings of module Code: the settings file's seven keys into the
 // path globals (and the file-location dialog's labels), and the defaults into a new file.
+#include "common/code.h"
 #include "common/settings.h"
 #include "common/settings_file.h"
-#include "core/code.h"
 
 namespace pylorak {
 

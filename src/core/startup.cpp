@@ -3,7 +3,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "core/code.h"
+#include "common/code.h"
 #include "platform/file_lookup.h"
 
 namespace pylorak {

@@ -18,9 +18,6 @@ struct StartupFacts {
   std::string iniPath;           // the settings file to use
 };
 
-inline constexpr std::string_view kProgramTitle = "Pylorak";
-inline constexpr std::string_view kMainForm = "frmPylorak";
-
 class Startup {
  public:
   Startup(Global& g, StatusWindow& status, Prompt& prompt, Pump& pump)

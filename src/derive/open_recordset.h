@@ -12,7 +12,8 @@ namespace pylorak {
 
 inline dao::Recordset& OpenRecordsetOf(const std::unique_ptr<dao::Recordset>& rs, std::string_view name) {
   if (!rs)
-    throw dao::EngineError(3420, "Object invalid or no longer set. (" + std::string(name) + " is not open)");
+    dao::ThrowError(dao::kErrObjectInvalid,
+                    "Object invalid or no longer set. (" + std::string(name) + " is not open)");
   return *rs;
 }
 

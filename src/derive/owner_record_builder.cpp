@@ -1,10 +1,10 @@
 #include "derive/owner_record_builder.h"
 
-#include "core/code.h"
+#include "common/code.h"
 #include "derive/build_texts.h"
 #include "derive/open_recordset.h"
 #include "derive/owner_text.h"
-#include "derive/space_trim.h"
+#include "text/trim.h"
 
 namespace pylorak {
 namespace {
@@ -24,7 +24,7 @@ void OwnerRecordBuilder::BuildOwnerRecord() {
 
 ComposedRow OwnerRecordBuilder::Compose() const {
   const Global::OwnerEntityFields& e = g_.OwnerEntityBuffer;
-  auto trimmed = [](const std::string& s) { return dao::Value(TrimSpaces(s)); };
+  auto trimmed = [](const std::string& s) { return dao::Value(txt::TrimSpaces(s)); };
   ComposedRow row{g_.CurrentOwnerKey, {}};
   row.values.reserve(kOwnerFields.size());
   row.values.push_back(dao::Value(g_.CurrentOwnerKey));

@@ -10,11 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/code.h"
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "common/stop_request.h"
-#include "core/code.h"
-#include "core/startup.h"
 #include "derive/build_texts.h"
 #include "derive/fetch_ahead.h"
 #include "derive/owner_record_builder.h"

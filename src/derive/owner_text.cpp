@@ -1,6 +1,7 @@
 #include "derive/owner_text.h"
 
-#include "derive/space_trim.h"
+#include "text/trim.h"
+#include "text/utf8.h"
 
 namespace pylorak {
 namespace {
@@ -10,20 +11,20 @@ constexpr std::size_t kOwnerNameChars = 80;
 
 std::string OwnerKey(std::string_view frn, std::string_view zipCode, std::string_view fileNumber) {
   if (!frn.empty()) return std::string(frn);
-  std::string key(LeftChars(TrimSpaces(zipCode), kZipPrefixChars));
+  std::string key(txt::FirstChars(txt::TrimSpaces(zipCode), kZipPrefixChars));
   key += '-';
-  key += TrimSpaces(fileNumber);
+  key += txt::TrimSpaces(fileNumber);
   return key;
 }
 
 std::string OwnerName(std::string_view entityName, std::string_view lastName, std::string_view firstName,
                       std::string_view mi) {
-  if (!entityName.empty()) return std::string(LeftChars(entityName, kOwnerNameChars));
-  std::string name(TrimSpaces(lastName));
+  if (!entityName.empty()) return std::string(txt::FirstChars(entityName, kOwnerNameChars));
+  std::string name(txt::TrimSpaces(lastName));
   name += ", ";
-  name += TrimSpaces(firstName);
-  name += TrimSpaces(mi);
-  return std::string(TrimSpaces(name));
+  name += txt::TrimSpaces(firstName);
+  name += txt::TrimSpaces(mi);
+  return std::string(txt::TrimSpaces(name));
 }
 
 }  // namespace pylorak

@@ -6,10 +6,9 @@
 #include <limits>
 #include <variant>
 
-#include "core/code.h"
-#include "core/startup.h"
+#include "common/code.h"
 #include "derive/open_recordset.h"
-#include "derive/space_trim.h"
+#include "text/trim.h"
 
 namespace pylorak {
 namespace {
@@ -33,7 +32,7 @@ std::vector<std::string_view> NamesOf(const std::array<Slot<Buffer>, N>& slots,
 // The stored text of an identifier as a whole number: "007" gives 7. Anything that is not a
 // number in the 32-bit range gives 0 (the slot is kept only to complete the copy).
 std::int32_t IdentifierNumber(std::string_view text) {
-  text = TrimSpaces(text);
+  text = txt::TrimSpaces(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);

@@ -1,6 +1,6 @@
 #include "derive/site_record_builder.h"
 
-#include "core/code.h"
+#include "common/code.h"
 #include "derive/build_texts.h"
 #include "derive/number_picture.h"
 #include "derive/open_recordset.h"

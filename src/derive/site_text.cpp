@@ -3,12 +3,12 @@
 #include <string>
 
 #include "derive/number_picture.h"
-#include "derive/space_trim.h"
+#include "text/trim.h"
 
 namespace pylorak {
 
 std::string SiteKey(std::string_view registrationNumber) {
-  return "A" + std::string(TrimSpaces(registrationNumber));
+  return "A" + std::string(txt::TrimSpaces(registrationNumber));
 }
 
 namespace {
@@ -36,9 +36,9 @@ std::string PositionText(std::string_view direction, std::int16_t degrees, std::
 }
 
 std::string TowerSiteInfo(std::string_view latDms, std::string_view lonDms) {
-  std::string info(TrimSpaces(latDms));
+  std::string info(txt::TrimSpaces(latDms));
   info += '|';
-  info += TrimSpaces(lonDms);
+  info += txt::TrimSpaces(lonDms);
   info += "|NAD83";
   return info;
 }

@@ -9,21 +9,20 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/code.h"
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "common/stop_request.h"
-#include "core/code.h"
-#include "core/startup.h"
 #include "derive/build_texts.h"
 #include "derive/field_binding.h"
 #include "derive/query_texts.h"
 #include "derive/row_writer.h"
 #include "derive/site_text.h"
-#include "derive/space_trim.h"
 #include "derive/walk_progress.h"
 #include "derive/work_cleanup.h"
 #include "schema/database_files.h"
 #include "schema/owner_site_path.h"
+#include "text/trim.h"
 
 namespace pylorak {
 namespace {
@@ -111,8 +110,8 @@ void Code::PopulateTowerSiteA() {
         pump_.DoEvents();
         StopPoint();
       }
-      siteKey = TrimSpaces(source[0]->Value().ToText());
-      const std::string towerReg(TrimSpaces(source[3]->Value().ToText()));
+      siteKey = txt::TrimSpaces(source[0]->Value().ToText());
+      const std::string towerReg(txt::TrimSpaces(source[3]->Value().ToText()));
       if (!RowWriter::Exists(towerSites, "idxTowerRegA", dao::Value(towerReg))) {
         values[0] = dao::Value(siteKey);
         values[1] = dao::Value(TowerSiteInfo(source[1]->Value().ToText(), source[2]->Value().ToText()));

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/engine_error.h"
 #include "engine/dao.h"
 #include "engine/database_impl.h"
-#include "engine/engine_error.h"
 #include "engine/jet/table_copy.h"
 #include "platform/platform.h"
 
@@ -101,15 +101,11 @@ void CopyRows(Database& src, Database& dst, const std::string& table) {
 // Writes the first `bytes` bytes of source to the new file path and makes them durable.
 void CopyFileAsItStands(const std::string& source, std::uint64_t bytes, const std::string& path) {
   const auto fail = [&](const platform::Outcome& r) {
-    EngineError e(kErrDiskIo, "Disk or network error. (" + r.message + ")");
-    e.file = path;
-    throw e;
+    ThrowError(kErrDiskIo, "Disk or network error. (" + r.message + ")", {.file = path});
   };
   platform::File in, out;
   if (platform::Outcome r = platform::File::Open(source, platform::OpenFor::ReadOnly, in); !r.Ok()) {
-    EngineError e(kErrDiskIo, "Disk or network error. (" + r.message + ")");
-    e.file = source;
-    throw e;
+    ThrowError(kErrDiskIo, "Disk or network error. (" + r.message + ")", {.file = source});
   }
   if (platform::Outcome r = platform::File::Open(path, platform::OpenFor::CreateNew, out); !r.Ok()) fail(r);
   if (platform::Outcome r = in.CopyTo(out, bytes); !r.Ok()) fail(r);
@@ -134,20 +130,14 @@ bool DBEngine::Compact(const std::string& source, const std::string& destination
                        bool skipIfUnchanged) {
   std::error_code ec;
   if (fs::exists(destination, ec) || fs::is_symlink(destination, ec)) {
-    EngineError e(kErrFileExists, "Database already exists.");
-    e.file = destination;
-    throw e;
+    ThrowError(kErrFileExists, ErrorText(kErrFileExists), {.file = destination});
   }
   if (!fs::exists(source, ec)) {
-    EngineError e(kErrFileNotFound, "Could not find file '" + source + "'.");
-    e.file = source;
-    throw e;
+    ThrowError(kErrFileNotFound, ErrorText(kErrFileNotFound, source), {.file = source});
   }
   for (Database* open : workspace_.open_) {
     if (open != nullptr && open->IsOpen() && SamePath(open->Name(), source)) {
-      EngineError e(kErrFileInUse, "Could not use '" + source + "'; file already in use.");
-      e.file = source;
-      throw e;
+      ThrowError(kErrFileInUse, ErrorText(kErrFileInUse, source), {.file = source});
     }
   }
 
@@ -224,22 +214,17 @@ bool DBEngine::Compact(const std::string& source, const std::string& destination
     // in the meantime.
     if (const platform::Outcome linked = platform::LinkNew(temp, destination); !linked.Ok()) {
       if (linked.fault == platform::Fault::Exists) {
-        EngineError e(kErrFileExists, "Database already exists.");
-        e.file = destination;
-        throw e;
+        ThrowError(kErrFileExists, ErrorText(kErrFileExists), {.file = destination});
       }
       // File systems without hard links: a plain rename after a last check.
       if (fs::exists(destination, ec)) {
-        EngineError e(kErrFileExists, "Database already exists.");
-        e.file = destination;
-        throw e;
+        ThrowError(kErrFileExists, ErrorText(kErrFileExists), {.file = destination});
       }
       std::error_code renameError;
       fs::rename(temp, destination, renameError);
       if (renameError) {
-        EngineError e(kErrDiskIo, "Disk or network error. (" + renameError.message() + ")");
-        e.file = destination;
-        throw e;
+        ThrowError(kErrDiskIo, "Disk or network error. (" + renameError.message() + ")",
+                   {.file = destination});
       }
     } else {
       platform::RemoveFile(temp);
@@ -255,12 +240,8 @@ bool DBEngine::Compact(const std::string& source, const std::string& destination
       description.replace(at, temp.size(), destination);
       at += destination.size();
     }
-    EngineError named(e.Number(), description);
-    named.file = destination;
-    named.table = e.table;
-    named.field = e.field;
-    named.page = e.page;
-    throw named;
+    ThrowError(static_cast<ErrorNumber>(e.Number()), description,
+               {.file = destination, .table = e.table, .field = e.field, .page = e.page});
   } catch (...) {
     if (src && src->IsOpen()) src->Close();
     RemoveQuietly(temp);

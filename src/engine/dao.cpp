@@ -14,14 +14,12 @@ namespace dao {
 namespace {
 
 [[noreturn]] void NotSupported(const std::string& what = "") {
-  throw EngineError(kErrOperationNotSupported,
-                    what.empty() ? "Operation is not supported for this type of object." : what);
+  ThrowError(kErrOperationNotSupported,
+             what.empty() ? "Operation is not supported for this type of object." : what);
 }
 
 [[noreturn]] void ItemNotFound(std::string_view name) {
-  EngineError e(kErrItemNotFound, "Item not found in this collection.");
-  e.field = std::string(name);
-  throw e;
+  ThrowError(kErrItemNotFound, ErrorText(kErrItemNotFound), {.field = std::string(name)});
 }
 
 }  // namespace
@@ -79,9 +77,7 @@ void FieldCollection::Append(Field& f) {
   if (owner_ && owner_->appended_)
     NotSupported("Fields cannot be added to a table that is already appended.");
   if (Find(f.Name())) {
-    EngineError e(3191, "Cannot define field more than once.");
-    e.field = f.Name();
-    throw e;
+    ThrowError(kErrFieldDefinedTwice, ErrorText(kErrFieldDefinedTwice), {.field = f.Name()});
   }
   items_.push_back(&f);
 }
@@ -90,8 +86,7 @@ void IndexCollection::Append(Index& i) {
   if (owner_ && owner_->appended_)
     NotSupported("Indexes cannot be added to a table that is already appended.");
   if (Find(i.Name())) {
-    EngineError e(3284, "Index already exists.");
-    throw e;
+    ThrowError(kErrIndexExists);
   }
   items_.push_back(&i);
 }
@@ -111,9 +106,8 @@ Field& TableDef::CreateField(std::string_view name, DataType type, int size) {
     case dbText:
       if (size <= 0) stored = 255;  // DAO's default text size
       if (stored > 255) {
-        EngineError e(3125, "The size of a text field must be from 1 to 255.");
-        e.field = std::string(name);
-        throw e;
+        ThrowError(kErrInvalidName, "The size of a text field must be from 1 to 255.",
+                   {.field = std::string(name)});
       }
       break;
     case dbMemo:
@@ -149,9 +143,7 @@ std::int64_t TableDef::RecordCount() const {
 void TableDefCollection::Append(TableDef& td) {
   if (!owner_ || !owner_->IsOpen()) NotSupported("The database is closed.");
   if (td.appended_) {
-    EngineError e(kErrObjectExists, "Table '" + td.Name() + "' already exists.");
-    e.table = td.Name();
-    throw e;
+    ThrowError(kErrObjectExists, ErrorText(kErrObjectExists, td.Name()), {.table = td.Name()});
   }
   std::vector<jet::NewColumn> columns;
   for (Field* f : td.Fields.items_) {
@@ -178,7 +170,7 @@ void TableDefCollection::Append(TableDef& td) {
       if (!part.empty()) n.columns.push_back(part);
       start = end + 1;
     }
-    if (n.columns.empty()) throw EngineError(3264, "No field defined--cannot append TableDef or Index.");
+    if (n.columns.empty()) ThrowError(kErrNoFieldDefined);
     n.unique = i->Unique;
     n.primary = i->Primary;
     n.ignoreNulls = i->IgnoreNulls;
@@ -311,13 +303,10 @@ std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view source, Reco
   if (type != dbOpenTable) NotSupported();
   jet::Table* t = impl_->jet->FindTable(source);
   if (!t) {
-    EngineError e(kErrTableNotFound,
-                  "The Microsoft Jet database engine cannot find the input table or query '" +
-                      std::string(source) +
-                      "'.  Make sure it exists and that its name is spelled correctly.");
-    e.table = std::string(source);
-    e.file = Name();
-    throw e;
+    ThrowError(kErrTableNotFound,
+               "The Microsoft Jet database engine cannot find the input table or query '" +
+                   std::string(source) + "'. Make sure it exists and that its name is spelled correctly.",
+               {.file = Name(), .table = std::string(source)});
   }
   // The table's maps and row count are checked before anything is read by them.
   impl_->jet->LoadTable(*t);
@@ -411,9 +400,7 @@ void DBEngine::BeginTrans() {
 }
 
 void DBEngine::CommitTrans() {
-  if (!inTransaction_)
-    throw EngineError(3034,
-                      "You tried to commit or rollback a transaction without first beginning a transaction.");
+  if (!inTransaction_) ThrowError(kErrNoTransaction);
   inTransaction_ = false;
   // Every database's rows are stored even if one of them fails; the first failure is reported.
   std::exception_ptr first;
@@ -432,9 +419,7 @@ void DBEngine::CommitTrans() {
 }
 
 void DBEngine::Rollback() {
-  if (!inTransaction_)
-    throw EngineError(3034,
-                      "You tried to commit or rollback a transaction without first beginning a transaction.");
+  if (!inTransaction_) ThrowError(kErrNoTransaction);
   inTransaction_ = false;
   for (Database* db : workspace_.open_) db->impl_->Discard();
 }

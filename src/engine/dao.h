@@ -9,7 +9,7 @@
 //  - Recordset::Fields(...) returns a Field owned by the recordset, valid while it is open; a
 //    caller may keep the reference and use it for every row.
 //
-// Every failure is a dao::EngineError (engine_error.h).
+// Every failure is a dao::EngineError (base/engine_error.h).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine_error.h"
-#include "engine/value.h"
+#include "engine/base/engine_error.h"
+#include "engine/base/value.h"
 
 namespace jet {
 struct PreparedRow;

@@ -22,9 +22,7 @@ void NewRow::SetText(std::size_t i, std::string_view text) {
 
 void NewRow::AppendChunk(std::size_t i, std::string_view text) {
   if (targets_[i].type != jet::ColumnType::Memo && targets_[i].type != jet::ColumnType::Ole) {
-    EngineError e(3259, "Invalid field data type.");
-    e.field = names_[i];
-    throw e;
+    ThrowError(kErrInvalidFieldType, ErrorText(kErrInvalidFieldType), {.field = names_[i]});
   }
   // In place: the slot keeps its storage from row to row.
   if (!assigned_[i] || !values_[i].IsText())

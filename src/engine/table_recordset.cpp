@@ -10,7 +10,7 @@
 namespace dao {
 namespace {
 
-[[noreturn]] void NoCurrentRecord() { throw EngineError(kErrNoCurrentRecord, "No current record."); }
+[[noreturn]] void NoCurrentRecord() { ThrowError(kErrNoCurrentRecord); }
 
 // Rows added since the index was last sorted that a Seek which finds nothing looks at one by one.
 constexpr std::size_t kUnsortedScanMax = 64;
@@ -41,8 +41,7 @@ TableRecordset::TableRecordset(Database& db, jet::Table& table) : db_(&db), tabl
 }
 
 void TableRecordset::Require() const {
-  if (closed_ || !db_->IsOpen())
-    throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
+  if (closed_ || !db_->IsOpen()) ThrowError(kErrOperationNotSupported);
 }
 
 void TableRecordset::AddNew() {
@@ -59,7 +58,7 @@ void TableRecordset::NameInRefusal(EngineError& e) const {
 template <class Convert>
 void TableRecordset::Assign(int ordinal, Convert convert) {
   Require();
-  if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
+  if (!editing_) ThrowError(kErrUpdateWithoutAddNew);
   try {
     convert(newRow_, static_cast<std::size_t>(ordinal));
   } catch (EngineError& e) {
@@ -78,7 +77,7 @@ void TableRecordset::SetFieldText(int ordinal, std::string_view text) {
 
 void TableRecordset::AppendFieldChunk(int ordinal, std::string_view text) {
   Require();
-  if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
+  if (!editing_) ThrowError(kErrUpdateWithoutAddNew);
   try {
     newRow_.AppendChunk(static_cast<std::size_t>(ordinal), text);
   } catch (EngineError& e) {
@@ -89,7 +88,7 @@ void TableRecordset::AppendFieldChunk(int ordinal, std::string_view text) {
 
 void TableRecordset::Update() {
   Require();
-  if (!editing_) throw EngineError(kErrUpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
+  if (!editing_) ThrowError(kErrUpdateWithoutAddNew);
   editing_ = false;
   Database::Impl& impl = *db_->impl_;
   try {
@@ -198,9 +197,8 @@ void TableRecordset::SetIndex(std::string_view indexName) {
   if (realIndex_ < 0 || indexName != indexName_) {
     const jet::LogicalIndexDef* l = table_->FindIndex(indexName);
     if (!l) {
-      EngineError e(kErrIndexNotFound, "'" + std::string(indexName) + "' is not an index in this table.");
-      e.table = table_->name;
-      throw e;
+      ThrowError(kErrIndexNotFound, ErrorText(kErrIndexNotFound, std::string(indexName)),
+                 {.table = table_->name});
     }
     realIndex_ = static_cast<int>(l->realIndex);
     indexName_ = l->name;
@@ -218,7 +216,7 @@ std::string TableRecordset::Index() const { return indexName_; }
 
 void TableRecordset::Seek(std::string_view comparison, const Value& key) {
   Require();
-  if (realIndex_ < 0) throw EngineError(3019, "Operation invalid without a current index.");
+  if (realIndex_ < 0) ThrowError(kErrNoCurrentIndex);
   editing_ = false;
   jet::IndexData& ix = db_->impl_->jet->UnsortedIndex(*table_, static_cast<std::size_t>(realIndex_));
   std::size_t col = ix.columnPositions.empty() ? 0 : ix.columnPositions[0];
@@ -279,7 +277,7 @@ void TableRecordset::Seek(std::string_view comparison, const Value& key) {
       pos_ = i - 1;
     }
   } else {
-    throw EngineError(3001, "Invalid argument.");
+    ThrowError(kErrInvalidArgument);
   }
   if (noMatch_) pos_ = n;
 }
@@ -353,8 +351,7 @@ void TableRecordset::LoadCurrentCached() const {
 }
 
 jet::Cell TableRecordset::CurrentCell(int ordinal, jet::PageNumber& page) const {
-  if (closed_)
-    throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
+  if (closed_) ThrowError(kErrOperationNotSupported);
   LoadCurrentCached();
   page = loadedPage_;
   return layout_.Split(table_->def.columns[static_cast<std::size_t>(ordinal)]);
@@ -364,8 +361,7 @@ const Value& TableRecordset::GetFieldValue(int ordinal) const {
   static const Value kNull;
   auto i = static_cast<std::size_t>(ordinal);
   if (editing_) return newRow_.Assigned()[i] ? newRow_.Values()[i] : kNull;
-  if (closed_)
-    throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
+  if (closed_) ThrowError(kErrOperationNotSupported);
   LoadCurrent();
   if (decoded_[i] == 1) return row_[i];
   if (decoded_[i] == 0) {
@@ -381,12 +377,10 @@ const Value& TableRecordset::GetFieldValue(int ordinal) const {
   }
   if (decoded_[i] == 2) {
     const auto& c = table_->def.columns[i];
-    EngineError e(
+    ThrowError(
         kErrOperationNotSupported,
-        "Field '" + c.name + "' has a data type this engine cannot read (" + jet::TypeName(c.type) + ").");
-    e.table = table_->name;
-    e.field = c.name;
-    throw e;
+        "Field '" + c.name + "' has a data type this engine cannot read (" + jet::TypeName(c.type) + ").",
+        {.table = table_->name, .field = c.name});
   }
   return row_[i];
 }

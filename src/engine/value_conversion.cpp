@@ -7,20 +7,20 @@
 #include <cstdlib>
 
 #include "engine/jet/text_codec.h"
+#include "text/utf8.h"
 
 namespace dao {
 namespace {
 
-[[noreturn]] void Fail(int number, const std::string& text, const std::string& field) {
-  EngineError e(number, text);
-  e.field = field;
-  throw e;
+// DAO's text of the number, about the field.
+[[noreturn]] void Fail(ErrorNumber number, const std::string& field) {
+  ThrowError(number, ErrorText(number, field), {.field = field});
 }
 
 double NumberFrom(const Value& v, const std::string& field) {
   if (v.IsText()) {
     double d = 0;
-    if (!ParseNumber(v.AsText(), d)) Fail(kErrDataTypeConversion, "Data type conversion error.", field);
+    if (!ParseNumber(v.AsText(), d)) Fail(kErrDataTypeConversion, field);
     return d;
   }
   return v.ToDouble();
@@ -30,7 +30,7 @@ std::int64_t WholeFrom(const Value& v, const std::string& field, double lo, doub
   if (v.kind() == Value::Kind::Integer) return v.AsInteger();
   if (v.kind() == Value::Kind::Long && v.AsLong() >= lo && v.AsLong() <= hi) return v.AsLong();
   double d = std::nearbyint(NumberFrom(v, field));  // half to even, as DAO rounds
-  if (!(d >= lo && d <= hi)) Fail(kErrNumericOverflow, "Numeric field overflow.", field);
+  if (!(d >= lo && d <= hi)) Fail(kErrNumericOverflow, field);
   return static_cast<std::int64_t>(d);
 }
 
@@ -114,19 +114,16 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
     case ColumnType::Memo: {
       if (value.IsText()) {
         const std::string& s = value.AsText();
-        if (s.empty() && !target.allowZeroLength)
-          Fail(3315, "Field '" + field + "' cannot be a zero-length string.", field);
+        if (s.empty() && !target.allowZeroLength) Fail(kErrZeroLengthNotAllowed, field);
         // A text never has more UTF-16 units than UTF-8 bytes: only a long one needs counting.
         if (target.type == ColumnType::Text && s.size() > static_cast<std::size_t>(target.characters) &&
-            jet::Utf16Length(s) > static_cast<std::size_t>(target.characters))
-          Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.",
-               field);
+            txt::Utf16Length(s) > static_cast<std::size_t>(target.characters))
+          Fail(kErrFieldTooSmall, field);
         dest.SetText(s);
       } else {
         std::string s = value.ToText();
         if (target.type == ColumnType::Text && s.size() > static_cast<std::size_t>(target.characters))
-          Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.",
-               field);
+          Fail(kErrFieldTooSmall, field);
         dest = Value(std::move(s));
       }
       return;
@@ -144,7 +141,7 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
         return;
       }
       double d = NumberFrom(value, field);
-      if (std::fabs(d) > FLT_MAX) Fail(kErrNumericOverflow, "Numeric field overflow.", field);
+      if (std::fabs(d) > FLT_MAX) Fail(kErrNumericOverflow, field);
       dest = Value(static_cast<float>(d));
       return;
     }
@@ -152,7 +149,7 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
     case ColumnType::DateTime: dest = Value(NumberFrom(value, field)); return;
     case ColumnType::Money: {
       double d = NumberFrom(value, field);
-      if (std::fabs(d) > 922337203685477.0) Fail(kErrNumericOverflow, "Numeric field overflow.", field);
+      if (std::fabs(d) > 922337203685477.0) Fail(kErrNumericOverflow, field);
       dest = Value(d);
       return;
     }
@@ -168,7 +165,7 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
         else if (ParseNumber(s, d))
           b = d != 0;
         else
-          Fail(kErrDataTypeConversion, "Data type conversion error.", field);
+          Fail(kErrDataTypeConversion, field);
       } else {
         b = value.ToDouble() != 0;
       }
@@ -180,12 +177,11 @@ void ConvertForColumn(const Value& value, const ColumnTarget& target, const std:
     case ColumnType::Guid: {
       std::string s = value.IsText() ? value.AsText() : value.ToText();
       if (target.type == ColumnType::Binary && s.size() > static_cast<std::size_t>(target.characters))
-        Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.",
-             field);
+        Fail(kErrFieldTooSmall, field);
       dest = Value(std::move(s));
       return;
     }
-    default: Fail(kErrOperationNotSupported, "Operation is not supported for this type of object.", field);
+    default: Fail(kErrOperationNotSupported, field);
   }
 }
 
@@ -197,12 +193,10 @@ void ConvertTextForColumn(std::string_view text, const ColumnTarget& target, con
     return;
   }
   // The checks of ConvertForColumn's text case.
-  if (text.empty() && !target.allowZeroLength)
-    Fail(3315, "Field '" + field + "' cannot be a zero-length string.", field);
+  if (text.empty() && !target.allowZeroLength) Fail(kErrZeroLengthNotAllowed, field);
   if (target.type == ColumnType::Text && text.size() > static_cast<std::size_t>(target.characters) &&
-      jet::Utf16Length(text) > static_cast<std::size_t>(target.characters))
-    Fail(kErrFieldTooSmall, "The field is too small to accept the amount of data you attempted to add.",
-         field);
+      txt::Utf16Length(text) > static_cast<std::size_t>(target.characters))
+    Fail(kErrFieldTooSmall, field);
   dest.SetText(text);
 }
 

@@ -13,16 +13,17 @@
 #include <string>
 #include <thread>
 
+#include "common/code.h"
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "common/stop_request.h"
-#include "core/code.h"
 #include "import/export_input.h"
 #include "import/file_progress.h"
 #include "import/line_reader.h"
 #include "import/piece_text.h"
 #include "import/repaired_file.h"
 #include "platform/platform.h"
+#include "text/trim.h"
 
 namespace pylorak {
 namespace {
@@ -178,10 +179,10 @@ void Code::FixNewLineChar() {
   std::string_view lastLine;
   while (input.Next(line)) {
     lastLine = line;
-    const std::string_view trimmed = StripSpaces(line);
+    const std::string_view trimmed = txt::TrimSpaces(line);
     if (trimmed.empty()) continue;  // a blank line leaves no trace
     if (line.substr(0, start.size()) == start) {
-      output.WriteLine(StripSpaces(g_.PendingRecord));
+      output.WriteLine(txt::TrimSpaces(g_.PendingRecord));
       g_.PendingRecord.assign(trimmed);
       ++recordStarts;
       const std::int64_t repairedLine = recordStarts + 1;

@@ -1,5 +1,5 @@
 // The six import steps of module Code, each the one import step run with its own parameters.
-#include "core/code.h"
+#include "common/code.h"
 #include "import/import_step.h"
 #include "import/import_step_table.h"
 

@@ -4,15 +4,16 @@
 #include <filesystem>
 #include <limits>
 
+#include "common/code.h"
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "common/stop_request.h"
-#include "core/code.h"
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "import/export_input.h"
 #include "import/file_progress.h"
 #include "import/repaired_file.h"
 #include "platform/platform.h"
+#include "text/trim.h"
 
 namespace pylorak {
 
@@ -127,7 +128,7 @@ void ImportStep::StoreLine() {
   if (table < 0) {
     g_.CurrentLineNumber = SourceLineNumber();
     MessageBoxSpec box;
-    box.text = std::string(params_.unroutedText) + std::string(StripSpaces(pieces[routePiece]));
+    box.text = std::string(params_.unroutedText) + std::string(txt::TrimSpaces(pieces[routePiece]));
     box.title = "Pylorak";
     box.buttons = Buttons::OK;
     box.detail = sourcePath_ + ", line " + std::to_string(g_.CurrentLineNumber);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "common/cp1252.h"
+#include "text/cp1252.h"
+#include "text/trim.h"
+#include "text/utf8.h"
 
 namespace pylorak {
 
@@ -156,11 +158,11 @@ void LinePipeline::PrepareBatches(LineConverter* converter) {
 void LinePipeline::Prepare(const Batch::RawLine& raw, Batch::Part& part, LineConverter* converter,
                            Pieces& scratch, std::string& utf8) {
   // Trimming works on the code page bytes (a space is one byte there and in UTF-8).
-  const std::string_view trimmed = StripSpaces(raw.bytes);
+  const std::string_view trimmed = txt::TrimSpaces(raw.bytes);
   std::string_view text = trimmed;  // an ASCII line is its own UTF-8 text, kept where it was read
-  if (!IsAscii(trimmed)) {
+  if (!txt::IsAscii(trimmed)) {
     utf8.clear();
-    AppendCp1252AsUtf8(trimmed, utf8);
+    txt::AppendCp1252AsUtf8(trimmed, utf8);
     text = part.text.Copy(utf8);
   }
   Batch::Line line{raw.number, trimmed.size(),     text, part.pieces.size(),

@@ -4,36 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/trim.h"
+#include "text/utf8.h"
+
 namespace pylorak {
 namespace {
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Byte offset of character number index (0-based), or text.size() when past the end.
-std::size_t OffsetOfChar(std::string_view text, std::size_t index) {
-  std::size_t at = 0;
-  for (std::size_t n = 0; n < index && at < text.size(); ++n) {
-    ++at;
-    while (at < text.size() && IsContinuation(text[at])) ++at;
-  }
-  return at;
-}
-
 // Characters first to first + count - 1 (1-based), clipped to the text.
 std::string_view Mid(std::string_view text, std::size_t first, std::size_t count) {
-  const std::size_t from = OffsetOfChar(text, first - 1);
-  const std::size_t to = from + OffsetOfChar(text.substr(from), count);
+  const std::size_t from = txt::OffsetOfChar(text, first - 1);
+  const std::size_t to = from + txt::OffsetOfChar(text.substr(from), count);
   return text.substr(from, to - from);
 }
 
 }  // namespace
-
-std::string_view StripSpaces(std::string_view text) {
-  std::size_t first = 0, end = text.size();
-  while (first < end && text[first] == ' ') ++first;
-  while (end > first && text[end - 1] == ' ') --end;
-  return text.substr(first, end - first);
-}
 
 void SplitPieces(std::string_view line, int limit, Pieces& out) {
   // Separators are found eight bytes at a time: a byte equal to "|" becomes zero after the
@@ -73,7 +57,7 @@ void SplitPieces(std::string_view line, int limit, Pieces& out) {
 }
 
 void ConvertDate(std::string_view piece, std::string& out) {
-  const std::string_view text = StripSpaces(piece);
+  const std::string_view text = txt::TrimSpaces(piece);
   out.clear();
   bool ascii = true;
   for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -89,10 +73,6 @@ void ConvertDate(std::string_view piece, std::string& out) {
   out.append(Mid(text, 7, 4));
   out.append(Mid(text, 1, 2));
   out.append(Mid(text, 4, 2));
-}
-
-std::string_view FirstChars(std::string_view text, std::size_t count) {
-  return text.substr(0, OffsetOfChar(text, count));
 }
 
 void LowerCaseInto(std::string_view text, std::string& out) {

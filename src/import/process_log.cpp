@@ -7,12 +7,13 @@
 #include <limits>
 #include <system_error>
 
+#include "common/code.h"
 #include "common/formats.h"
 #include "common/run_error.h"
-#include "core/code.h"
 #include "import/file_progress.h"
 #include "import/process_log.h"
 #include "platform/platform.h"
+#include "text/utf8.h"
 
 namespace pylorak {
 namespace {
@@ -30,15 +31,6 @@ std::int32_t FileLength(const std::string& path, const char* heading) {
 }
 
 }  // namespace
-
-std::string FirstCharacters(const std::string& text, std::size_t maxChars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte & 0xC0) != 0x80 && chars++ == maxChars) return text.substr(0, i);
-  }
-  return text;
-}
 
 std::string CompressionRatioText(std::int32_t before, std::int32_t after) {
   double ratio = before == 0 ? 0.0 : (1.0 - static_cast<double>(after) / before) * 100.0;
@@ -60,7 +52,7 @@ void Code::WriteProcessLog() {
   try {
     log.AddNew();
     log.Fields("ActionCounter") = dao::Value(g_.StepCounter);
-    log.Fields("ActionText") = dao::Value(FirstCharacters(g_.ActionText, kLogActionTextLength));
+    log.Fields("ActionText") = dao::Value(txt::FirstChars(g_.ActionText, kLogActionTextLength));
     log.Fields("CurrentDateTime") = dao::Value(FormatGeneralDateTime(g_.LogDateTime));
     log.Fields("MdbSize") = dao::Value(g_.DatabaseSize);
     log.Fields("InputFileSize") = dao::Value(g_.CurrentFileSize);

@@ -15,9 +15,6 @@ inline constexpr std::string_view kCompactionCopyName = "tmpQel.mdb";
 // The most characters a ProcessLog ActionText holds.
 inline constexpr std::size_t kLogActionTextLength = 50;
 
-// The first maxChars characters of a UTF-8 text (all of it when shorter).
-std::string FirstCharacters(const std::string& text, std::size_t maxChars);
-
 // The percentage a compaction saved, (1 - after / before) * 100, with the picture "0.0":
 // negative when the file grew. A file of no bytes before saves nothing: "0.0".
 std::string CompressionRatioText(std::int32_t before, std::int32_t after);

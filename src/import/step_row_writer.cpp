@@ -2,6 +2,8 @@
 
 #include "import/leading_number.h"
 #include "platform/letter_case.h"
+#include "text/trim.h"
+#include "text/utf8.h"
 
 namespace pylorak {
 namespace {
@@ -90,7 +92,7 @@ void StepRowWriter::Close() noexcept {
 
 int RouteOf(const ImportStepParams& params, const PieceView& pieces) {
   if (params.routePiece == 0) return 0;
-  const std::string_view value = StripSpaces(pieces[params.routePiece]);
+  const std::string_view value = txt::TrimSpaces(pieces[params.routePiece]);
   int other = -1;
   for (std::size_t i = 0; i < params.tables.size(); ++i) {
     const TargetTable& table = params.tables[i];
@@ -166,12 +168,12 @@ void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena, std::
     ConvertedField& f = out.emplace_back();
     switch (rule.conversion) {
       case Conversion::Text:
-        f.text = StripSpaces(piece);
+        f.text = txt::TrimSpaces(piece);
         if (rule.lowerCase) {
           LowerCaseInto(f.text, scratch_);
           f.text = arena.Copy(scratch_);
         }
-        if (rule.cutTo > 0) f.text = FirstChars(f.text, rule.cutTo);
+        if (rule.cutTo > 0) f.text = txt::FirstChars(f.text, rule.cutTo);
         break;
       case Conversion::Number: {
         double value = 0;
@@ -180,7 +182,7 @@ void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena, std::
           break;
         }
         if (rule.sign != SignRule::None) {
-          const bool isLetter = StripSpaces(pieces[rule.signPiece]) == rule.signLetter;
+          const bool isLetter = txt::TrimSpaces(pieces[rule.signPiece]) == rule.signLetter;
           const bool negate = rule.sign == SignRule::NegateOnLetter ? isLetter : !isLetter;
           if (negate && value != 0) value = -value;
         }
@@ -191,11 +193,11 @@ void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena, std::
         ConvertDate(piece, scratch_);
         f.text = arena.Copy(scratch_);
         break;
-      case Conversion::Memo: f.text = StripSpaces(piece); break;
+      case Conversion::Memo: f.text = txt::TrimSpaces(piece); break;
       case Conversion::EngineText:
         // The engine converts the text for its numeric field; an empty piece stores Null (no
         // number was given, and the field is not required).
-        f.text = StripSpaces(piece);
+        f.text = txt::TrimSpaces(piece);
         f.null = f.text.empty();
         break;
       case Conversion::Rest:

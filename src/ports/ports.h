@@ -10,6 +10,10 @@
 
 namespace pylorak {
 
+// The program's title (the caption of its message boxes) and its main window.
+inline constexpr std::string_view kProgramTitle = "Pylorak";
+inline constexpr std::string_view kMainForm = "frmPylorak";
+
 // Showing, hiding and writing into the program's windows.
 class StatusWindow {
  public:

@@ -1,5 +1,7 @@
 #include "schema/owner_site_path.h"
 
+#include "text/trim.h"
+
 namespace pylorak {
 namespace {
 
@@ -9,12 +11,6 @@ constexpr std::string_view kSeparators = "\\/";
 constexpr std::string_view kSeparators = "/";
 #endif
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 std::string OwnerSiteDbPathFor(std::string_view registrationDbPath, std::int16_t& namePosition) {
@@ -23,7 +19,7 @@ std::string OwnerSiteDbPathFor(std::string_view registrationDbPath, std::int16_t
   const std::size_t cut = registrationDbPath.find_last_of(kSeparators);
   const std::size_t folderLength = cut == std::string_view::npos ? 0 : cut + 1;
   namePosition = static_cast<std::int16_t>(folderLength + 1);
-  std::string path(TrimBlanks(registrationDbPath.substr(0, folderLength)));
+  std::string path(txt::TrimSpaces(registrationDbPath.substr(0, folderLength)));
   return path + "pylorak.mdb";
 }
 

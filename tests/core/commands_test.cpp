@@ -6,8 +6,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "common/code.h"
 #include "common/stop_request.h"
-#include "core/code.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
 

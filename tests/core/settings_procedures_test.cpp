@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/code.h"
 #include "common/settings.h"
 #include "common/settings_file.h"
-#include "core/code.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/code.h"
+#include "common/code.h"
 #include "schema/mk_qel_db_s.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"

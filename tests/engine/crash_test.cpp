@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/engine_error.h"
 #include "engine/dao.h"
-#include "engine/engine_error.h"
 #include "engine/jet/database.h"
 #include "support/outside_readers.h"
 #include "support/prerequisites.h"

@@ -10,8 +10,8 @@
 
 #include <fstream>
 
+#include "engine/base/engine_error.h"
 #include "engine/dao.h"
-#include "engine/engine_error.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "sql_query_texts.h"
 
 namespace {

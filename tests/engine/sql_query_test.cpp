@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/engine_error.h"
 #include "engine/dao.h"
-#include "engine/engine_error.h"
 #include "sql_query_texts.h"
 #include "support/temp_dir.h"
 

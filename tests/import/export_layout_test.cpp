@@ -29,6 +29,7 @@
 #include "import_fixture.h"
 #include "platform/letter_case.h"
 #include "schema/tables.h"
+#include "text/trim.h"
 
 namespace pylorak {
 namespace {
@@ -208,7 +209,7 @@ TEST(ExportLayouts, TheNewColumnsHoldTheNewPieces) {
       Pieces pieces;
       SplitPieces(line, layout.pieces, pieces);
       ASSERT_EQ(pieces.count, layout.pieces) << line;
-      if (*c.route == '\0' || StripSpaces(pieces[6]) == c.route) lines.push_back(line);
+      if (*c.route == '\0' || txt::TrimSpaces(pieces[6]) == c.route) lines.push_back(line);
       at = end + 2;
     }
     const Table& rows = today.tables[c.table];
@@ -220,7 +221,7 @@ TEST(ExportLayouts, TheNewColumnsHoldTheNewPieces) {
       for (const FieldRule& rule : layout.fields) {
         const std::string column = std::string(rule.field) + c.suffix;
         if (std::find(columns.added.begin(), columns.added.end(), column) == columns.added.end()) continue;
-        std::string expected(StripSpaces(pieces[rule.piece]));
+        std::string expected(txt::TrimSpaces(pieces[rule.piece]));
         if (rule.conversion == Conversion::Date) ConvertDate(pieces[rule.piece], expected);
         if (rule.conversion == Conversion::Rest) {
           expected = lines[i].substr(static_cast<std::size_t>(pieces[rule.piece].data() - lines[i].data()));

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "common/code.h"
 #include "common/global.h"
 #include "common/run_error.h"
-#include "core/code.h"
 #include "import/repaired_file.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"

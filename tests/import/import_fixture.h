@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/code.h"
 #include "common/global.h"
-#include "core/code.h"
 #include "schema/mk_qel_db_s.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"

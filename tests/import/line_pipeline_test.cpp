@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "common/cp1252.h"
 #include "common/run_error.h"
 #include "import/line_pipeline.h"
 #include "support/temp_dir.h"
+#include "text/cp1252.h"
+#include "text/trim.h"
 
 namespace pylorak {
 namespace {
@@ -30,9 +31,9 @@ std::vector<Expected> ReadDirectly(const std::string& path, int limit) {
   std::string_view raw;
   Pieces pieces;
   while (reader.Next(raw)) {
-    const std::string_view trimmed = StripSpaces(raw);
+    const std::string_view trimmed = txt::TrimSpaces(raw);
     Expected e{reader.LineNumber(), trimmed.size(), "", {}};
-    AppendCp1252AsUtf8(trimmed, e.text);
+    txt::AppendCp1252AsUtf8(trimmed, e.text);
     if (!e.text.empty()) {
       SplitPieces(e.text, limit, pieces);
       for (int i = 1; i <= pieces.count; ++i) e.pieces.emplace_back(pieces[i]);

@@ -1,14 +1,14 @@
 // The piece conversions of the import, as pure functions: the leading-number rule, dates,
-// trimming, splitting, cuts, lower case and the code page decoding at the reader.
+// splitting and lower case (trimming, cuts and the code page are the text library's, tests/text).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "common/cp1252.h"
 #include "import/leading_number.h"
 #include "import/piece_text.h"
+#include "text/cp1252.h"
 
 namespace pylorak {
 namespace {
@@ -102,13 +102,6 @@ TEST(ConvertDate, RewritesByPositionWithoutChecking) {
   }
 }
 
-TEST(StripSpaces, RemovesOnlySpaceCharacters) {
-  EXPECT_EQ(StripSpaces("  a b  "), "a b");
-  EXPECT_EQ(StripSpaces("\ta\t"), "\ta\t");
-  EXPECT_EQ(StripSpaces("    "), "");
-  EXPECT_EQ(StripSpaces(""), "");
-}
-
 TEST(SplitPieces, StopsAtTheLimitAndKeepsTheRestInTheLastPiece) {
   const struct {
     const char* line;
@@ -135,31 +128,12 @@ TEST(SplitPieces, StopsAtTheLimitAndKeepsTheRestInTheLastPiece) {
   }
 }
 
-TEST(FirstChars, CountsCharactersNotBytes) {
-  EXPECT_EQ(FirstChars("Texas", 2), "Te");
-  EXPECT_EQ(FirstChars("T", 2), "T");
-  EXPECT_EQ(FirstChars("", 2), "");
-  EXPECT_EQ(FirstChars("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t");  // "été"
-}
-
 TEST(LowerCaseInto, LowersTheLettersOfTheWesternCodePage) {
   std::string out;
   LowerCaseInto("John.DOE@Example.COM", out);
   EXPECT_EQ(out, "john.doe@example.com");
-  LowerCaseInto(Cp1252ToUtf8("\xC9\xD7\xDE\x8A\x8C\x8E\x9F\xDF"), out);  // É × Þ Š Œ Ž Ÿ ß
-  EXPECT_EQ(out, Cp1252ToUtf8("\xE9\xD7\xFE\x9A\x9C\x9E\xFF\xDF"));
-}
-
-TEST(Cp1252, DecodesEveryByteAndRoundTrips) {
-  EXPECT_EQ(Cp1252ToUtf8("plain"), "plain");
-  EXPECT_EQ(Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");  // euro sign
-  EXPECT_EQ(Cp1252ToUtf8("caf\xE9"), "caf\xC3\xA9");
-  EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xC2\x81");  // undefined byte: same C1 control
-  std::string all;
-  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
-  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
-  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");  // not in the code page
-  EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");        // cut sequence
+  LowerCaseInto(txt::Cp1252ToUtf8("\xC9\xD7\xDE\x8A\x8C\x8E\x9F\xDF"), out);  // É × Þ Š Œ Ž Ÿ ß
+  EXPECT_EQ(out, txt::Cp1252ToUtf8("\xE9\xD7\xFE\x9A\x9C\x9E\xFF\xDF"));
 }
 
 }  // namespace

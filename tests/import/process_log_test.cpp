@@ -4,6 +4,7 @@
 
 #include "import/process_log.h"
 #include "process_log_fixture.h"
+#include "text/utf8.h"
 
 namespace pylorak {
 namespace {
@@ -25,7 +26,7 @@ TEST(ProcessLogText, FirstCharacters) {
        "\xC3\xA9"
        "a"},  // characters, not bytes
   };
-  for (const Case& c : cases) EXPECT_EQ(FirstCharacters(c.text, c.max), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(txt::FirstChars(c.text, c.max), c.expected) << c.text;
 }
 
 TEST(ProcessLogText, CompressionRatio) {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/database.h"
 #include "engine/jet/value_codec.h"
 #include "support/outside_readers.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/byte_order.h"
 #include "engine/jet/header_page.h"
 #include "support/prerequisites.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/index_key.h"
 #include "engine/jet/index_tree.h"
 #include "index_fixture_reader.h"

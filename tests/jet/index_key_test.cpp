@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/index_key.h"
 
 namespace jet {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/index_tree.h"
 #include "engine/jet/page_file.h"
 

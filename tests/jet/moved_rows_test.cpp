@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/byte_order.h"
 #include "engine/jet/data_page.h"
 #include "engine/jet/database.h"

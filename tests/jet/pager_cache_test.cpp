@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/journal.h"
 #include "engine/jet/page_file.h"
 #include "engine/jet/pager.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/database.h"
 #include "engine/jet/journal.h"
 #include "support/temp_dir.h"

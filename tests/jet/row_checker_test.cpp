@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/catalog.h"
 #include "engine/jet/row_codec.h"
 

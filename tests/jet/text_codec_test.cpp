@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/jet/text_codec.h"
+#include "text/cp1252.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ TEST(TextCodec, CompressesOnlyQualifyingValuesAndRoundTrips) {
     std::vector<std::uint8_t> plain;
     jet::EncodeText(c.text, false, plain);
     EXPECT_EQ(jet::DecodeText(plain), c.text) << c.what;
-    EXPECT_EQ(jet::Utf16Length(c.text), c.units) << c.what;
+    EXPECT_EQ(txt::Utf16Length(c.text), c.units) << c.what;
   }
 }
 
@@ -103,11 +105,11 @@ TEST(TextCodec, DecodesToggledCompressedText) {
 }
 
 TEST(TextCodec, StrayBytesAreCodePage1252) {
-  EXPECT_EQ(jet::Utf16Length("\x80"), 1u);
+  EXPECT_EQ(txt::Utf16Length("\x80"), 1u);
   std::vector<std::uint8_t> stored;
   jet::EncodeText("\x80\x93x", false, stored);
   EXPECT_EQ(jet::DecodeText(stored), "\xE2\x82\xAC\xE2\x80\x9Cx");
-  EXPECT_EQ(jet::Cp1252ToUtf8("\xE9\x9F"), "\xC3\xA9\xC5\xB8");
+  EXPECT_EQ(txt::Cp1252ToUtf8("\xE9\x9F"), "\xC3\xA9\xC5\xB8");
   EXPECT_TRUE(jet::NamesEqual("idxFileNumber", "IDXFILENUMBER"));
   EXPECT_FALSE(jet::NamesEqual("idxA", "idxB"));
 }

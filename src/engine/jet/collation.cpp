@@ -6,6 +6,7 @@
 #include <span>
 
 #include "engine/jet/text_codec.h"
+#include "text/utf8.h"
 
 namespace jet {
 namespace {
@@ -335,31 +336,7 @@ std::size_t DecodeUtf16Prefix(std::string_view utf8, std::span<char16_t> units) 
   std::size_t i = 0;
   const std::size_t n = utf8.size();
   while (i < n && count < units.size()) {
-    const auto b0 = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = b0;
-    std::size_t len = 1;
-    if (b0 >= 0x80) {
-      const std::size_t extra = (b0 >= 0xC2 && b0 <= 0xDF)   ? 1
-                                : (b0 >= 0xE0 && b0 <= 0xEF) ? 2
-                                : (b0 >= 0xF0 && b0 <= 0xF4) ? 3
-                                                             : 0;
-      bool ok = extra > 0 && n - i > extra;
-      char32_t c = b0 & (0x3F >> extra);
-      for (std::size_t k = 1; ok && k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(utf8[i + k]);
-        ok = (b & 0xC0) == 0x80;
-        c = (c << 6) | (b & 0x3F);
-      }
-      ok = ok && !(extra == 2 && c < 0x800) && !(extra == 3 && (c < 0x10000 || c > 0x10FFFF)) &&
-           !(c >= 0xD800 && c <= 0xDFFF);
-      if (ok) {
-        cp = c;
-        len = extra + 1;
-      } else {
-        cp = Cp1252ToUnicode(b0);
-      }
-    }
-    i += len;
+    char32_t cp = txt::NextChar(utf8, i);
     if (cp < 0x10000) {
       units[count++] = static_cast<char16_t>(cp);
     } else {

@@ -52,12 +52,11 @@ void RefuseSealedJournal(const std::string& path) {
   if (std::memcmp(header.data(), "PYLJRNL1", kMagicSize) != 0 || Get32(header.data() + kOffSealed) != 1 ||
       Get32(header.data() + kOffRecordCount) == 0)
     return;
-  dao::EngineError e(3051,
-                     "Cannot open '" + path + "' read-only: the journal '" + journal +
-                         "' holds a checkpoint that was interrupted or is still being written. Open the "
-                         "database once with write access to restore it.");
-  e.file = path;
-  throw e;
+  dao::ThrowError(dao::kErrCannotOpenFile,
+                  "Cannot open '" + path + "' read-only: the journal '" + journal +
+                      "' holds a checkpoint that was interrupted or is still being written. Open the "
+                      "database once with write access to restore it.",
+                  {.file = path});
 }
 
 // The first page at or past pageCount that the global map row (bit 1 = free) marks in use, or 0
@@ -199,11 +198,9 @@ Database::~Database() {
 }
 
 void Database::RequireWritable() const {
-  if (!open_) ThrowError(dao::kErrOperationNotSupported, "The database is closed.");
+  if (!open_) dao::ThrowError(dao::kErrOperationNotSupported, "The database is closed.");
   if (readOnly_) {
-    dao::EngineError e(3027, "Cannot update. Database or object is read-only.");
-    e.file = path_;
-    throw e;
+    dao::ThrowError(dao::kErrReadOnly, dao::ErrorText(dao::kErrReadOnly), {.file = path_});
   }
 }
 
@@ -255,9 +252,7 @@ void Database::InitNew() {
 void Database::ReadCatalog() {
   std::array<std::uint8_t, kPageSize> page0{};
   if (pager_->PageCount() < 3) {
-    dao::EngineError e(dao::kErrNotADatabase, "Unrecognized database format '" + path_ + "'.");
-    e.file = path_;
-    throw e;
+    dao::ThrowError(dao::kErrNotADatabase, dao::ErrorText(dao::kErrNotADatabase, path_), {.file = path_});
   }
   std::memcpy(page0.data(), pager_->Read(0), kPageSize);
   defaultSortOrder_ = ParseHeaderPage(page0, path_).sortOrder;
@@ -437,19 +432,17 @@ Table& Database::CreateStorage(std::unique_ptr<Table> t, PageNumber tdefPage) {
 Table& Database::CreateTable(const std::string& name, const std::vector<NewColumn>& columns,
                              const std::vector<NewIndex>& indexes) {
   RequireWritable();
-  auto fail = [&](int number, const std::string& text) {
-    dao::EngineError e(number, text);
-    e.table = name;
-    e.file = path_;
-    throw e;
+  auto fail = [&](dao::ErrorNumber number, const std::string& text) {
+    dao::ThrowError(number, text, {.file = path_, .table = name});
   };
+
   if (name.empty() || name.size() > 64 || name.front() == ' ' ||
       name.find_first_of(".!`[]") != std::string::npos)
-    fail(3125, "'" + name + "' is not a valid name.");
-  if (FindTable(name)) fail(dao::kErrObjectExists, "Table '" + name + "' already exists.");
-  if (columns.empty()) fail(3264, "No field defined--cannot append TableDef or Index.");
-  if (columns.size() > 255) fail(3190, "Too many fields defined.");
-  if (indexes.size() > 32) fail(3191, "Too many indexes on table '" + name + "'.");
+    fail(dao::kErrInvalidName, dao::ErrorText(dao::kErrInvalidName, name));
+  if (FindTable(name)) fail(dao::kErrObjectExists, dao::ErrorText(dao::kErrObjectExists, name));
+  if (columns.empty()) fail(dao::kErrNoFieldDefined, dao::ErrorText(dao::kErrNoFieldDefined));
+  if (columns.size() > 255) fail(dao::kErrTooManyFields, dao::ErrorText(dao::kErrTooManyFields));
+  if (indexes.size() > 32) fail(dao::kErrTooManyIndexes, dao::ErrorText(dao::kErrTooManyIndexes, name));
   TableSpec spec;
   spec.name = name;
   std::vector<bool> zeroLength;
@@ -457,9 +450,10 @@ Table& Database::CreateTable(const std::string& name, const std::vector<NewColum
     return !n.empty() && n.size() <= 64 && n.front() != ' ' && n.find_first_of(".!`[]") == std::string::npos;
   };
   for (const auto& c : columns) {
-    if (!validName(c.name)) fail(3125, "'" + c.name + "' is not a valid name.");
+    if (!validName(c.name)) fail(dao::kErrInvalidName, dao::ErrorText(dao::kErrInvalidName, c.name));
     for (const auto& other : spec.columns)
-      if (NamesEqual(other.name, c.name)) fail(3191, "Cannot define field more than once.");
+      if (NamesEqual(other.name, c.name))
+        fail(dao::kErrFieldDefinedTwice, dao::ErrorText(dao::kErrFieldDefinedTwice));
     ColumnSpec s;
     s.name = c.name;
     s.type = c.type;
@@ -470,14 +464,14 @@ Table& Database::CreateTable(const std::string& name, const std::vector<NewColum
     zeroLength.push_back(c.allowZeroLength);
   }
   for (const auto& ix : indexes) {
-    if (!validName(ix.name)) fail(3125, "'" + ix.name + "' is not a valid name.");
+    if (!validName(ix.name)) fail(dao::kErrInvalidName, dao::ErrorText(dao::kErrInvalidName, ix.name));
     IndexSpec s;
     s.name = ix.name;
     for (const auto& colName : ix.columns) {
       std::uint16_t found = 0xFFFF;
       for (std::size_t i = 0; i < spec.columns.size(); ++i)
         if (NamesEqual(spec.columns[i].name, colName)) found = static_cast<std::uint16_t>(i);
-      if (found == 0xFFFF) fail(dao::kErrItemNotFound, "Item not found in this collection.");
+      if (found == 0xFFFF) fail(dao::kErrItemNotFound, dao::ErrorText(dao::kErrItemNotFound));
       s.columns.push_back(found);
     }
     s.flags = static_cast<std::uint8_t>(0x80 | (ix.unique || ix.primary ? 0x01 : 0) |

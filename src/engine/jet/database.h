@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
+#include "engine/base/value.h"
 #include "engine/jet/page_file.h"
 #include "engine/jet/pager.h"
 #include "engine/jet/row_codec.h"
 #include "engine/jet/row_encoder.h"
 #include "engine/jet/table.h"
-#include "engine/value.h"
 
 namespace jet {
 

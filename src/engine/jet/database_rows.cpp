@@ -32,10 +32,10 @@ constexpr std::size_t kShortUcs2Max = 8;       // characters of an uncompressed 
 void RequireWritableIndexes(const Table& t) {
   for (const IndexData& ix : t.indexes) {
     if (!ix.otherSortOrder) continue;
-    dao::EngineError e(3027, "Cannot update. Table '" + t.name +
-                                 "' has an index this engine cannot keep up to date (" + ix.reason + ").");
-    e.table = t.name;
-    throw e;
+    dao::ThrowError(dao::kErrReadOnly,
+                    "Cannot update. Table '" + t.name +
+                        "' has an index this engine cannot keep up to date (" + ix.reason + ").",
+                    {.table = t.name});
   }
 }
 
@@ -275,14 +275,12 @@ IndexData& Database::Index(Table& t, std::size_t realIndex) {
 IndexData& Database::UnsortedIndex(Table& t, std::size_t realIndex) {
   LoadTable(t);
   if (realIndex >= t.indexes.size())
-    ThrowError(dao::kErrIndexNotFound, "The index does not exist in table '" + t.name + "'.");
+    dao::ThrowError(dao::kErrIndexNotFound, "The index does not exist in table '" + t.name + "'.");
   IndexData& ix = t.indexes[realIndex];
   LoadIndex(t, ix);
   if (!ix.usable) {
-    dao::EngineError e(dao::kErrOperationNotSupported,
-                       "The index of table '" + t.name + "' cannot be used: " + ix.reason);
-    e.table = t.name;
-    throw e;
+    dao::ThrowError(dao::kErrOperationNotSupported,
+                    "The index of table '" + t.name + "' cannot be used: " + ix.reason, {.table = t.name});
   }
   return ix;
 }
@@ -584,7 +582,8 @@ void Database::AppendRow(Table& t, std::span<const dao::Value> values,
 void Database::AppendPreparedRow(Table& t, const PreparedRow& row) {
   RequireWritable();
   if (ShapeOf(t).id != row.shape)
-    ThrowError(dao::kErrOperationNotSupported, "Row prepared for another form of table '" + t.name + "'.");
+    dao::ThrowError(dao::kErrOperationNotSupported,
+                    "Row prepared for another form of table '" + t.name + "'.");
   CheckNewKeys(t, row.keys, row.keyEnds, row.keyHasNull);
   std::span<const std::uint8_t> bytes = row.bytes;
   if (!row.asides.empty()) {
@@ -594,8 +593,8 @@ void Database::AppendPreparedRow(Table& t, const PreparedRow& row) {
       LongValueColumn* lc = t.LongColumn(aside.column);
       if (lc == nullptr || aside.headerAt + kLongValueHeaderSize > rowBytes_.size() ||
           aside.from + aside.size > row.longBytes.size())
-        ThrowError(dao::kErrOperationNotSupported,
-                   "Row prepared for another form of table '" + t.name + "'.");
+        dao::ThrowError(dao::kErrOperationNotSupported,
+                        "Row prepared for another form of table '" + t.name + "'.");
       StoreLongValue(t, *lc, std::span<const std::uint8_t>(row.longBytes).subspan(aside.from, aside.size),
                      rowBytes_.data() + aside.headerAt);
     }
@@ -613,17 +612,10 @@ void Database::CheckNewKeys(const Table& t, std::string_view keys, std::span<con
     if (!ix.usable || !(flags & 0x09)) continue;
     const bool anyNull = keyHasNull[k] != 0;
     if ((flags & 0x08) && anyNull) {
-      dao::EngineError e(3058, "Index or primary key cannot contain a Null value.");
-      e.table = t.name;
-      throw e;
+      dao::ThrowError(dao::kErrNullInIndex, dao::ErrorText(dao::kErrNullInIndex), {.table = t.name});
     }
     if ((flags & 0x01) && !anyNull && ix.ContainsKey(keys.substr(from, keyEnds[k] - from))) {
-      dao::EngineError e(
-          3022,
-          "The changes you requested to the table were not successful because they would create "
-          "duplicate values in the index, primary key, or relationship.");
-      e.table = t.name;
-      throw e;
+      dao::ThrowError(dao::kErrDuplicateKey, dao::ErrorText(dao::kErrDuplicateKey), {.table = t.name});
     }
   }
 }

@@ -4,17 +4,10 @@
 
 namespace jet {
 
-dao::EngineError MakeError(int number, const std::string& description) {
-  return dao::EngineError(number, description);
-}
-
-void ThrowError(int number, const std::string& description) { throw MakeError(number, description); }
-
 void ThrowCorrupt(std::uint32_t page, const std::string& what) {
-  dao::EngineError e(dao::kErrCorrupt,
-                     std::string(dao::kCorruptPageText) + "page " + std::to_string(page) + ": " + what + ".");
-  e.page = page;
-  throw e;
+  dao::ThrowError(dao::kErrCorrupt,
+                  std::string(dao::kCorruptPageText) + "page " + std::to_string(page) + ": " + what + ".",
+                  {.page = page});
 }
 
 void ThrowCorruptFile(const std::string& path, std::uint32_t page, const std::string& what) {
@@ -27,21 +20,15 @@ void ThrowCorruptFile(const std::string& path, std::uint32_t page, const std::st
 }
 
 void ThrowFileNotFound(const std::string& path) {
-  dao::EngineError e(dao::kErrFileNotFound, "Could not find file '" + path + "'.");
-  e.file = path;
-  throw e;
+  dao::ThrowError(dao::kErrFileNotFound, dao::ErrorText(dao::kErrFileNotFound, path), {.file = path});
 }
 
 void ThrowFileExists(const std::string& path) {
-  dao::EngineError e(dao::kErrFileExists, "Database already exists.");
-  e.file = path;
-  throw e;
+  dao::ThrowError(dao::kErrFileExists, dao::ErrorText(dao::kErrFileExists), {.file = path});
 }
 
 void ThrowDiskIo(const std::string& path, const std::string& what) {
-  dao::EngineError e(dao::kErrDiskIo, "Disk or network error. (" + what + ")");
-  e.file = path;
-  throw e;
+  dao::ThrowError(dao::kErrDiskIo, "Disk or network error. (" + what + ")", {.file = path});
 }
 
 }  // namespace jet

@@ -81,9 +81,8 @@ std::array<std::uint8_t, kPageSize> BuildHeaderPage() {
 
 HeaderInfo ParseHeaderPage(std::span<const std::uint8_t> page, const std::string& path) {
   auto refuse = [&](const std::string& why) -> HeaderInfo {
-    dao::EngineError e(dao::kErrNotADatabase, "Unrecognized database format '" + path + "'. (" + why + ")");
-    e.file = path;
-    throw e;
+    dao::ThrowError(dao::kErrNotADatabase, "Unrecognized database format '" + path + "'. (" + why + ")",
+                    {.file = path});
   };
   if (page.size() < kPageSize) return refuse("the file is shorter than one page");
   if (page[0] != 0x00 || page[1] != 0x01) return refuse("not a Jet database file");

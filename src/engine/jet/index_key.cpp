@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/collation.h"
 #include "engine/jet/value_codec.h"
 
@@ -16,8 +16,8 @@ constexpr char kDescendingValue = '\x80';
 constexpr char kDescendingNull = '\xFF';
 
 [[noreturn]] void ThrowConversion(const char* what) {
-  throw dao::EngineError(dao::kErrDataTypeConversion,
-                         std::string("Data type conversion error. (index key: ") + what + ")");
+  dao::ThrowError(dao::kErrDataTypeConversion,
+                  std::string("Data type conversion error. (index key: ") + what + ")");
 }
 
 // An integer column's value. Numbers of another kind are rounded as the row stores them (half
@@ -32,7 +32,7 @@ std::int64_t WholeNumber(const dao::Value& value, std::int64_t lo, std::int64_t 
     default: ThrowConversion("a number is needed");
   }
   if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi))) {
-    throw dao::EngineError(dao::kErrNumericOverflow, "Numeric field overflow.");
+    dao::ThrowError(dao::kErrNumericOverflow);
   }
   return static_cast<std::int64_t>(d);
 }
@@ -94,10 +94,10 @@ void AppendSegment(std::string& out, ColumnType type, const dao::Value& value, b
     case ColumnType::Memo:
       if (!value.IsText()) ThrowConversion("text is needed");
       if (!AppendGeneralSortKey(out, value.AsText(), ascending)) {
-        throw dao::EngineError(dao::kErrOperationNotSupported,
-                               "Operation is not supported for this type of object. (the text "
-                               "holds a character the General sort order of code page 1252 "
-                               "cannot index)");
+        dao::ThrowError(dao::kErrOperationNotSupported,
+                        "Operation is not supported for this type of object. (the text "
+                        "holds a character the General sort order of code page 1252 "
+                        "cannot index)");
       }
       return;  // the text form carries its own descending rule
     case ColumnType::Byte: out.push_back(static_cast<char>(WholeNumber(value, 0, 255))); break;
@@ -110,7 +110,7 @@ void AppendSegment(std::string& out, ColumnType type, const dao::Value& value, b
     case ColumnType::Money: {
       const double scaled = std::round(RealNumber(value) * 10000.0);
       if (!(std::fabs(scaled) < 9.2e18)) {
-        throw dao::EngineError(dao::kErrNumericOverflow, "Numeric field overflow.");
+        dao::ThrowError(dao::kErrNumericOverflow);
       }
       AppendSigned(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled)), 8);
       break;
@@ -127,10 +127,10 @@ void AppendSegment(std::string& out, ColumnType type, const dao::Value& value, b
       AppendBinary(out, value.AsText(), ascending);
       return;
     default:
-      throw dao::EngineError(dao::kErrOperationNotSupported,
-                             "Operation is not supported for this type of object. (no index key "
-                             "for column type " +
-                                 std::to_string(static_cast<int>(type)) + ")");
+      dao::ThrowError(dao::kErrOperationNotSupported,
+                      "Operation is not supported for this type of object. (no index key "
+                      "for column type " +
+                          std::to_string(static_cast<int>(type)) + ")");
   }
   if (!ascending) {
     for (std::size_t k = start + 1; k < out.size(); ++k) out[k] = static_cast<char>(~out[k]);

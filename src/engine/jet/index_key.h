@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/value.h"
+#include "engine/base/value.h"
 
 namespace jet {
 

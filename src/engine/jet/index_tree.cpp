@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/errors.h"
 
 namespace jet {
@@ -89,9 +89,9 @@ struct PageFill {
 };
 
 [[noreturn]] void ThrowTooLong(std::size_t size) {
-  throw dao::EngineError(dao::kErrOperationNotSupported,
-                         "Operation is not supported for this type of object. (an index entry of " +
-                             std::to_string(size) + " bytes does not fit on an index page)");
+  dao::ThrowError(dao::kErrOperationNotSupported,
+                  "Operation is not supported for this type of object. (an index entry of " +
+                      std::to_string(size) + " bytes does not fit on an index page)");
 }
 
 // One page of a level: the items [first, last] of the level below (entries for leaves, pages

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <random>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
+#include "engine/jet/errors.h"
 
 namespace jet {
 namespace {
@@ -58,19 +59,16 @@ std::uint64_t Checksum(const std::uint8_t* data, std::size_t size, std::uint64_t
   return h * 0xC4CEB9FE1A85EC53ull;
 }
 
-dao::EngineError IoError(const std::string& path, const char* what, const platform::Outcome& why) {
-  dao::EngineError e(dao::kErrDiskIo,
-                     "Disk or network error. (" + std::string(what) + ": " + why.message + ")");
-  e.file = path;
-  return e;
+[[noreturn]] void IoError(const std::string& path, const char* what, const platform::Outcome& why) {
+  ThrowDiskIo(path, std::string(what) + ": " + why.message);
 }
 
-dao::EngineError CorruptJournal(const std::string& dbPath) {
-  dao::EngineError e(dao::kErrCorrupt, "Cannot open database '" + dbPath +
-                                           "'. Its rollback journal is damaged; the database and '" +
-                                           RollbackJournal::JournalPath(dbPath) + "' were left as they are.");
-  e.file = dbPath;
-  return e;
+[[noreturn]] void CorruptJournal(const std::string& dbPath) {
+  dao::ThrowError(dao::kErrCorrupt,
+                  "Cannot open database '" + dbPath +
+                      "'. Its rollback journal is damaged; the database and '" +
+                      RollbackJournal::JournalPath(dbPath) + "' were left as they are.",
+                  {.file = dbPath});
 }
 
 using platform::SyncFolderOf;
@@ -88,7 +86,7 @@ bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
   platform::File journal;
   if (const platform::Outcome r = platform::File::Open(path, platform::OpenFor::ReadOnly, journal); !r.Ok()) {
     if (r.fault == platform::Fault::NotFound) return false;
-    throw IoError(path, "open journal", r);
+    IoError(path, "open journal", r);
   }
 
   std::uint8_t header[kHeaderSize];
@@ -121,18 +119,18 @@ bool RollbackJournal::Recover(const std::string& dbPath, PageFile& file) {
   std::vector<std::uint8_t> record(kRecordSize);
   for (std::uint32_t i = 0; i < recordCount; ++i) {
     if (!ReadFull(journal, record.data(), kRecordSize, kHeaderSize + std::uint64_t{i} * kRecordSize))
-      throw CorruptJournal(dbPath);
+      CorruptJournal(dbPath);
     if (GetU64(record.data() + 4 + kPageSize) != Checksum(record.data(), 4 + kPageSize, salt) ||
         GetU32(record.data()) >= originalCount)
-      throw CorruptJournal(dbPath);
+      CorruptJournal(dbPath);
   }
   if (file.PageCount() < originalCount) {
     // The checkpoint only grows the file; a shorter file is not one this journal belongs to.
-    throw CorruptJournal(dbPath);
+    CorruptJournal(dbPath);
   }
   for (std::uint32_t i = 0; i < recordCount; ++i) {
     if (!ReadFull(journal, record.data(), kRecordSize, kHeaderSize + std::uint64_t{i} * kRecordSize))
-      throw CorruptJournal(dbPath);
+      CorruptJournal(dbPath);
     file.WritePage(GetU32(record.data()), std::span<const std::uint8_t>(record.data() + 4, kPageSize));
   }
   // Always: a page appended half-way is not counted in PageCount but still lies in the file.
@@ -163,7 +161,7 @@ void RollbackJournal::OpenFile() {
   platform::Outcome r = platform::File::Open(path_, platform::OpenFor::ReadWrite, file_);
   if (!r.Ok() && r.fault == platform::Fault::NotFound)
     r = platform::File::Open(path_, platform::OpenFor::CreateOrTruncate, file_);
-  if (!r.Ok()) throw IoError(path_, "create journal", r);
+  if (!r.Ok()) IoError(path_, "create journal", r);
   // An unsealed header first: if we die before Seal, recovery only cuts off the pages beyond
   // the original count.
   std::uint8_t header[kHeaderSize] = {};
@@ -179,17 +177,16 @@ void RollbackJournal::OpenFile() {
 
 void RollbackJournal::WriteAll(const void* data, std::size_t size, std::uint64_t offset) {
   if (const platform::Outcome r = file_.WriteAt(data, size, offset); !r.Ok())
-    throw IoError(path_, "write journal", r);
+    IoError(path_, "write journal", r);
 }
 
 void RollbackJournal::SaveOriginal(PageNumber n, std::span<const std::uint8_t> original) {
   if (n >= originalPageCount_ || saved_[n]) return;
   if (sealed_ || finished_) {
-    throw dao::EngineError(dao::kErrDiskIo,
-                           "Disk or network error. (page saved after the journal was sealed)");
+    dao::ThrowError(dao::kErrDiskIo, "Disk or network error. (page saved after the journal was sealed)");
   }
   if (original.size() != kPageSize) {
-    throw dao::EngineError(dao::kErrDiskIo, "Disk or network error. (journal page size)");
+    dao::ThrowError(dao::kErrDiskIo, "Disk or network error. (journal page size)");
   }
   // Records gather in memory and go to the file 1 MiB at a time, and all before the seal.
   const std::size_t at = pending_.size();
@@ -218,7 +215,7 @@ void RollbackJournal::Seal() {
   // that might not be on disk. A journal without records still matters: recovery truncates
   // the pages the checkpoint appended.
   WritePending();
-  if (const platform::Outcome r = file_.SyncAll(); !r.Ok()) throw IoError(path_, "sync journal", r);
+  if (const platform::Outcome r = file_.SyncAll(); !r.Ok()) IoError(path_, "sync journal", r);
   std::uint8_t header[kHeaderSize] = {};
   std::memcpy(header + kOffMagic, kMagic, sizeof kMagic);
   PutU32(header + kOffPageSize, static_cast<std::uint32_t>(kPageSize));
@@ -228,7 +225,7 @@ void RollbackJournal::Seal() {
   PutU32(header + kOffSealed, 1);
   PutU64(header + kOffHeaderSum, Checksum(header, kHeaderSummed, 0));
   WriteAll(header, kHeaderSize, 0);
-  if (const platform::Outcome r = file_.SyncAll(); !r.Ok()) throw IoError(path_, "sync journal", r);
+  if (const platform::Outcome r = file_.SyncAll(); !r.Ok()) IoError(path_, "sync journal", r);
   SyncFolderOf(path_);
   sealed_ = true;
 }
@@ -238,7 +235,7 @@ void RollbackJournal::Finish() {
   file_.Close();
   if (const platform::Outcome r = platform::RemoveFile(path_);
       !r.Ok() && r.fault != platform::Fault::NotFound)
-    throw IoError(path_, "delete journal", r);
+    IoError(path_, "delete journal", r);
   SyncFolderOf(path_);
   finished_ = true;
 }
@@ -246,20 +243,16 @@ void RollbackJournal::Finish() {
 FileLock::FileLock(const std::string& dbPath) {
   if (const platform::Outcome r = platform::File::Open(dbPath, platform::OpenFor::ReadOnly, file_); !r.Ok()) {
     if (r.fault == platform::Fault::NotFound) {
-      dao::EngineError e(dao::kErrFileNotFound, "Could not find file '" + dbPath + "'.");
-      e.file = dbPath;
-      throw e;
+      dao::ThrowError(dao::kErrFileNotFound, dao::ErrorText(dao::kErrFileNotFound, dbPath), {.file = dbPath});
     }
-    throw IoError(dbPath, "open for lock", r);
+    IoError(dbPath, "open for lock", r);
   }
   if (const platform::Outcome r = file_.LockExclusive(); !r.Ok()) {
     file_.Close();
     if (r.fault == platform::Fault::InUse) {
-      dao::EngineError e(dao::kErrFileInUse, "Could not use '" + dbPath + "'; file already in use.");
-      e.file = dbPath;
-      throw e;
+      dao::ThrowError(dao::kErrFileInUse, dao::ErrorText(dao::kErrFileInUse, dbPath), {.file = dbPath});
     }
-    throw IoError(dbPath, "lock", r);
+    IoError(dbPath, "lock", r);
   }
 }
 

@@ -3,12 +3,13 @@
 #include <atomic>
 #include <cstring>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/byte_order.h"
 #include "engine/jet/errors.h"
 #include "engine/jet/index_key.h"
 #include "engine/jet/text_codec.h"
 #include "engine/jet/value_codec.h"
+#include "text/utf8.h"
 
 namespace jet {
 namespace {
@@ -16,16 +17,12 @@ namespace {
 constexpr std::size_t kInlineLongValueMax = 64;
 constexpr std::size_t kCompressMemoMaxChars = 1024;
 
-dao::EngineError FieldError(int number, const std::string& text, const RowShape& shape, const ColumnDef& c) {
-  dao::EngineError e(number, text);
-  e.table = shape.tableName;
-  e.field = c.name;
-  return e;
+[[noreturn]] void FieldError(dao::ErrorNumber number, const RowShape& shape, const ColumnDef& c) {
+  dao::ThrowError(number, dao::ErrorText(number), {.table = shape.tableName, .field = c.name});
 }
 
 [[noreturn]] void TooSmall(const RowShape& shape, const ColumnDef& c) {
-  throw FieldError(dao::kErrFieldTooSmall,
-                   "The field is too small to accept the amount of data you attempted to add.", shape, c);
+  FieldError(dao::kErrFieldTooSmall, shape, c);
 }
 
 }  // namespace
@@ -54,7 +51,8 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
   const auto& cols = shape.def.columns;
   const std::size_t n = cols.size();
   if (values.size() != n)
-    ThrowError(dao::kErrOperationNotSupported, "Wrong number of values for table '" + shape.tableName + "'.");
+    dao::ThrowError(dao::kErrOperationNotSupported,
+                    "Wrong number of values for table '" + shape.tableName + "'.");
   cellBytes_.clear();
   // Offsets and lengths are read only for present variable columns, which set them.
   cellOffsets_.resize(n);
@@ -85,10 +83,10 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
     }
     cellOffsets_[i] = cellBytes_.size();
     if (c.type == ColumnType::Text) {
-      if (!v.IsText()) throw FieldError(dao::kErrDataTypeConversion, "Data type conversion error.", shape, c);
+      if (!v.IsText()) FieldError(dao::kErrDataTypeConversion, shape, c);
       const std::string& s = v.AsText();
       // UTF-16 units never outnumber UTF-8 bytes: only a long text needs counting.
-      if (s.size() * 2 > c.length && Utf16Length(s) * 2 > c.length) TooSmall(shape, c);
+      if (s.size() * 2 > c.length && txt::Utf16Length(s) * 2 > c.length) TooSmall(shape, c);
       EncodeText(s, c.Compressible(), cellBytes_);
     } else if (c.IsLong()) {
       auto& data = longData_[i];
@@ -97,7 +95,7 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
         const std::string& s = v.AsText();
         if (c.type == ColumnType::Memo) {
           bool compress = c.Compressible() &&
-                          (s.size() <= kCompressMemoMaxChars || Utf16Length(s) <= kCompressMemoMaxChars);
+                          (s.size() <= kCompressMemoMaxChars || txt::Utf16Length(s) <= kCompressMemoMaxChars);
           EncodeText(s, compress, data);
         } else {
           const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
@@ -106,7 +104,7 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
       }
       if (data.size() >= (1u << 24)) TooSmall(shape, c);
     } else {  // binary
-      if (!v.IsText()) throw FieldError(dao::kErrDataTypeConversion, "Data type conversion error.", shape, c);
+      if (!v.IsText()) FieldError(dao::kErrDataTypeConversion, shape, c);
       const std::string& s = v.AsText();
       if (s.size() > c.length) TooSmall(shape, c);
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
@@ -135,9 +133,8 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
     inlineBytes -= longData_[best].size();
   }
   if (rowSize + inlineBytes > kMaxRowSize) {
-    dao::EngineError e(3047, "Record is too large.");
-    e.table = shape.tableName;
-    throw e;
+    dao::ThrowError(dao::kErrRecordTooLarge, dao::ErrorText(dao::kErrRecordTooLarge),
+                    {.table = shape.tableName});
   }
   // 3. Index keys, before anything is stored, so that a key that cannot be encoded stores nothing.
   keyBytes_.clear();

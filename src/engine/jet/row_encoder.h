@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/value.h"
 #include "engine/jet/row_codec.h"
 #include "engine/jet/table.h"
-#include "engine/value.h"
 
 namespace jet {
 

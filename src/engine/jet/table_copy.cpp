@@ -27,10 +27,8 @@ namespace {
 constexpr std::size_t kFreeMapThreshold = 64;  // as the append path: fuller pages leave the free map
 constexpr unsigned kTrimInterval = 1024;       // rows (or index pages) between cache trims
 
-dao::EngineError IndexRefusal(int number, const std::string& text, const Table& t) {
-  dao::EngineError e(number, text);
-  e.table = t.name;
-  return e;
+[[noreturn]] void IndexRefusal(dao::ErrorNumber number, const Table& t) {
+  dao::ThrowError(number, dao::ErrorText(number), {.table = t.name});
 }
 
 // Walks the live rows of a table in storage order, reading its data pages straight from the
@@ -142,7 +140,7 @@ class KeyList {
           Slot{static_cast<std::uint32_t>(prefix >> 32), static_cast<std::uint32_t>(prefix), ordinal});
     }
     if (keys_.size() > UINT32_MAX)
-      ThrowError(dao::kErrOperationNotSupported, "The index keys of a table exceed 4 GB.");
+      dao::ThrowError(dao::kErrOperationNotSupported, "The index keys of a table exceed 4 GB.");
     ends_.push_back(static_cast<std::uint32_t>(keys_.size()));
   }
   std::string_view Key(RowPointer ordinal) const {
@@ -259,13 +257,15 @@ class TableCopier {
     src_.LoadTable(from_);
     dst_.LoadTable(to_);
     if (!SameRowLayout(from_.def, to_.def))
-      ThrowError(dao::kErrOperationNotSupported, "Table '" + to_.name + "' is not laid out as its source.");
+      dao::ThrowError(dao::kErrOperationNotSupported,
+                      "Table '" + to_.name + "' is not laid out as its source.");
     if (to_.def.rowCount != 0 || !to_.owned.Pages().empty())
-      ThrowError(dao::kErrOperationNotSupported, "Table '" + to_.name + "' is not empty.");
+      dao::ThrowError(dao::kErrOperationNotSupported, "Table '" + to_.name + "' is not empty.");
     for (const IndexData& ix : to_.indexes) {
       // An index has an entry per row: none yet, for an empty table made in this session.
       if (ix.Size() != 0 || !ix.loaded)
-        ThrowError(dao::kErrOperationNotSupported, "The indexes of table '" + to_.name + "' are not new.");
+        dao::ThrowError(dao::kErrOperationNotSupported,
+                        "The indexes of table '" + to_.name + "' are not new.");
     }
     const std::size_t indexCount = to_.indexes.size();
     nullInKey_.assign(indexCount, false);
@@ -352,12 +352,11 @@ class TableCopier {
   }
 
   void AddEntry(std::size_t k, std::uint8_t flags, std::string_view key, bool anyNull, RowPointer ordinal) {
-    if ((flags & 0x08) && anyNull)
-      throw IndexRefusal(3058, "Index or primary key cannot contain a Null value.", to_);
+    if ((flags & 0x08) && anyNull) IndexRefusal(dao::kErrNullInIndex, to_);
     // An ignore-nulls index has no entry for a row whose key columns are all Null.
     const bool entry = !((flags & 0x02) && key.find_first_not_of('\0') == std::string_view::npos);
     if (lists_[k].Rows() != ordinal)
-      ThrowError(dao::kErrOperationNotSupported, "Index keys out of step with the rows.");
+      dao::ThrowError(dao::kErrOperationNotSupported, "Index keys out of step with the rows.");
     lists_[k].Add(key, entry);
     if (entry && anyNull && (flags & 0x01)) rowsWithNulls_[k].insert(ordinal);
   }
@@ -376,10 +375,7 @@ class TableCopier {
         continue;
       }
       if (unique && !rowsWithNulls_[k].count(a) && !rowsWithNulls_[k].count(b))
-        throw IndexRefusal(3022,
-                           "The changes you requested to the table were not successful because they would "
-                           "create duplicate values in the index, primary key, or relationship.",
-                           to_);
+        IndexRefusal(dao::kErrDuplicateKey, to_);
     }
     distinct_[k] = distinct;
   }
@@ -403,8 +399,7 @@ class TableCopier {
         anyNull = anyNull || v.IsNull();
         AppendIndexKey(keys_, cols[pos].type, v, ix.ascending[c]);
       }
-      if ((to_.def.realIndexes[k].flags & 0x08) && anyNull)
-        throw IndexRefusal(3058, "Index or primary key cannot contain a Null value.", to_);
+      if ((to_.def.realIndexes[k].flags & 0x08) && anyNull) IndexRefusal(dao::kErrNullInIndex, to_);
       keyEnds_.push_back(keys_.size());
       nullInKey_[k] = anyNull;
     }
@@ -490,8 +485,8 @@ class TableCopier {
       // are the largest thing compaction holds.
       const KeyList& list = lists_[k];  // sorted (SortAndCheck)
       if (list.Rows() != placed_.size())
-        ThrowError(dao::kErrOperationNotSupported,
-                   "The index keys of table '" + to_.name + "' are out of step with its rows.");
+        dao::ThrowError(dao::kErrOperationNotSupported,
+                        "The index keys of table '" + to_.name + "' are out of step with its rows.");
       std::vector<IndexEntryRef> entries;
       entries.reserve(list.Order().size());
       for (const KeyList::Slot& slot : list.Order()) {

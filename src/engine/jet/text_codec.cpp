@@ -2,78 +2,13 @@
 
 #include <cstring>
 
+#include "text/utf8.h"
+
 namespace jet {
 namespace {
 
-constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// Decodes one UTF-8 character at s[i], advancing i. Invalid bytes are taken as cp1252.
-char32_t NextChar(std::string_view s, std::size_t& i) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int extra = (b0 >= 0xC2 && b0 < 0xE0)   ? 1
-              : (b0 >= 0xE0 && b0 < 0xF0) ? 2
-              : (b0 >= 0xF0 && b0 < 0xF5) ? 3
-                                          : 0;
-  if (extra > 0 && i + static_cast<std::size_t>(extra) < s.size()) {
-    char32_t c = b0 & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((b & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (ok && !(extra == 2 && c < 0x800) && !(extra == 3 && (c < 0x10000 || c > 0x10FFFF)) &&
-        !(c >= 0xD800 && c < 0xE000)) {
-      i += static_cast<std::size_t>(extra) + 1;
-      return c;
-    }
-  }
-  ++i;
-  return Cp1252ToUnicode(b0);
-}
-
-// Whether every byte is ASCII and none is NUL, eight bytes at a time.
-bool AsciiWithoutNul(std::string_view s) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  const char* p = s.data();
-  std::size_t n = s.size();
-  std::uint64_t bad = 0;
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    bad |= (w | ((w - kOnes) & ~w)) & kHighs;  // a high bit, or a zero byte
-  }
-  for (; n > 0; ++p, --n) {
-    const auto b = static_cast<unsigned char>(*p);
-    if (b == 0 || b >= 0x80) return false;
-  }
-  return bad == 0;
-}
-
-bool Ascii(std::string_view s) {
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  const char* p = s.data();
-  std::size_t n = s.size();
-  std::uint64_t bits = 0;
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    bits |= w;
-  }
-  for (; n > 0; ++p, --n) bits |= static_cast<unsigned char>(*p);
-  return (bits & kHighs) == 0;
-}
+using txt::AppendUtf8;
+using txt::NextChar;
 
 void PutUnit(std::vector<std::uint8_t>& out, char16_t u) {
   out.push_back(static_cast<std::uint8_t>(u & 0xFF));
@@ -119,43 +54,6 @@ void AppendUnits(std::span<const std::uint8_t> b, std::size_t from, std::size_t 
 
 }  // namespace
 
-char32_t Cp1252ToUnicode(std::uint8_t b) {
-  if (b >= 0x80 && b < 0xA0) return kCp1252High[b - 0x80];
-  return b;
-}
-
-std::string Cp1252ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char ch : bytes) AppendUtf8(Cp1252ToUnicode(static_cast<std::uint8_t>(ch)), out);
-  return out;
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-std::size_t Utf16Length(std::string_view utf8) {
-  std::size_t n = 0, i = 0;
-  if (Ascii(utf8)) return utf8.size();
-  while (i < utf8.size()) n += NextChar(utf8, i) >= 0x10000 ? 2 : 1;
-  return n;
-}
-
 void Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
   std::size_t i = 0;
   while (i < utf8.size()) {
@@ -173,7 +71,7 @@ void Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
 void EncodeText(std::string_view utf8, bool compress, std::vector<std::uint8_t>& out) {
   if (compress && utf8.size() >= 3) {
     // Fast path for ASCII without NUL, the common case.
-    if (AsciiWithoutNul(utf8)) {
+    if (txt::IsAsciiWithoutNul(utf8)) {
       out.push_back(0xFF);
       out.push_back(0xFE);
       // As bytes, so that the copy is one block move rather than a loop of conversions.
@@ -199,7 +97,7 @@ void EncodeText(std::string_view utf8, bool compress, std::vector<std::uint8_t>&
     out.resize(start);
   }
   std::size_t start = out.size();
-  if (Ascii(utf8)) {  // short codes mostly: one unit per byte, never a leading U+FEFF
+  if (txt::IsAscii(utf8)) {  // short codes mostly: one unit per byte, never a leading U+FEFF
     out.resize(start + 2 * utf8.size());
     std::uint8_t* p = out.data() + start;
     for (std::size_t k = 0; k < utf8.size(); ++k) {

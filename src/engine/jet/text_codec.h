@@ -1,7 +1,7 @@
 // Text as Jet 4 stores it: UCS-2 little-endian, or "compressed Unicode" (FF FE, then one byte per
 // character U+0001..U+00FF, a 00 byte toggling to two-byte characters). The engine's interface
-// carries UTF-8; these functions convert at the boundary. Stray bytes that are not UTF-8 are taken
-// as code page 1252 characters, so no input byte is lost.
+// carries UTF-8 (text/utf8.h); these functions convert at the boundary. Stray bytes that are not UTF-8 are
+// taken as code page 1252 characters, so no input byte is lost.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +12,8 @@
 
 namespace jet {
 
-// Number of UTF-16 code units of the text (what column sizes count).
-std::size_t Utf16Length(std::string_view utf8);
-
 // Appends UTF-16 code units of utf8 to out.
 void Utf8ToUtf16(std::string_view utf8, std::u16string& out);
-void AppendUtf8(char32_t c, std::string& out);
 
 // Appends the stored form of the text. With compress, a value of at least 3 characters that lies
 // entirely in U+0001..U+00FF is written compressed; anything else is written as plain UCS-2
@@ -29,10 +25,6 @@ void EncodeUcs2(std::string_view utf8, std::vector<std::uint8_t>& out);
 // Decodes stored text (compressed or plain) to UTF-8. An odd trailing byte is dropped.
 std::string DecodeText(std::span<const std::uint8_t> stored);
 std::string DecodeUcs2(std::span<const std::uint8_t> stored);
-
-// Code page 1252 byte to Unicode, and back (0 when the character has no cp1252 byte).
-char32_t Cp1252ToUnicode(std::uint8_t b);
-std::string Cp1252ToUtf8(std::string_view bytes);
 
 // Letter-case-insensitive comparison of names (ASCII and Latin-1 letters).
 bool NamesEqual(std::string_view a, std::string_view b);

@@ -154,12 +154,10 @@ dao::Value DecodeStoredValue(const ColumnDef& c, std::span<const std::uint8_t> b
       return dao::Value(digits);
     }
     default: {
-      dao::EngineError e(
+      dao::ThrowError(
           dao::kErrOperationNotSupported,
-          "Column '" + c.name + "' has a data type this engine cannot read (" + TypeName(c.type) + ").");
-      e.field = c.name;
-      e.page = page;
-      throw e;
+          "Column '" + c.name + "' has a data type this engine cannot read (" + TypeName(c.type) + ").",
+          {.field = c.name, .page = page});
     }
   }
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/value.h"
 #include "engine/jet/table_definition.h"
-#include "engine/value.h"
 
 namespace jet {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/base/value.h"
 
 namespace dao::sql {
 

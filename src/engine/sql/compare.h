@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/value.h"
 #include "engine/sql/ast.h"
-#include "engine/value.h"
 
 namespace dao::sql {
 

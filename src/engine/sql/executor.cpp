@@ -17,7 +17,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/jet/value_codec.h"
 #include "engine/sql/compare.h"
 #include "engine/table_recordset.h"
@@ -25,8 +25,6 @@
 namespace dao::sql {
 namespace {
 
-constexpr int kErrTypeMismatch = 3464;  // "Data type mismatch in criteria expression."
-constexpr int kErrJoinTypeMismatch = 3615;
 constexpr std::size_t kMaxTables = 64;
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -37,7 +35,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool IsTextType(DataType t) { return t == dbText || t == dbMemo; }
 
-[[noreturn]] void Fail(int number, const std::string& text) { throw EngineError(number, text); }
+[[noreturn]] void Fail(ErrorNumber number, const std::string& text) { ThrowError(number, text); }
 
 // One table of the query and the columns of it the query reads.
 struct Slot {
@@ -128,11 +126,7 @@ class Executor {
       Fail(kErrSqlSyntax, "Query not supported by this engine: too many tables.");
     TableDef* td = db_.TableDefs.Find(s.table);
     if (td == nullptr) {
-      EngineError e(kErrTableNotFound,
-                    "The Microsoft Jet database engine cannot find the input table or query '" + s.table +
-                        "'. Make sure it exists and that its name is spelled correctly.");
-      e.table = s.table;
-      throw e;
+      ThrowError(kErrTableNotFound, ErrorText(kErrTableNotFound, s.table), {.table = s.table});
     }
     Slot slot;
     slot.alias = s.alias;

@@ -3,14 +3,14 @@
 
 #include <cctype>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 
 namespace dao::sql {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, std::size_t position) {
-  throw EngineError(kErrSqlSyntax,
-                    "Syntax error in query: " + what + " at position " + std::to_string(position) + ".");
+  ThrowError(kErrSqlSyntax,
+             "Syntax error in query: " + what + " at position " + std::to_string(position) + ".");
 }
 
 bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }

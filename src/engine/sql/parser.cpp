@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/sql/lexer.h"
 
 namespace dao::sql {
@@ -103,12 +103,12 @@ class Parser {
   }
 
   [[noreturn]] void Fail(const std::string& expected) const {
-    throw EngineError(kErrSqlSyntax, "Syntax error in query: " + expected + ", found " + Describe(Peek()) +
-                                         " at position " + std::to_string(Peek().position) + ".");
+    ThrowError(kErrSqlSyntax, "Syntax error in query: " + expected + ", found " + Describe(Peek()) +
+                                  " at position " + std::to_string(Peek().position) + ".");
   }
   [[noreturn]] void Unsupported(const std::string& what) const {
-    throw EngineError(kErrSqlSyntax, "Query not supported by this engine: " + what + " at position " +
-                                         std::to_string(Peek().position) + ".");
+    ThrowError(kErrSqlSyntax, "Query not supported by this engine: " + what + " at position " +
+                                  std::to_string(Peek().position) + ".");
   }
   void RefuseIf(std::initializer_list<std::string_view> words) const {
     for (std::string_view w : words)
@@ -235,10 +235,10 @@ class Parser {
 
   void RequireCondition(const Expr& e) const {
     if (e.IsValue()) {
-      throw EngineError(kErrSqlSyntax,
-                        "Query not supported by this engine: a value used as a "
-                        "condition at position " +
-                            std::to_string(e.position) + ".");
+      ThrowError(kErrSqlSyntax,
+                 "Query not supported by this engine: a value used as a "
+                 "condition at position " +
+                     std::to_string(e.position) + ".");
     }
   }
 
@@ -288,10 +288,10 @@ class Parser {
         std::size_t p = Next().position;
         std::unique_ptr<Expr> r = ParseOperand();
         if (!l->IsValue() || !r->IsValue()) {
-          throw EngineError(kErrSqlSyntax,
-                            "Query not supported by this engine: a comparison of "
-                            "conditions at position " +
-                                std::to_string(p) + ".");
+          ThrowError(kErrSqlSyntax,
+                     "Query not supported by this engine: a comparison of "
+                     "conditions at position " +
+                         std::to_string(p) + ".");
         }
         auto e = Binary(Expr::Kind::Compare, std::move(l), std::move(r), p);
         e->op = op;

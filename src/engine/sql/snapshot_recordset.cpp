@@ -1,15 +1,13 @@
 // Snapshot recordset (see snapshot_recordset.h).
 #include "engine/sql/snapshot_recordset.h"
 
-#include "engine/engine_error.h"
+#include "engine/base/engine_error.h"
 
 namespace dao::sql {
 namespace {
 
-[[noreturn]] void NotSupported() {
-  throw EngineError(kErrOperationNotSupported, "Operation is not supported for this type of object.");
-}
-[[noreturn]] void NoCurrentRecord() { throw EngineError(kErrNoCurrentRecord, "No current record."); }
+[[noreturn]] void NotSupported() { ThrowError(kErrOperationNotSupported); }
+[[noreturn]] void NoCurrentRecord() { ThrowError(kErrNoCurrentRecord); }
 
 }  // namespace
 
@@ -25,8 +23,7 @@ SnapshotRecordset::SnapshotRecordset(ResultSet result)
 }
 
 void SnapshotRecordset::RequireOpen() const {
-  if (!open_)
-    throw EngineError(kErrOperationNotSupported, "Operation is not allowed when the object is closed.");
+  if (!open_) ThrowError(kErrOperationNotSupported, "Operation is not allowed when the object is closed.");
 }
 
 void SnapshotRecordset::AddNew() { NotSupported(); }
@@ -76,7 +73,7 @@ const Value& SnapshotRecordset::GetFieldValue(int ordinal) const {
   RequireOpen();
   if (current_ >= result_.rowCount) NoCurrentRecord();
   if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= result_.columns.size()) {
-    throw EngineError(kErrItemNotFound, "Item not found in this collection.");
+    ThrowError(kErrItemNotFound);
   }
   return result_.At(current_, static_cast<std::size_t>(ordinal), decoded_[static_cast<std::size_t>(ordinal)]);
 }

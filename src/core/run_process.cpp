@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/code.h"
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "common/stop_request.h"
-#include "core/code.h"
 #include "core/command_checks.h"
 #include "import/file_progress.h"
 #include "import/process_log.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/base/engine_error.h"
 #include "engine/dao.h"
-#include "engine/engine_error.h"
 #include "engine/jet/byte_order.h"
 #include "engine/jet/database.h"
 #include "support/temp_dir.h"

@@ -10,14 +10,15 @@
 #include <map>
 #include <set>
 
-#include "core/code.h"
-#include "derive/space_trim.h"
+#include "common/code.h"
 #include "schema/ant_site.h"
 #include "schema/mk_qel_db_s.h"
 #include "support/outside_readers.h"
 #include "support/prerequisites.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
+#include "text/trim.h"
+#include "text/utf8.h"
 
 namespace pylorak {
 namespace {
@@ -94,12 +95,13 @@ TEST(ExportDerivation, DerivedTablesFollowTheImportedRegistrations) {
     queryRows += static_cast<int>(rows);
     const std::size_t entity = enRows.front();
     const std::string frn = At(en, entity, "Frn");
-    const std::string owner = !frn.empty()
-                                  ? frn
-                                  : std::string(LeftChars(TrimSpaces(At(en, entity, "ZipCode")), 5)) + "-" +
-                                        std::string(TrimSpaces(At(en, entity, "FileNumber")));
+    const std::string owner =
+        !frn.empty() ? frn
+                     : std::string(txt::FirstChars(txt::TrimSpaces(At(en, entity, "ZipCode")), 5)) + "-" +
+                           std::string(txt::TrimSpaces(At(en, entity, "FileNumber")));
     if (ownerSet.insert(owner).second) owners.push_back(owner);
-    const std::string key = "A" + std::string(TrimSpaces(At(ra, raOf[file].front(), "RegistrationNumber")));
+    const std::string key =
+        "A" + std::string(txt::TrimSpaces(At(ra, raOf[file].front(), "RegistrationNumber")));
     std::string flag;
     if (!towersOf[file].empty()) {
       flag = At(towers, towersOf[file].front(), "CoordinateTypeT");
@@ -131,7 +133,8 @@ TEST(ExportDerivation, DerivedTablesFollowTheImportedRegistrations) {
   // Tower site database A: one row per trimmed registration number, in site-key order.
   std::vector<std::pair<std::string, std::string>> byKey;
   for (std::size_t r = 0; r < siteRows.rows.size(); ++r) {
-    byKey.emplace_back(At(siteRows, r, "AntSiteKey"), std::string(TrimSpaces(At(siteRows, r, "TowerReg"))));
+    byKey.emplace_back(At(siteRows, r, "AntSiteKey"),
+                       std::string(txt::TrimSpaces(At(siteRows, r, "TowerReg"))));
   }
   std::sort(byKey.begin(), byKey.end());
   std::vector<std::string> towerKeys;

@@ -2,7 +2,8 @@
 // Global they were given and through the ports. The Global and the ports must outlive the Code.
 // A test builds a fresh Global, recording ports, and calls a procedure.
 //
-// Declarations are grouped by the folder that defines them (import/, derive/).
+// Declarations are grouped by the folder that defines them (core/, import/, derive/); the class
+// is declared here, below those folders, as all of them define its procedures.
 #pragma once
 
 #include "common/global.h"
@@ -15,12 +16,13 @@ class Code {
   Code(Global& g, StatusWindow& status, Prompt& prompt, Pump& pump)
       : g_(g), status_(status), prompt_(prompt), pump_(pump) {}
 
-  // --- common/: settings file ---------------------------------------------------------------
+  // --- core/: settings file, run driver ------------------------------------------------------
   void ReadSettings();
   void WriteDefaultSettings();
 
-  // --- import/: run driver, line repair, process log and compaction, import steps ----------
   void RunProcess();
+
+  // --- import/: line repair, process log and compaction, import steps ----------------------
   void FixNewLineChar();
   void WriteProcessLog();
   void CompactRegistrationDb();

@@ -1,10 +1,11 @@
-#include "common/cp1252.h"
+#include "text/cp1252.h"
 
 #include <array>
-#include <cstdint>
 #include <cstring>
 
-namespace pylorak {
+#include "text/utf8.h"
+
+namespace txt {
 namespace {
 
 // Unicode code points of the bytes 0x80 to 0x9F; 0xA0 to 0xFF equal their code points.
@@ -12,24 +13,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t CodePointOf(unsigned char byte) {
-  if (byte >= 0x80 && byte < 0xA0) return kHighControls[byte - 0x80];
-  return byte;
-}
-
-void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 char ByteOf(char32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
@@ -53,7 +36,10 @@ std::size_t AsciiPrefix(std::string_view bytes) {
 
 }  // namespace
 
-bool IsAscii(std::string_view bytes) { return AsciiPrefix(bytes) == bytes.size(); }
+char32_t Cp1252ToUnicode(std::uint8_t byte) {
+  if (byte >= 0x80 && byte < 0xA0) return kHighControls[byte - 0x80];
+  return byte;
+}
 
 void AppendCp1252AsUtf8(std::string_view bytes, std::string& out) {
   // Plain ASCII runs, by far the most common text, are copied in one piece.
@@ -64,7 +50,7 @@ void AppendCp1252AsUtf8(std::string_view bytes, std::string& out) {
     while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
     out.append(bytes.data() + i, run - i);
     if (run == bytes.size()) break;
-    AppendUtf8(CodePointOf(static_cast<unsigned char>(bytes[run])), out);
+    AppendUtf8(Cp1252ToUnicode(static_cast<std::uint8_t>(bytes[run])), out);
     i = run + 1;
   }
 }
@@ -76,18 +62,19 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string Utf8ToCp1252(std::string_view text) {
+std::string Utf8ToCp1252(std::string_view utf8) {
+  // Strict here, unlike NextChar: a malformed sequence is not a text of this code page either.
   std::string out;
-  out.reserve(text.size());
+  out.reserve(utf8.size());
   std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
+  while (i < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
     int extra = lead < 0x80             ? 0
                 : (lead & 0xE0) == 0xC0 ? 1
                 : (lead & 0xF0) == 0xE0 ? 2
                 : (lead & 0xF8) == 0xF0 ? 3
                                         : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size()) {
       out.push_back('?');
       ++i;
       continue;
@@ -95,7 +82,7 @@ std::string Utf8ToCp1252(std::string_view text) {
     char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
     bool ok = true;
     for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
       if ((next & 0xC0) != 0x80) {
         ok = false;
         break;
@@ -113,4 +100,4 @@ std::string Utf8ToCp1252(std::string_view text) {
   return out;
 }
 
-}  // namespace pylorak
+}  // namespace txt
