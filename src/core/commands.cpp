@@ -15,7 +15,6 @@
 namespace pylorak {
 namespace {
 
-constexpr std::string_view kStatusForm = "frmStatus";
 constexpr std::string_view kProcessing = "Processing QEL Registration Data !";
 
 std::string Trimmed(const std::string& s) {
@@ -27,7 +26,7 @@ std::string Trimmed(const std::string& s) {
 }  // namespace
 
 void Commands::SetMainStatus(std::string_view text) {
-  status_.SetCaption(kMainForm, "lblStatus", text);
+  status_.SetCaption(kMainForm, main_window::kStatus, text);
   status_.Refresh(kMainForm);
 }
 
@@ -148,8 +147,8 @@ void Commands::MnuSetupModifyFileLocation() {
     Code(g_, status_, prompt_, pump_).ReadSettings();
     // The dialog still opens: it shows what was read and can set the values anew.
     Refuse(g_.SettingsRefusal);
-    status_.SetCaption("frmModFileLoc", "lblModFileLoc", "QEL data set!");
-    status_.Show("frmModFileLoc");
+    status_.SetCaption(file_locations_window::kForm, file_locations_window::kHeading, "QEL data set!");
+    status_.Show(file_locations_window::kForm);
     return CommandResult::Done;
   });
 }
@@ -160,7 +159,7 @@ bool Commands::AskExit() {
           {g_.MessageText, std::string(kProgramTitle), Buttons::YesNoCancel, Icon::Critical, 3, {}}) !=
       Answer::Yes)
     return false;
-  status_.SetCaption(kMainForm, "lblStatus", "Exiting program . . . .");
+  status_.SetCaption(kMainForm, main_window::kStatus, "Exiting program . . . .");
   status_.Refresh(kMainForm);
   return true;
 }

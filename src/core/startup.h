@@ -9,6 +9,7 @@
 
 #include "common/global.h"
 #include "ports/ports.h"
+#include "ports/window_names.h"
 
 namespace pylorak {
 
@@ -19,7 +20,6 @@ struct StartupFacts {
 };
 
 inline constexpr std::string_view kProgramTitle = "Pylorak";
-inline constexpr std::string_view kMainForm = "frmPylorak";
 
 class Startup {
  public:

@@ -2,7 +2,8 @@
 // talks to these. The Qt program, the command line and the tests each implement them.
 //
 // Windows and controls are named as the program's forms name them ("frmStatus", "lblStatus",
-// "frmMkQelDbS", "frmPylorak", ...), so every front end sees the same sequence of calls.
+// "frmMkQelDbS", "frmPylorak", ...; declared once in ports/window_names.h), so every front end
+// sees the same sequence of calls.
 #pragma once
 
 #include <string>
