@@ -15,7 +15,7 @@ class Code {
   Code(Global& g, StatusWindow& status, Prompt& prompt, Pump& pump)
       : g_(g), status_(status), prompt_(prompt), pump_(pump) {}
 
-  // --- common/: settings file ---------------------------------------------------------------
+  // --- core/: settings file -----------------------------------------------------------------
   void ReadSettings();
   void WriteDefaultSettings();
 

@@ -24,8 +24,7 @@
 namespace jet {
 namespace {
 
-constexpr std::size_t kFreeMapThreshold = 64;  // as the append path: fuller pages leave the free map
-constexpr unsigned kTrimInterval = 1024;       // rows (or index pages) between cache trims
+constexpr unsigned kTrimInterval = 1024;  // rows (or index pages) between cache trims
 
 dao::EngineError IndexRefusal(int number, const std::string& text, const Table& t) {
   dao::EngineError e(number, text);

@@ -15,8 +15,6 @@ namespace jet {
 // Number of UTF-16 code units of the text (what column sizes count).
 std::size_t Utf16Length(std::string_view utf8);
 
-// Appends UTF-16 code units of utf8 to out.
-void Utf8ToUtf16(std::string_view utf8, std::u16string& out);
 void AppendUtf8(char32_t c, std::string& out);
 
 // Appends the stored form of the text. With compress, a value of at least 3 characters that lies
