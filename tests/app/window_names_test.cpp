@@ -1,8 +1,11 @@
 // The names the work writes into the windows against the windows' layouts: every name declared
 // in ports/window_names.h is a control of its own window, the settings keys name labels of the
 // file-location dialog, and the work (core, schema, import, derive) spells no window or control
-// name out itself, so a misspelt or renamed control cannot slip past these checks.
+// name out itself, so a misspelt or renamed control cannot slip past these checks. A debug build
+// of the Qt ports stops at a name that is in no layout.
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +14,11 @@
 #include <sstream>
 #include <string>
 
+#include "app/form_host.h"
 #include "app/form_specs.h"
+#include "app/qt_ports.h"
 #include "common/settings.h"
+#include "ports/window_names.h"
 
 namespace pylorak {
 namespace {
@@ -76,7 +82,7 @@ TEST(WindowNames, TheWorkSpellsNoWindowOrControlNameOut) {
     for (const ControlSpec& c : form->controls) names.emplace(c.name);
   }
   const std::regex quoted(R"re("([A-Za-z_][A-Za-z0-9_]*)")re");
-      for (const char* folder : {"src/core", "src/schema", "src/import", "src/derive"}) {
+  for (const char* folder : {"src/core", "src/schema", "src/import", "src/derive"}) {
     for (const auto& entry : fs::recursive_directory_iterator(kSourceDir / folder)) {
       const std::string ext = entry.path().extension().string();
       if (ext != ".cpp" && ext != ".h") continue;
@@ -92,6 +98,36 @@ TEST(WindowNames, TheWorkSpellsNoWindowOrControlNameOut) {
       }
     }
   }
+}
+
+// Runs f on Qt ports over freshly built windows (in a death test's child process).
+template <class F>
+void OnQtPorts(F f) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "window_names_test";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  FormHost host(96);
+  QtPorts ports(host);
+  f(ports);
+}
+
+TEST(WindowNamesDeathTest, AnUnknownNameStopsADebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEBUG_DEATH(OnQtPorts([](QtPorts& p) { p.Show("frmNoSuchWindow"); }), "KnownForm");
+  EXPECT_DEBUG_DEATH(OnQtPorts([](QtPorts& p) { p.SetCaption(kStatusForm, "lblNoSuchLabel", "x"); }),
+                     "no control of this name");
+  EXPECT_DEBUG_DEATH(
+      OnQtPorts([](QtPorts& p) { p.SetFrameVisible(kStatusForm, status_window::kStatus, false); }),
+      "no frame of this name");
+  // The names the work uses are all there: nothing stops.
+  OnQtPorts([](QtPorts& p) {
+    p.SetCaption(kStatusForm, status_window::kStatus, "x");
+    p.SetFrameVisible(kStatusForm, status_window::kTotalRecordsFrame, false);
+    p.SetProgress(kStatusForm, 50);
+    p.SetCaption(mk_qel_db_s_window::kForm, mk_qel_db_s_window::kAction, "x");
+  });
 }
 
 }  // namespace
