@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds Pylorak five ways, warnings as errors, and runs the tests
+# Installs what is missing, then builds Pylorak six ways, warnings as errors, and runs the tests
 # of each: optimised (build/, GCC RelWithDebInfo) and under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/, GCC Debug) with every test; GCC Release (build-release/,
+# UndefinedBehaviorSanitizer (build-asan/, GCC Debug) with every test; under ThreadSanitizer
+# (build-tsan/) the tests of the engine, import and derive layers; GCC Release (build-release/,
 # the build a package is made from, with its installation and package tests) and clang
 # RelWithDebInfo (build-clang/); the Windows cross build with its tests under Wine
 # (scripts/windows-test.sh). Then the engine's reader under libFuzzer for a minute.
@@ -53,6 +54,40 @@ stage "tests: GCC RelWithDebInfo, all" tests build
 stage "build: GCC Debug, sanitizers (build-asan/)" \
   build build-asan -DCMAKE_BUILD_TYPE=Debug -DPYLORAK_SANITIZE=ON -DPYLORAK_BUILD_BENCH=OFF
 stage "tests: GCC Debug, sanitizers" tests build-asan -LE no-sanitizer
+
+# ThreadSanitizer over the layers that run threads of their own: the engine (the pager's spill
+# writer, the row check and table copy of compaction), the import and the derive steps. Only
+# their four test programs are built (with clang; GCC where clang is missing), and they run side
+# by side, each as one process, rather than under ctest, which would look for every other
+# program of the build.
+tsan_programs=(jet engine import derive)
+build_tsan() {
+  local cc=gcc cxx=g++
+  if command -v clang++ >/dev/null 2>&1; then cc=clang cxx=clang++; fi
+  CC="$cc" CXX="$cxx" cmake -S . -B build-tsan -G Ninja -DPYLORAK_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPYLORAK_TSAN=ON -DPYLORAK_BUILD_GUI=OFF \
+    -DPYLORAK_BUILD_BENCH=OFF >/dev/null &&
+    cmake --build build-tsan -j "$jobs" --target "${tsan_programs[@]/%/_tests}"
+}
+tests_tsan() {
+  local area pids=() failed=0
+  for area in "${tsan_programs[@]}"; do
+    (cd "build-tsan/tests/$area" &&
+       TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp" \
+       "./${area}_tests" --gtest_brief=1 >"../${area}_tests.log" 2>&1) &
+    pids+=($!)
+  done
+  for area in "${!pids[@]}"; do
+    if ! wait "${pids[$area]}"; then
+      echo "ThreadSanitizer: ${tsan_programs[$area]}_tests failed:"
+      tail -n 60 "build-tsan/tests/${tsan_programs[$area]}_tests.log"
+      failed=1
+    fi
+  done
+  return "$failed"
+}
+stage "build: ThreadSanitizer (build-tsan/)" build_tsan
+stage "tests: ThreadSanitizer, engine, import, derive" tests_tsan
 
 stage "build: GCC Release (build-release/)" build build-release -DCMAKE_BUILD_TYPE=Release
 stage "tests: GCC Release${extra_tests:+, some}" tests build-release "${extra_tests[@]}"

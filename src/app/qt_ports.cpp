@@ -7,7 +7,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QThread>
+#include <cassert>
 #include <cmath>
+
+#include "app/form_specs.h"
+#include "ports/window_names.h"
 
 namespace pylorak {
 namespace {
@@ -17,6 +21,11 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 // How often the worker's queued changes reach the windows: ten times a second is smooth for a
 // progress bar and leaves the cores to the work.
 constexpr int kRepaintMs = 100;
+
+// The work names windows and controls by the constants of ports/window_names.h, which a test
+// checks against the layouts: a name that is in no layout is a programming error, stopped in a
+// debug build. A release build leaves such a call without effect.
+[[maybe_unused]] bool KnownForm(std::string_view form) { return FindFormSpec(form) != nullptr; }
 
 }  // namespace
 
@@ -132,8 +141,9 @@ void QtPorts::Apply(const Change& c) {
   if (w == nullptr) {
     // Referring to a control loads its window. The file-location dialog is loaded only by the
     // UI thread: its load event reads the settings, which a run must not see change under it.
-    if (c.form == "frmModFileLoc" && c.fromWorker) return;
+    if (c.form == file_locations_window::kForm && c.fromWorker) return;
     w = host_.Load(c.form);
+    assert(w != nullptr && "no window of this name");
     if (w == nullptr) return;
   }
   switch (c.kind) {
@@ -145,18 +155,26 @@ void QtPorts::Apply(const Change& c) {
         button->setText(Q(c.text));
       else if (QGroupBox* frame = w->Frame(c.control))
         frame->setTitle(Q(c.text));
+      else
+        assert(false && "no control of this name on the window");
       break;
     case Change::Frame:
-      if (QGroupBox* frame = w->Frame(c.control)) frame->setVisible(c.visible);
+      if (QGroupBox* frame = w->Frame(c.control))
+        frame->setVisible(c.visible);
+      else
+        assert(false && "no frame of this name on the window");
       break;
     case Change::Progress:
-      if (QProgressBar* bar = w->Bar("ProgressBar1"))
+      if (QProgressBar* bar = w->Bar(c.control))
         bar->setValue(static_cast<int>(std::lround(std::clamp(c.percent, 0.0f, 100.0f))));
+      else
+        assert(false && "the window has no progress bar");
       break;
   }
 }
 
 void QtPorts::Show(std::string_view form) {
+  assert(KnownForm(form));
   const std::string name(form);
   OnUi([&] {
     if (FormWindow* w = host_.Load(name)) {
@@ -167,6 +185,7 @@ void QtPorts::Show(std::string_view form) {
 }
 
 void QtPorts::Hide(std::string_view form) {
+  assert(KnownForm(form));
   const std::string name(form);
   OnUi([&] {
     if (FormWindow* w = host_.Loaded(name)) w->hide();
@@ -174,11 +193,13 @@ void QtPorts::Hide(std::string_view form) {
 }
 
 void QtPorts::Unload(std::string_view form) {
+  assert(KnownForm(form));
   const std::string name(form);
   OnUi([&] { host_.Unload(name); });
 }
 
 bool QtPorts::IsVisible(std::string_view form) const {
+  assert(KnownForm(form));
   const std::string name(form);
   return OnUi([&] {
     FormWindow* w = host_.Loaded(name);
@@ -187,28 +208,33 @@ bool QtPorts::IsVisible(std::string_view form) const {
 }
 
 void QtPorts::SetTitle(std::string_view form, std::string_view text) {
+  assert(KnownForm(form));
   Change c{Change::Title, std::string(form), "", std::string(text)};
   Queue(std::move(c), std::string(form) + "#title");
 }
 
 void QtPorts::SetCaption(std::string_view form, std::string_view control, std::string_view text) {
+  assert(KnownForm(form));
   Change c{Change::Caption, std::string(form), std::string(control), std::string(text)};
   Queue(std::move(c), std::string(form) + "." + std::string(control));
 }
 
 void QtPorts::SetFrameVisible(std::string_view form, std::string_view frame, bool visible) {
+  assert(KnownForm(form));
   Change c{Change::Frame, std::string(form), std::string(frame), ""};
   c.visible = visible;
   Queue(std::move(c), std::string(form) + "." + std::string(frame) + "#visible");
 }
 
 void QtPorts::SetProgress(std::string_view form, float percent) {
-  Change c{Change::Progress, std::string(form), "ProgressBar1", ""};
+  assert(KnownForm(form));
+  Change c{Change::Progress, std::string(form), std::string(status_window::kProgressBar), ""};
   c.percent = percent;
   Queue(std::move(c), std::string(form) + "#bar");
 }
 
 void QtPorts::Refresh(std::string_view form) {
+  assert(KnownForm(form));
   if (OnUiThread()) {
     Flush();
     if (FormWindow* w = host_.Loaded(form)) w->repaint();
@@ -220,7 +246,7 @@ void QtPorts::Refresh(std::string_view form) {
 
 Answer QtPorts::Ask(const MessageBoxSpec& box) {
   return OnUi([&] {
-    QWidget* parent = host_.Loaded("frmPylorak");
+    QWidget* parent = host_.Loaded(kMainForm);
     return showBox(box, parent);
   });
 }

@@ -7,11 +7,10 @@
 #include "common/stop_request.h"
 #include "platform/platform.h"
 #include "ports/default_answer.h"
+#include "ports/window_names.h"
 
 namespace pylorak {
 namespace {
-
-constexpr std::string_view kStatusForm = "frmStatus";
 
 std::string OneLine(std::string_view text) {
   std::string out;
@@ -69,8 +68,8 @@ void TerminalPorts::StartStage(std::string name) {
 
 void TerminalPorts::Show(std::string_view form) {
   if (!visible_[std::string(form)]) {
-    if (form == "frmMkQelDbS") StartStage("create registration databases");
-    if (form == "frmAntSite") StartStage("create tower site databases");
+    if (form == mk_qel_db_s_window::kForm) StartStage("create registration databases");
+    if (form == ant_site_window::kForm) StartStage("create tower site databases");
     if (form == kStatusForm) StartStage("run");
   }
   visible_[std::string(form)] = true;
@@ -107,16 +106,16 @@ void TerminalPorts::SetTitle(std::string_view form, std::string_view text) {
 }
 
 void TerminalPorts::SetCaption(std::string_view form, std::string_view control, std::string_view text) {
-  if (form == "frmModFileLoc") return;  // the dialog has no place on the command line
+  if (form == file_locations_window::kForm) return;  // the dialog has no place on the command line
   if (form == kStatusForm) {
-    if (control == "lblStepCurrent") {
+    if (control == status_window::kStepCurrent) {
       step_ = std::string(text);
       while (!step_.empty() && step_.front() == ' ') step_.erase(step_.begin());
       StartStage("step " + step_);
       stepStart_ = Clock::now();
-    } else if (control == "lblStepTotal") {
+    } else if (control == status_window::kStepTotal) {
       stepTotal_ = std::string(text);
-    } else if (control == "lblRecordCount") {
+    } else if (control == status_window::kRecordCount) {
       if (text.empty()) {  // a new step or table walk starts
         records_ = 0;
         percent_ = 0;
@@ -125,7 +124,7 @@ void TerminalPorts::SetCaption(std::string_view form, std::string_view control, 
       } else {
         records_ = DigitsOf(text);
       }
-    } else if (control == "lblStatus" && !text.empty()) {
+    } else if (control == status_window::kStatus && !text.empty()) {
       // The last import step is followed, within the same step number, by the owner and site
       // build and the compaction: each gets a timing stage of its own.
       if (text.starts_with("FINISHED processing 'SC'")) StartStage("owner and site build");
@@ -134,9 +133,9 @@ void TerminalPorts::SetCaption(std::string_view form, std::string_view control, 
     }
     return;
   }
-  if (form == "frmPylorak" && control == "lblStatus" && !text.empty()) {
+  if (form == kMainForm && control == main_window::kStatus && !text.empty()) {
     Line(std::string(text));
-  } else if (control == "lblDataBaseName" && !text.empty()) {
+  } else if (control == mk_qel_db_s_window::kDataBaseName && !text.empty()) {
     Line("Creating " + std::string(text));
   }
 }

@@ -16,13 +16,12 @@
 namespace pylorak {
 namespace {
 
-constexpr std::string_view kStatusForm = "frmStatus";
 constexpr std::string_view kProcessing = "Processing QEL Registration Data !";
 
 }  // namespace
 
 void Commands::SetMainStatus(std::string_view text) {
-  status_.SetCaption(kMainForm, "lblStatus", text);
+  status_.SetCaption(kMainForm, main_window::kStatus, text);
   status_.Refresh(kMainForm);
 }
 
@@ -143,8 +142,8 @@ void Commands::MnuSetupModifyFileLocation() {
     Code(g_, status_, prompt_, pump_).ReadSettings();
     // The dialog still opens: it shows what was read and can set the values anew.
     Refuse(g_.SettingsRefusal);
-    status_.SetCaption("frmModFileLoc", "lblModFileLoc", "QEL data set!");
-    status_.Show("frmModFileLoc");
+    status_.SetCaption(file_locations_window::kForm, file_locations_window::kHeading, "QEL data set!");
+    status_.Show(file_locations_window::kForm);
     return CommandResult::Done;
   });
 }
@@ -155,7 +154,7 @@ bool Commands::AskExit() {
           {g_.MessageText, std::string(kProgramTitle), Buttons::YesNoCancel, Icon::Critical, 3, {}}) !=
       Answer::Yes)
     return false;
-  status_.SetCaption(kMainForm, "lblStatus", "Exiting program . . . .");
+  status_.SetCaption(kMainForm, main_window::kStatus, "Exiting program . . . .");
   status_.Refresh(kMainForm);
   return true;
 }

@@ -47,8 +47,8 @@ void CleanUpFailedRun(Global& g) noexcept {
 }  // namespace
 
 void Code::RunProcess() {
-  status_.SetCaption(kStatusForm, "lblStatus", "In Main");
-  status_.SetCaption(kStatusForm, "lblDateTimeStart",
+  status_.SetCaption(kStatusForm, status_window::kStatus, "In Main");
+  status_.SetCaption(kStatusForm, status_window::kDateTimeStart,
                      FormatGeneralDateTime(std::chrono::system_clock::now()));
   status_.Refresh(kStatusForm);
   g_.RepairLines = 1;
@@ -59,7 +59,7 @@ void Code::RunProcess() {
 
   switch (g_.ProcessSelector) {
     case 0:
-      status_.SetCaption(kStatusForm, "lblStatus", "Process not selected!");
+      status_.SetCaption(kStatusForm, status_window::kStatus, "Process not selected!");
       pump_.DoEvents();
       return;
     case 1: break;
@@ -69,8 +69,8 @@ void Code::RunProcess() {
 
   g_.TempDbPath = g_.DataFolder + std::string(kCompactionCopyName);
   g_.RunTitle = "Market:  ";
-  status_.SetCaption(kStatusForm, "lblStatus", "");
-  status_.SetCaption(kStatusForm, "lblStepTotal", "6");
+  status_.SetCaption(kStatusForm, status_window::kStatus, "");
+  status_.SetCaption(kStatusForm, status_window::kStepTotal, "6");
   status_.SetTitle(kStatusForm, "Processing the QEL Registration data set.");
 
   try {
@@ -86,7 +86,7 @@ void Code::RunProcess() {
     for (auto step : steps) {
       StopPoint();
       ++g_.StepCounter;
-      status_.SetCaption(kStatusForm, "lblStepCurrent", StepText(g_.StepCounter));
+      status_.SetCaption(kStatusForm, status_window::kStepCurrent, StepText(g_.StepCounter));
       status_.Refresh(kStatusForm);
       (this->*step)();
     }
@@ -104,8 +104,9 @@ void Code::RunProcess() {
     g_.CurrentFileSize = 0;
     g_.RecordsRead = 0;
     ++g_.StepCounter;
-    status_.SetCaption(kStatusForm, "lblStepCurrent", StepText(g_.StepCounter));
-    status_.SetCaption(kStatusForm, "lblStatus", "Finished processing the Qel Market LICENSED data set!");
+    status_.SetCaption(kStatusForm, status_window::kStepCurrent, StepText(g_.StepCounter));
+    status_.SetCaption(kStatusForm, status_window::kStatus,
+                       "Finished processing the Qel Market LICENSED data set!");
     status_.Refresh(kStatusForm);
 
     g_.TheWorkspace = &g_.DBEngine.Workspaces(0);

@@ -3,6 +3,7 @@
 #include "common/code.h"
 #include "common/settings.h"
 #include "common/settings_file.h"
+#include "ports/window_names.h"
 
 namespace pylorak {
 
@@ -23,7 +24,7 @@ void Code::ReadSettings() {
       if (g_.SettingsRefusal.empty()) g_.SettingsRefusal = LongSettingRefusal(g_, key.key, value.size());
       value.resize(kLongestSetting);
     }
-    status_.SetCaption("frmModFileLoc", key.label, value);
+    status_.SetCaption(file_locations_window::kForm, key.label, value);
     if (i == 0) DeriveDataFolder(g_);
   }
 }

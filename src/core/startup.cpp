@@ -26,7 +26,7 @@ bool Startup::SettingsFileExists(const std::string& iniPath) {
 
 void Startup::Load(const StartupFacts& facts) {
   status_.Hide(kMainForm);
-  status_.SetCaption(kMainForm, "lblStatus", "");
+  status_.SetCaption(kMainForm, main_window::kStatus, "");
   status_.Refresh(kMainForm);
   status_.Show(kMainForm);  // the window centres itself when it is first shown
 

@@ -9,6 +9,7 @@
 
 #include "common/global.h"
 #include "ports/ports.h"
+#include "ports/window_names.h"
 
 namespace pylorak {
 

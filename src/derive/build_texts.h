@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace pylorak {
+#include "ports/window_names.h"
 
-inline constexpr std::string_view kStatusForm = "frmStatus";
+namespace pylorak {
 
 // Owner and site build.
 inline constexpr std::string_view kBuildLogText = "CO Reg data!";

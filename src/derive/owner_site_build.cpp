@@ -84,17 +84,17 @@ void Code::BuildOwnerAndSiteTables() {
     dao::Recordset& query = *g_.QueryRecordset;
     g_.TotalRecords = CountWalkRows(query);
 
-    status_.SetCaption(kStatusForm, "lblTotalRecords", FormatCount(g_.TotalRecords));
+    status_.SetCaption(kStatusForm, status_window::kTotalRecords, FormatCount(g_.TotalRecords));
     status_.Refresh(kStatusForm);
     pump_.DoEvents();
-    status_.SetCaption(kStatusForm, "lblStatus", "");
-    status_.SetFrameVisible(kStatusForm, "fraTotalRecords", true);
-    status_.SetCaption(kStatusForm, "lblTotalRecords", "");
-    status_.SetCaption(kStatusForm, "lblRecordCount", "");
-    status_.SetCaption(kStatusForm, "lblPercentCompleted", "");
+    status_.SetCaption(kStatusForm, status_window::kStatus, "");
+    status_.SetFrameVisible(kStatusForm, status_window::kTotalRecordsFrame, true);
+    status_.SetCaption(kStatusForm, status_window::kTotalRecords, "");
+    status_.SetCaption(kStatusForm, status_window::kRecordCount, "");
+    status_.SetCaption(kStatusForm, status_window::kPercentCompleted, "");
     status_.SetProgress(kStatusForm, 0);
-    status_.SetFrameVisible(kStatusForm, "fraFileSize", false);
-    status_.SetFrameVisible(kStatusForm, "fraAmtProcessed", false);
+    status_.SetFrameVisible(kStatusForm, status_window::kFileSizeFrame, false);
+    status_.SetFrameVisible(kStatusForm, status_window::kAmtProcessedFrame, false);
     status_.Refresh(kStatusForm);
     pump_.DoEvents();
 
@@ -160,7 +160,7 @@ void Code::BuildOwnerAndSiteTables() {
     writes.reset();
 
     ShowWalkProgress(g_, status_);
-    status_.SetCaption(kStatusForm, "lblStatus", kBuildFinished);
+    status_.SetCaption(kStatusForm, status_window::kStatus, kBuildFinished);
     status_.Refresh(kStatusForm);
 
     walking = false;

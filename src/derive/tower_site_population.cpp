@@ -53,15 +53,15 @@ void Code::PopulateTowerSiteA() {
   status_.Refresh(kMainForm);
   status_.Show(kStatusForm);
   status_.Refresh(kStatusForm);
-  status_.SetCaption(kStatusForm, "lblStatus", kPopulateProcessing);
-  status_.SetCaption(kStatusForm, "lblTotalRecords", "");
-  status_.SetFrameVisible(kStatusForm, "fraTotalRecords", false);
-  status_.SetCaption(kStatusForm, "lblRecordCount", "");
-  status_.SetCaption(kStatusForm, "lblPercentCompleted", "");
+  status_.SetCaption(kStatusForm, status_window::kStatus, kPopulateProcessing);
+  status_.SetCaption(kStatusForm, status_window::kTotalRecords, "");
+  status_.SetFrameVisible(kStatusForm, status_window::kTotalRecordsFrame, false);
+  status_.SetCaption(kStatusForm, status_window::kRecordCount, "");
+  status_.SetCaption(kStatusForm, status_window::kPercentCompleted, "");
   status_.SetProgress(kStatusForm, 0);
-  status_.SetCaption(kStatusForm, "lblFileSize", "");
-  status_.SetCaption(kStatusForm, "lblAmtProcessed", "");
-  status_.SetCaption(kStatusForm, "lblStatus", kPopulatePopulating);
+  status_.SetCaption(kStatusForm, status_window::kFileSize, "");
+  status_.SetCaption(kStatusForm, status_window::kAmtProcessed, "");
+  status_.SetCaption(kStatusForm, status_window::kStatus, kPopulatePopulating);
   status_.Refresh(kStatusForm);
 
   const std::string& towerDbPath = g_.TowerDbPaths[0];
@@ -89,11 +89,11 @@ void Code::PopulateTowerSiteA() {
     g_.QueryRecordset = g_.OwnerSiteDatabase->OpenRecordset(g_.QueryText, dao::dbOpenSnapshot);
     dao::Recordset& query = *g_.QueryRecordset;
     g_.TotalRecords = CountWalkRows(query);
-    status_.SetCaption(kStatusForm, "lblTotalRecords", FormatCount(g_.TotalRecords));
+    status_.SetCaption(kStatusForm, status_window::kTotalRecords, FormatCount(g_.TotalRecords));
     g_.RecordsRead = 0;
 
     auto showProgress = [this] {
-      status_.SetCaption(kStatusForm, "lblAmtProcessed", FormatCount(g_.TotalRecords));
+      status_.SetCaption(kStatusForm, status_window::kAmtProcessed, FormatCount(g_.TotalRecords));
       ShowWalkProgress(g_, status_);
     };
     FieldBinding queryBinding;
@@ -122,7 +122,7 @@ void Code::PopulateTowerSiteA() {
       query.MoveNext();
     }
 
-    status_.SetCaption(kStatusForm, "lblStatus", kPopulateFinished);
+    status_.SetCaption(kStatusForm, status_window::kStatus, kPopulateFinished);
     showProgress();
     pump_.DoEvents();
     pump_.DoEvents();
@@ -145,7 +145,7 @@ void Code::PopulateTowerSiteA() {
                       walking ? *whereFile + ", site " + siteKey : *whereFile);
   }
 
-  status_.SetCaption(kStatusForm, "lblStatus",
+  status_.SetCaption(kStatusForm, status_window::kStatus,
                      "Finished processing  <  " + towerDbPath + "  >  data !\r\n  Step  1  of  12");
 }
 

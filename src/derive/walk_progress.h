@@ -28,9 +28,9 @@ inline std::int32_t CountWalkRows(dao::Recordset& query) {
 // percentage caption, the bar and the record count.
 inline void ShowWalkProgress(Global& g, StatusWindow& status) {
   g.PercentDone = PercentOf(g.RecordsRead, g.TotalRecords);
-  status.SetCaption(kStatusForm, "lblPercentCompleted", FormatPercent(g.PercentDone));
+  status.SetCaption(kStatusForm, status_window::kPercentCompleted, FormatPercent(g.PercentDone));
   status.SetProgress(kStatusForm, g.PercentDone);
-  status.SetCaption(kStatusForm, "lblRecordCount", FormatCount(g.RecordsRead));
+  status.SetCaption(kStatusForm, status_window::kRecordCount, FormatCount(g.RecordsRead));
 }
 
 }  // namespace pylorak

@@ -114,6 +114,80 @@ void CopyFileAsItStands(const std::string& source, std::uint64_t bytes, const st
   platform::SyncFolderOf(path);
 }
 
+// 1. The destination must be a new file, the source an existing one that no database of this
+// process has open.
+void RefuseUnusablePaths(const std::string& source, const std::string& destination,
+                         const std::vector<Database*>& open) {
+  std::error_code ec;
+  if (fs::exists(destination, ec) || fs::is_symlink(destination, ec)) {
+    ThrowError(kErrFileExists, ErrorText(kErrFileExists), {.file = destination});
+  }
+  if (!fs::exists(source, ec)) {
+    ThrowError(kErrFileNotFound, ErrorText(kErrFileNotFound, source), {.file = source});
+  }
+  for (Database* db : open) {
+    if (db != nullptr && db->IsOpen() && SamePath(db->Name(), source)) {
+      ThrowError(kErrFileInUse, ErrorText(kErrFileInUse, source), {.file = source});
+    }
+  }
+}
+
+// 3a. The source's pages as they stand, copied to path by the system while this thread checks
+// every row of the tables (the source stays locked until both are done).
+void CopyAsItStandsCheckingRows(jet::Database& from, const std::vector<jet::Table*>& tables,
+                                const std::string& source, std::uint64_t bytes, const std::string& path) {
+  std::exception_ptr copyFailure;
+  std::thread copier([&] {
+    try {
+      CopyFileAsItStands(source, bytes, path);
+    } catch (...) {
+      copyFailure = std::current_exception();
+    }
+  });
+  try {
+    jet::CheckTableRows(from, tables);
+  } catch (...) {
+    copier.join();
+    throw;
+  }
+  copier.join();
+  if (copyFailure) std::rethrow_exception(copyFailure);
+}
+
+// 4. The finished copy under the destination's name. Hard-link then unlink: unlike rename, link
+// never replaces a destination that appeared in the meantime.
+void MoveIntoPlace(const std::string& temp, const std::string& destination) {
+  const platform::Outcome linked = platform::LinkNew(temp, destination);
+  if (linked.Ok()) {
+    platform::RemoveFile(temp);
+    return;
+  }
+  if (linked.fault == platform::Fault::Exists) {
+    ThrowError(kErrFileExists, ErrorText(kErrFileExists), {.file = destination});
+  }
+  // File systems without hard links: a plain rename after a last check.
+  std::error_code ec;
+  if (fs::exists(destination, ec)) ThrowError(kErrFileExists, ErrorText(kErrFileExists), {.file = destination});
+  std::error_code renameError;
+  fs::rename(temp, destination, renameError);
+  if (renameError) {
+    ThrowError(kErrDiskIo, "Disk or network error. (" + renameError.message() + ")", {.file = destination});
+  }
+}
+
+// A failure of the temporary copy, which is ours, not the caller's: named for the destination
+// asked for.
+[[noreturn]] void ThrowNamingDestination(const EngineError& e, const std::string& temp,
+                                         const std::string& destination) {
+  std::string description = e.Description();
+  for (std::size_t at = description.find(temp); at != std::string::npos; at = description.find(temp, at)) {
+    description.replace(at, temp.size(), destination);
+    at += destination.size();
+  }
+  ThrowError(static_cast<ErrorNumber>(e.Number()), description,
+             {.file = destination, .table = e.table, .field = e.field, .page = e.page});
+}
+
 }  // namespace
 
 void DBEngine::CompactDatabase(const std::string& source, const std::string& destination,
@@ -128,24 +202,15 @@ bool DBEngine::CompactDatabaseIfItChanges(const std::string& source, const std::
 
 bool DBEngine::Compact(const std::string& source, const std::string& destination, std::string_view locale,
                        bool skipIfUnchanged) {
-  std::error_code ec;
-  if (fs::exists(destination, ec) || fs::is_symlink(destination, ec)) {
-    ThrowError(kErrFileExists, ErrorText(kErrFileExists), {.file = destination});
-  }
-  if (!fs::exists(source, ec)) {
-    ThrowError(kErrFileNotFound, ErrorText(kErrFileNotFound, source), {.file = source});
-  }
-  for (Database* open : workspace_.open_) {
-    if (open != nullptr && open->IsOpen() && SamePath(open->Name(), source)) {
-      ThrowError(kErrFileInUse, ErrorText(kErrFileInUse, source), {.file = source});
-    }
-  }
+  RefuseUnusablePaths(source, destination, workspace_.open_);
 
   // Opening takes the source's lock: a database another process has open is refused here.
   std::unique_ptr<Database> src = workspace_.OpenDatabase(source);
   const std::string temp = destination + ".compacting";
   RemoveQuietly(temp);  // left by a compaction that died; never a user's file name
   try {
+    // 2. The copy's tables, defined anew; per table the source's and the copy's, and whether its
+    // rows can go as stored bytes.
     std::unique_ptr<Database> dst = workspace_.CreateDatabase(temp, locale);
     std::vector<TableDef*> tables;
     for (int i = 0; i < src->TableDefs.Count(); ++i) {
@@ -155,7 +220,6 @@ bool DBEngine::Compact(const std::string& source, const std::string& destination
     for (TableDef* td : tables) CopyDefinition(*dst, *td);
     jet::Database& from = *src->impl_->jet;
     jet::Database& to = *dst->impl_->jet;
-    // Per table: the source's and the copy's, and whether its rows can go as stored bytes.
     std::vector<jet::Table*> ins, outs;
     std::vector<bool> asStored;
     bool sameLayouts = from.DefaultSortOrder() == to.DefaultSortOrder();
@@ -166,11 +230,11 @@ bool DBEngine::Compact(const std::string& source, const std::string& destination
       sameLayouts = sameLayouts && asStored.back();
     }
     if (sameLayouts && from.HasNothingToReclaim()) {
-      // Rebuilding would write the same tables, rows and keys again: the copy is the source's
-      // pages as they stand, made by the system while this thread checks every row (the source
-      // stays locked until both are done).
+      // 3a. Rebuilding would write the same tables, rows and keys again: the copy is the
+      // source's pages as they stand.
       dst->Close();
       RemoveQuietly(temp);
+      std::error_code ec;
       const std::uint64_t bytes = std::uint64_t{from.PageCount()} * jet::kPageSize;
       if (skipIfUnchanged && fs::file_size(source, ec) == bytes && !ec) {
         // The copy would be the source itself: only its rows are read.
@@ -178,26 +242,12 @@ bool DBEngine::Compact(const std::string& source, const std::string& destination
         src->Close();
         return false;
       }
-      std::exception_ptr copyFailure;
-      std::thread copier([&] {
-        try {
-          CopyFileAsItStands(source, bytes, temp);
-        } catch (...) {
-          copyFailure = std::current_exception();
-        }
-      });
-      try {
-        jet::CheckTableRows(from, ins);
-      } catch (...) {
-        copier.join();
-        throw;
-      }
-      copier.join();
-      if (copyFailure) std::rethrow_exception(copyFailure);
+      CopyAsItStandsCheckingRows(from, ins, source, bytes, temp);
     } else {
-      // The copy's index keys are the largest thing it holds; memory the caller freed before (an
-      // import's caches) goes back to the system first, so the process peaks at the copy's own
-      // need rather than at that plus what the allocator kept.
+      // 3b. The rows, table by table. The copy's index keys are the largest thing it holds;
+      // memory the caller freed before (an import's caches) goes back to the system first, so
+      // the process peaks at the copy's own need rather than at that plus what the allocator
+      // kept.
       platform::ReturnFreedMemory();
       from.SetCacheLimits(kSourceCleanPages, kSourceCleanPages);
       to.SetCacheLimits(kCopyCleanPages, kCopyDirtyPages);
@@ -210,38 +260,13 @@ bool DBEngine::Compact(const std::string& source, const std::string& destination
       dst->Close();
     }
     src->Close();
-    // Hard-link then unlink: unlike rename, link never replaces a destination that appeared
-    // in the meantime.
-    if (const platform::Outcome linked = platform::LinkNew(temp, destination); !linked.Ok()) {
-      if (linked.fault == platform::Fault::Exists) {
-        ThrowError(kErrFileExists, ErrorText(kErrFileExists), {.file = destination});
-      }
-      // File systems without hard links: a plain rename after a last check.
-      if (fs::exists(destination, ec)) {
-        ThrowError(kErrFileExists, ErrorText(kErrFileExists), {.file = destination});
-      }
-      std::error_code renameError;
-      fs::rename(temp, destination, renameError);
-      if (renameError) {
-        ThrowError(kErrDiskIo, "Disk or network error. (" + renameError.message() + ")",
-                   {.file = destination});
-      }
-    } else {
-      platform::RemoveFile(temp);
-    }
+    MoveIntoPlace(temp, destination);
     return true;
   } catch (const EngineError& e) {
     if (src && src->IsOpen()) src->Close();
     RemoveQuietly(temp);
     if (e.file != temp) throw;
-    // The temporary copy is ours, not the caller's: the failure names the destination asked for.
-    std::string description = e.Description();
-    for (std::size_t at = description.find(temp); at != std::string::npos; at = description.find(temp, at)) {
-      description.replace(at, temp.size(), destination);
-      at += destination.size();
-    }
-    ThrowError(static_cast<ErrorNumber>(e.Number()), description,
-               {.file = destination, .table = e.table, .field = e.field, .page = e.page});
+    ThrowNamingDestination(e, temp, destination);
   } catch (...) {
     if (src && src->IsOpen()) src->Close();
     RemoveQuietly(temp);

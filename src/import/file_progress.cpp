@@ -5,22 +5,22 @@
 namespace pylorak {
 
 void ResetProgressControls(StatusWindow& status) {
-  status.SetCaption(kStatusForm, "lblTotalRecords", "");
-  status.SetFrameVisible(kStatusForm, "fraTotalRecords", false);
-  status.SetCaption(kStatusForm, "lblRecordCount", "");
-  status.SetCaption(kStatusForm, "lblPercentCompleted", "");
+  status.SetCaption(kStatusForm, status_window::kTotalRecords, "");
+  status.SetFrameVisible(kStatusForm, status_window::kTotalRecordsFrame, false);
+  status.SetCaption(kStatusForm, status_window::kRecordCount, "");
+  status.SetCaption(kStatusForm, status_window::kPercentCompleted, "");
   status.SetProgress(kStatusForm, 0.0F);
-  status.SetCaption(kStatusForm, "lblFileSize", "");
-  status.SetCaption(kStatusForm, "lblAmtProcessed", "");
+  status.SetCaption(kStatusForm, status_window::kFileSize, "");
+  status.SetCaption(kStatusForm, status_window::kAmtProcessed, "");
   status.Refresh(kStatusForm);
 }
 
 void UpdateFileProgress(Global& g, StatusWindow& status) {
-  status.SetCaption(kStatusForm, "lblAmtProcessed", FormatCount(g.BytesRead));
+  status.SetCaption(kStatusForm, status_window::kAmtProcessed, FormatCount(g.BytesRead));
   g.PercentDone = PercentOf(g.BytesRead, g.CurrentFileSize);
-  status.SetCaption(kStatusForm, "lblPercentCompleted", FormatPercent(g.PercentDone));
+  status.SetCaption(kStatusForm, status_window::kPercentCompleted, FormatPercent(g.PercentDone));
   status.SetProgress(kStatusForm, g.PercentDone);
-  status.SetCaption(kStatusForm, "lblRecordCount", FormatCount(g.RecordsRead));
+  status.SetCaption(kStatusForm, status_window::kRecordCount, FormatCount(g.RecordsRead));
 }
 
 }  // namespace pylorak

@@ -7,10 +7,9 @@
 
 #include "common/global.h"
 #include "ports/ports.h"
+#include "ports/window_names.h"
 
 namespace pylorak {
-
-inline constexpr std::string_view kStatusForm = "frmStatus";
 
 // Empties the progress captions, hides fraTotalRecords, sets the bar to 0 and repaints.
 // lblStatus is left alone.

@@ -142,13 +142,13 @@ class RepairedFile {
 }  // namespace
 
 void Code::FixNewLineChar() {
-  status_.SetCaption(kStatusForm, "lblStatus",
+  status_.SetCaption(kStatusForm, status_window::kStatus,
                      "Removing erriant NewLine characters from the " + g_.RecordTypeCode + " data !");
   g_.BytesRead = 0;
   g_.RecordsRead = 0;
   UpdateFileProgress(g_, status_);
   status_.Refresh(kStatusForm);
-  status_.SetCaption(kStatusForm, "lblFileSize", FormatCount(g_.CurrentFileSize));
+  status_.SetCaption(kStatusForm, status_window::kFileSize, FormatCount(g_.CurrentFileSize));
   status_.Refresh(kStatusForm);
 
   const std::string inputName = g_.InputArchivePath.empty()

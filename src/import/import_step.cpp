@@ -19,12 +19,13 @@ namespace pylorak {
 
 void ImportStep::Run() {
   const std::string code(params_.code);
-  status_.SetCaption(kStatusForm, "lblStatus", "");
+  status_.SetCaption(kStatusForm, status_window::kStatus, "");
   ResetProgressControls(status_);
 
   const auto found = FindExportInput(g_, params_.inputFile, std::string(params_.errorHeading));
   if (!found) {
-    status_.SetCaption(kStatusForm, "lblStatus", " '" + code + "' data not found!  Exiting subroutine! ");
+    status_.SetCaption(kStatusForm, status_window::kStatus,
+                       " '" + code + "' data not found!  Exiting subroutine! ");
     return;
   }
   sourcePath_ = found->Display();
@@ -50,9 +51,10 @@ void ImportStep::Run() {
     reader_ = std::make_unique<LinePipeline>(
         std::move(readStream), readPath, std::string(params_.errorHeading), SplitLimitOf(params_.layouts),
         LineReader::kBlockSize, std::vector<LineConverter*>{converters_[0].get(), converters_[1].get()});
-    status_.SetCaption(kStatusForm, "lblStatus", "Processing '" + code + "' data !  Please wait . . . .");
+    status_.SetCaption(kStatusForm, status_window::kStatus,
+                       "Processing '" + code + "' data !  Please wait . . . .");
     g_.CurrentFileSize = Checked(reader_->FileSize());
-    status_.SetCaption(kStatusForm, "lblFileSize", FormatCount(g_.CurrentFileSize));
+    status_.SetCaption(kStatusForm, status_window::kFileSize, FormatCount(g_.CurrentFileSize));
     status_.Refresh(kStatusForm);
 
     OpenDatabase();
@@ -77,7 +79,7 @@ void ImportStep::Run() {
     throw;
   }
 
-  status_.SetCaption(kStatusForm, "lblStatus",
+  status_.SetCaption(kStatusForm, status_window::kStatus,
                      "Finished processing  <  " + g_.DataFolder + std::string(params_.inputFile) +
                          "  >  data !\r\n  Step  1  of  12");
 }
@@ -162,7 +164,7 @@ void ImportStep::StoreLine() {
 }
 
 void ImportStep::Finish() {
-  status_.SetCaption(kStatusForm, "lblStatus",
+  status_.SetCaption(kStatusForm, status_window::kStatus,
                      "FINISHED processing '" + std::string(params_.code) + "' data !");
   UpdateFileProgress(g_, status_);
   pump_.DoEvents();

@@ -112,7 +112,7 @@ void Code::CompactRegistrationDb() {
   g_.MessageText = g_.CompactMessage + "\r\n" +
                    "Current database size (bytes):   " + FormatCount(sizeBefore) + "\r\n" +
                    "Please wait . . . . ";
-  status_.SetCaption(kStatusForm, "lblStatus", g_.MessageText);
+  status_.SetCaption(kStatusForm, status_window::kStatus, g_.MessageText);
   status_.Refresh(kStatusForm);
 
   // A copy left by an earlier, failed run goes first. The original is replaced only by a
@@ -142,7 +142,7 @@ void Code::CompactRegistrationDb() {
   g_.MessageText = "Uncompressed file size: " + FormatCount(sizeBefore) + "\r\n" +
                    "Compressed file size: " + FormatCount(sizeAfter) + "  |  " +
                    "Compression ratio: " + CompressionRatioText(sizeBefore, sizeAfter);
-  status_.SetCaption(kStatusForm, "lblStatus", g_.MessageText);
+  status_.SetCaption(kStatusForm, status_window::kStatus, g_.MessageText);
   status_.Refresh(kStatusForm);
 
   g_.ActionText = g_.RunTitle + "Compressing database !";

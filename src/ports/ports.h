@@ -2,17 +2,19 @@
 // talks to these. The Qt program, the command line and the tests each implement them.
 //
 // Windows and controls are named as the program's forms name them ("frmStatus", "lblStatus",
-// "frmMkQelDbS", "frmPylorak", ...), so every front end sees the same sequence of calls.
+// "frmMkQelDbS", "frmPylorak", ...; declared once in ports/window_names.h), so every front end
+// sees the same sequence of calls.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "ports/window_names.h"  // kMainForm, kStatusForm and the controls' names
+
 namespace pylorak {
 
-// The program's title (the caption of its message boxes) and its main window.
+// The program's title (the caption of its message boxes).
 inline constexpr std::string_view kProgramTitle = "Pylorak";
-inline constexpr std::string_view kMainForm = "frmPylorak";
 
 // Showing, hiding and writing into the program's windows.
 class StatusWindow {

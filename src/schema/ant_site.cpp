@@ -39,15 +39,15 @@ void AntSite::CreateTowerDatabase(int letter) {
   NewDatabaseFile file(path, heading);
   try {
     g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
-    status_.SetCaption(kForm, "lblAction", "Creating Database . . . .");
+    status_.SetCaption(kForm, ant_site_window::kAction, "Creating Database . . . .");
     g_.TheDatabase = file.Create(*g_.TheWorkspace);
-    status_.SetCaption(kForm, "lblDataBaseName", path);
-    status_.SetCaption(kForm, "lblTableName", table.label);
-    status_.SetCaption(kForm, "lblAction", "");
-    status_.SetCaption(kForm, "lblAction", "Creating Tables . . . .");
+    status_.SetCaption(kForm, ant_site_window::kDataBaseName, path);
+    status_.SetCaption(kForm, ant_site_window::kTableName, table.label);
+    status_.SetCaption(kForm, ant_site_window::kAction, "");
+    status_.SetCaption(kForm, ant_site_window::kAction, "Creating Tables . . . .");
     NamingFile(heading, path, [&] { DefineTable(*g_.TheDatabase, table); });
-    status_.SetCaption(kForm, "lblAction", "");
-    status_.SetCaption(kForm, "lblTableName", "");
+    status_.SetCaption(kForm, ant_site_window::kAction, "");
+    status_.SetCaption(kForm, ant_site_window::kTableName, "");
     status_.Refresh(kForm);
     NamingFile(heading, path, [&] {
       g_.TheDatabase->Close();
@@ -65,9 +65,9 @@ void AntSite::CreateTowerDatabase(int letter) {
 }
 
 void AntSite::ClearLabels() {
-  status_.SetCaption(kForm, "lblDataBaseName", "");
-  status_.SetCaption(kForm, "lblTableName", "");
-  status_.SetCaption(kForm, "lblAction", "");
+  status_.SetCaption(kForm, ant_site_window::kDataBaseName, "");
+  status_.SetCaption(kForm, ant_site_window::kTableName, "");
+  status_.SetCaption(kForm, ant_site_window::kAction, "");
 }
 
 }  // namespace pylorak

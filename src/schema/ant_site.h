@@ -13,12 +13,13 @@
 
 #include "common/global.h"
 #include "ports/ports.h"
+#include "ports/window_names.h"
 
 namespace pylorak {
 
 class AntSite {
  public:
-  static constexpr std::string_view kForm = "frmAntSite";
+  static constexpr std::string_view kForm = ant_site_window::kForm;
   static constexpr std::string_view kHeading = "Error in AntSite";
 
   AntSite(Global& g, StatusWindow& status, Pump& pump) : g_(g), status_(status), pump_(pump) {}

@@ -69,9 +69,9 @@ void MkQelDbS::Load() {
 void MkQelDbS::CreateDatabaseAt(NewDatabaseFile& file) {
   currentPath_ = file.Path();
   g_.TheDatabase = file.Create(g_.DBEngine.Workspaces(0));
-  SetLabel("lblDataBaseName", file.Path());
-  SetLabel("lblTableName", "");
-  SetLabel("lblAction", "");
+  SetLabel(mk_qel_db_s_window::kDataBaseName, file.Path());
+  SetLabel(mk_qel_db_s_window::kTableName, "");
+  SetLabel(mk_qel_db_s_window::kAction, "");
 }
 
 void MkQelDbS::CloseDatabase() {
@@ -89,12 +89,12 @@ void MkQelDbS::ComputeOwnerSiteDbPath() {
 void MkQelDbS::CreateTable(std::string_view name) {
   const TableSpec* table = FindTableSpec(name);
   const bool yields = name == "ProcessLog";
-  SetLabel("lblAction", kCreatingTables);
-  SetLabel("lblTableName", table->label);
+  SetLabel(mk_qel_db_s_window::kAction, kCreatingTables);
+  SetLabel(mk_qel_db_s_window::kTableName, table->label);
   yields ? pump_.DoEvents() : status_.Refresh(kForm);
   DefineTable(*g_.TheDatabase, *table);
-  SetLabel("lblAction", "");
-  SetLabel("lblTableName", "");
+  SetLabel(mk_qel_db_s_window::kAction, "");
+  SetLabel(mk_qel_db_s_window::kTableName, "");
   yields ? pump_.DoEvents() : status_.Refresh(kForm);
 }
 
@@ -117,9 +117,9 @@ void MkQelDbS::SetLabel(std::string_view label, std::string_view text) {
 }
 
 void MkQelDbS::ClearLabels() {
-  SetLabel("lblDataBaseName", "");
-  SetLabel("lblTableName", "");
-  SetLabel("lblAction", "");
+  SetLabel(mk_qel_db_s_window::kDataBaseName, "");
+  SetLabel(mk_qel_db_s_window::kTableName, "");
+  SetLabel(mk_qel_db_s_window::kAction, "");
 }
 
 }  // namespace pylorak

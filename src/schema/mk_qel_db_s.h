@@ -15,6 +15,7 @@
 
 #include "common/global.h"
 #include "ports/ports.h"
+#include "ports/window_names.h"
 
 namespace pylorak {
 
@@ -22,7 +23,7 @@ class NewDatabaseFile;
 
 class MkQelDbS {
  public:
-  static constexpr std::string_view kForm = "frmMkQelDbS";
+  static constexpr std::string_view kForm = mk_qel_db_s_window::kForm;
   static constexpr std::string_view kHeading = "Error in MkQelDbS";
 
   MkQelDbS(Global& g, StatusWindow& status, Pump& pump) : g_(g), status_(status), pump_(pump) {}

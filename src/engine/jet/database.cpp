@@ -363,12 +363,6 @@ void Database::Corrupt(PageNumber page, const std::string& what) const {
   ThrowCorruptFile(path_, page, what);
 }
 
-void Database::RefreshCatalog() {
-  if (!open_) return;
-  // The in-memory list is kept in step with every table this engine creates, so re-reading
-  // would only lose unwritten state; it is complete as it stands.
-}
-
 Table* Database::FindTable(std::string_view name) {
   for (auto& t : tables_)
     if (NamesEqual(t->name, name)) return t.get();

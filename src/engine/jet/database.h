@@ -69,8 +69,6 @@ class Database {
   // Tables in catalog order, system tables included.
   const std::vector<std::unique_ptr<Table>>& Tables() const { return tables_; }
   Table* FindTable(std::string_view name);
-  // Re-reads the table list from MSysObjects (tables created in this session are kept).
-  void RefreshCatalog();
 
   Table& CreateTable(const std::string& name, const std::vector<NewColumn>& columns,
                      const std::vector<NewIndex>& indexes);

@@ -1,4 +1,4 @@
-// Database: loading tables and indexes, reading rows and long values, appending rows.
+// Database: loading tables and indexes, reading rows, appending rows (long values: long_value.cpp).
 #include "engine/jet/database.h"
 
 #include <algorithm>
@@ -22,10 +22,7 @@
 namespace jet {
 namespace {
 
-constexpr std::size_t kLongValueRowMax = 4076;  // bytes of one LVAL row
-constexpr std::size_t kChainChunkData = kLongValueRowMax - 4;
-constexpr std::size_t kFreeMapThreshold = 64;  // pages with less room leave the free-space map
-constexpr std::size_t kShortUcs2Max = 8;       // characters of an uncompressed text decoded on the quick path
+constexpr std::size_t kShortUcs2Max = 8;  // characters of an uncompressed text decoded on the quick path
 
 // Rows can be added only when every index's keys can be written in the order the file sorts
 // them (see IndexData::otherSortOrder).
@@ -334,46 +331,6 @@ void Database::ScanRows(Table& t, std::vector<RowPointer>& out) {
   }
 }
 
-std::vector<std::uint8_t> Database::ReadLongValue(std::span<const std::uint8_t> stored, PageNumber page) {
-  ByteView v(stored, page);
-  std::uint32_t length = v.U24(0);
-  std::uint8_t kind = v.U8(3);
-  std::vector<std::uint8_t> out;
-  if (kind == kLvInline) {
-    auto data = v.Sub(12, length);
-    out.assign(data.begin(), data.end());
-    return out;
-  }
-  RowPointer ptr = v.U32(4);
-  auto readRow = [&](RowPointer p) {
-    PageNumber pg = PointerPage(p);
-    if (pg == 0 || pg >= pager_->PageCount()) ThrowCorrupt(page, "long value points beyond the file");
-    const std::uint8_t* lp = pager_->Read(pg);
-    if (lp[0] != 0x01 || std::memcmp(lp + 4, "LVAL", 4) != 0)
-      ThrowCorrupt(pg, "long value on a page that is not a long-value page");
-    StoredRow row = GetRow(lp, pg, PointerRow(p));
-    return std::vector<std::uint8_t>(row.bytes.begin(), row.bytes.end());
-  };
-  if (kind == kLvSingle) {
-    auto row = readRow(ptr);
-    if (row.size() < length) ThrowCorrupt(PointerPage(ptr), "long value shorter than its length");
-    row.resize(length);
-    return row;
-  }
-  if (kind != kLvChain) ThrowCorrupt(page, "unknown long value storage type");
-  out.reserve(length);
-  std::size_t hops = 0;
-  while (out.size() < length) {
-    if (ptr == 0 || ++hops > length + 1) ThrowCorrupt(page, "long value chain ends early or loops");
-    auto row = readRow(ptr);
-    if (row.size() < 4) ThrowCorrupt(PointerPage(ptr), "long value chain row too short");
-    std::size_t take = std::min(row.size() - 4, length - out.size());
-    out.insert(out.end(), row.begin() + 4, row.begin() + 4 + static_cast<std::ptrdiff_t>(take));
-    ptr = Get32(row.data());
-  }
-  return out;
-}
-
 namespace {
 
 // The stored bytes of a row, following a moved row's forwarding pointer; page and pageBytes
@@ -510,49 +467,6 @@ void Database::ReadRow(Table& t, RowPointer rp, std::vector<dao::Value>& out,
 }
 
 // ---------------------------------------------------------------------------------- writing
-
-RowPointer Database::PlaceLongValueRow(LongValueColumn& lc, std::span<const std::uint8_t> row,
-                                       bool mayUseCurrent) {
-  if (!(mayUseCurrent && lc.current != 0 && RowFits(pager_->Read(lc.current), row.size()))) {
-    if (lc.current != 0) lc.free.Remove(lc.current);
-    lc.current = pager_->Allocate();
-    InitDataPage(pager_->Write(lc.current), 0, true);
-    lc.owned.Add(lc.current);
-    lc.free.Add(lc.current);
-  }
-  std::uint8_t* p = pager_->Write(lc.current);
-  unsigned r = AppendRowToPage(p, row);
-  if (FreeSpace(p) < kFreeMapThreshold) lc.free.Remove(lc.current);
-  return MakeRowPointer(lc.current, r);
-}
-
-void Database::StoreLongValue(Table&, LongValueColumn& lc, std::span<const std::uint8_t> data,
-                              std::uint8_t* header) {
-  std::memset(header, 0, 12);
-  if (data.size() <= kLongValueRowMax) {
-    RowPointer ptr = PlaceLongValueRow(lc, data, true);
-    Put24(header, static_cast<std::uint32_t>(data.size()));
-    header[3] = kLvSingle;
-    Put32(header + 4, ptr);
-    return;
-  }
-  // A chain: rows of (next pointer, up to 4,072 bytes), placed last chunk first so that each row
-  // knows its successor.
-  std::size_t chunks = (data.size() + kChainChunkData - 1) / kChainChunkData;
-  RowPointer next = 0;
-  std::vector<std::uint8_t> row;
-  for (std::size_t k = chunks; k-- > 0;) {
-    std::size_t from = k * kChainChunkData;
-    std::size_t n = std::min(kChainChunkData, data.size() - from);
-    row.resize(4 + n);
-    Put32(row.data(), next);
-    std::memcpy(row.data() + 4, data.data() + from, n);
-    next = PlaceLongValueRow(lc, row, n < kChainChunkData);
-  }
-  Put24(header, static_cast<std::uint32_t>(data.size()));
-  header[3] = kLvChain;
-  Put32(header + 4, next);
-}
 
 const RowShape& Database::ShapeOf(Table& t) {
   LoadTable(t);

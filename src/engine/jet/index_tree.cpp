@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <unordered_set>
 
@@ -208,8 +209,12 @@ class PageWriter {
     std::size_t offset = 0;
     std::uint8_t* data = p + kIndexEntriesOffset;
     bool firstEntry = true;
+    [[maybe_unused]] std::string_view previousKey;
     for (const Item& item : items) {
       const Entry& e = entries_[EntryOf(item)];
+      assert((firstEntry || previousKey <= std::string_view(e.key)) && "entries come sorted");
+      assert(e.key.size() >= prefix && "every key holds the shared prefix");
+      previousKey = e.key;
       const std::size_t skip = firstEntry ? 0 : prefix;
       firstEntry = false;
       std::memcpy(data + offset, e.key.data() + skip, e.key.size() - skip);
@@ -224,6 +229,8 @@ class PageWriter {
       }
       p[kMaskOffset + offset / 8] |= static_cast<std::uint8_t>(1u << (offset % 8));
     }
+    assert(offset == fill.StoredBytes() && offset <= kIndexEntryCapacity &&
+           "the page holds what was planned");
     sink_.writePage(n, page_);
   }
 

@@ -4,6 +4,26 @@
 //
 // The writer owns nothing beyond one call: it reads the caller's entries, asks the sink for page
 // numbers and hands it finished pages. The reader returns entries it owns.
+//
+// An index page (little-endian unless said otherwise):
+//   offset  size  meaning
+//   0x000   1     page type: 0x04 leaf, 0x03 intermediate (node)
+//   0x001   1     0x01
+//   0x002   2     free bytes of the entry area
+//   0x004   4     the owning table's definition (TDEF) page
+//   0x008   4     0
+//   0x00C   4     previous page of the same level (0: none)
+//   0x010   4     next page of the same level (0: none)
+//   0x014   4     tail page: a node's last child, which has no entry of its own (0: none)
+//   0x018   2     length of the prefix the page's keys share, stored only in the first entry
+//   0x01A   1     0x00 on a leaf, 0x01 on a node
+//   0x01B   453   entry mask: bit k (byte k / 8, bit k % 8) set where an entry ends at byte k
+//                 of the entry area
+//   0x1E0   3616  entry area: the entries in key order, packed, each
+//                   the key (the first entry whole, later ones without the shared prefix),
+//                   the row's data page (3 bytes, big-endian) and row number (1 byte),
+//                   on a node: the child page holding the entries up to this one (4 bytes,
+//                   big-endian)
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "engine/jet/pager.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -42,6 +43,23 @@ PageFile& Pager::File() {
   return *file_;
 }
 
+bool Pager::StatesHold() const {
+  std::size_t cached = 0, dirty = 0, spilling = 0;
+  for (const Slot& slot : slots_) {
+    if (slot.dirty && slot.spilling) return false;
+    if ((slot.dirty || slot.spilling) && slot.bytes == nullptr) return false;
+    cached += slot.bytes != nullptr;
+    dirty += slot.dirty;
+    spilling += slot.spilling;
+  }
+  const bool writing = spill_.writer.joinable();
+  if (!writing && (spilling != 0 || !spill_.retired.empty() || spillingCount_ != 0)) return false;
+  if (failed_ && writing) return false;
+  return slots_.size() == pageCount_ && dirty == dirtyCount_ &&
+         spilling + spill_.retired.size() == spillingCount_ &&
+         cached + spill_.retired.size() + written_.size() == cachedCount_;
+}
+
 void Pager::FinishSpill() {
   if (!spill_.writer.joinable()) return;
   spill_.writer.join();
@@ -60,6 +78,7 @@ void Pager::FinishSpill() {
   spill_.retired.clear();
   spillingCount_ = 0;
   spill_.pages.clear();
+  assert(StatesHold());
   if (failed) std::rethrow_exception(std::exchange(spill_.failure, nullptr));
 }
 
@@ -222,6 +241,7 @@ void Pager::WriteRuns(const std::vector<PageNumber>& pages) {
 void Pager::Checkpoint() {
   FinishSpill();
   ReleaseWrittenFrames();
+  assert(StatesHold());
   if (failed_) {
     ThrowDiskIo(path_,
                 "an earlier write of this database failed; it holds what its last complete "
@@ -273,7 +293,9 @@ void Pager::Checkpoint() {
     throw;
   }
   checkpointedCount_ = file_->PageCount();
+  assert(dirtyCount_ == 0 && "a checkpoint writes every dirty page");
   Trim();
+  assert(StatesHold());
 }
 
 void Pager::RecordCommittedLength() {

@@ -14,6 +14,20 @@
 // Pointers returned by Read/Write stay valid until Trim() or Checkpoint() (the only calls that
 // drop pages); one read before its page was changed in a copy shows the bytes from before. The
 // Pager owns the PageFile.
+//
+// The states of a page (its Slot):
+//   absent    not cached (no buffer, neither dirty nor spilling)
+//   clean     cached, as on disk; Trim may drop it
+//   dirty     cached and changed (or new) since it was last written; kept until written
+//   spilling  clean, its buffer being written by the spill thread; kept until the spill is done
+// absent -> clean (read), clean -> dirty (Write), new pages start dirty (Allocate);
+// dirty -> clean (a checkpoint writes it); dirty -> spilling (a spill takes the new pages at the
+// end); spilling -> clean (the spill is done) or dirty (it failed, or Write changed the page: the
+// copy is dirty, the old buffer stays retired until the spill is done); clean -> absent (Trim).
+// A page is never dirty and spilling at once. The pager as a whole is idle, or has a spill being
+// written (spill_.writer joinable: only the spill thread touches the file), or has failed (a
+// checkpoint failed part-way: no more spills or checkpoints). StatesHold() checks the counts
+// against the slots in debug builds.
 #pragma once
 
 #include <array>
@@ -94,6 +108,8 @@ class Pager {
   void RecordCommittedLength();
   // Waits for the spill being written, if any; rethrows its failure (its pages dirty again).
   void FinishSpill();
+  // The page states and their counts agree (see above); walks every slot, for asserts only.
+  bool StatesHold() const;
 
   // The spill being written: its pages (ascending, consecutive), their buffers, and how it went.
   // A page changed while it is written gets a buffer of its own (a copy, dirty again); the one

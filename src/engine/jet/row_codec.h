@@ -7,17 +7,13 @@
 #include <span>
 #include <vector>
 
+#include "engine/jet/long_value.h"  // a long value's cell in the row
 #include "engine/jet/table_definition.h"
 
 namespace jet {
 
 // Largest row the engine writes (Access refuses longer ones).
 inline constexpr std::size_t kMaxRowSize = 4060;
-
-// A long value's cell is a 12-byte header: length (24 bits), kind, row pointer, and, for an
-// inline value, the bytes themselves after it.
-inline constexpr std::size_t kLongValueHeaderSize = 12;
-inline constexpr std::uint8_t kLvInline = 0x80, kLvSingle = 0x40, kLvChain = 0x00;
 
 // One column's stored value inside a row. For Boolean columns, present is the value itself.
 struct Cell {

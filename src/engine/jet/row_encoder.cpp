@@ -1,6 +1,7 @@
 #include "engine/jet/row_encoder.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstring>
 
 #include "engine/base/engine_error.h"
@@ -19,6 +20,14 @@ constexpr std::size_t kCompressMemoMaxChars = 1024;
 
 [[noreturn]] void FieldError(dao::ErrorNumber number, const RowShape& shape, const ColumnDef& c) {
   dao::ThrowError(number, dao::ErrorText(number), {.table = shape.tableName, .field = c.name});
+}
+
+const dao::Value kNull;
+
+// The value of column i: a column not assigned counts as Null.
+const dao::Value& ValueAt(std::span<const dao::Value> values, const std::vector<std::uint8_t>* assigned,
+                          std::size_t i) {
+  return assigned && !(*assigned)[i] ? kNull : values[i];
 }
 
 [[noreturn]] void TooSmall(const RowShape& shape, const ColumnDef& c) {
@@ -48,11 +57,20 @@ std::shared_ptr<const RowShape> MakeRowShape(const Table& t) {
 
 void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> values,
                         const std::vector<std::uint8_t>* assigned) {
+  const std::size_t n = shape.def.columns.size();
+  if (values.size() != n)
+    dao::ThrowError(dao::kErrOperationNotSupported, "Wrong number of values for table '" + shape.tableName + "'.");
+  const std::size_t rowSize = EncodeColumns(shape, values, assigned);
+  PlaceLongValues(shape, rowSize);
+  EncodeKeys(shape, values, assigned);
+  assert(keyEnds_.size() == shape.keys.size() && keyHasNull_.size() == shape.keys.size());
+}
+
+// 1. Each column's stored bytes; long values aside.
+std::size_t RowEncoder::EncodeColumns(const RowShape& shape, std::span<const dao::Value> values,
+                                      const std::vector<std::uint8_t>* assigned) {
   const auto& cols = shape.def.columns;
   const std::size_t n = cols.size();
-  if (values.size() != n)
-    dao::ThrowError(dao::kErrOperationNotSupported,
-                    "Wrong number of values for table '" + shape.tableName + "'.");
   cellBytes_.clear();
   // Offsets and lengths are read only for present variable columns, which set them.
   cellOffsets_.resize(n);
@@ -61,16 +79,11 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
   if (longData_.size() < n) longData_.resize(n);
   present_.assign(n, 0);
   fixedArea_.assign(shape.plan.fixedAreaSize, 0);
-  static const dao::Value kNull;
-  auto valueAt = [&](std::size_t i) -> const dao::Value& {
-    return assigned && !(*assigned)[i] ? kNull : values[i];
-  };
-  // 1. Each column's stored bytes; long values aside.
   std::size_t rowSize = 2 + shape.plan.fixedAreaSize + shape.plan.maskBytes +
                         (shape.def.variableColumns ? 4u + 2u * shape.def.variableColumns : 0u);
   for (std::size_t i = 0; i < n; ++i) {
     const ColumnDef& c = cols[i];
-    const dao::Value& v = valueAt(i);
+    const dao::Value& v = ValueAt(values, assigned, i);
     if (c.IsBoolean()) {
       present_[i] = BooleanValue(v) ? 1 : 0;
       continue;
@@ -113,7 +126,13 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
     cellLengths_[i] = cellBytes_.size() - cellOffsets_[i];
     if (!c.IsLong()) rowSize += cellLengths_[i];
   }
-  // 2. Long values: inline when short and the row has room, else on long-value pages.
+  return rowSize;
+}
+
+// 2. Long values: inline when short and the row has room, else on long-value pages. rowSize is
+// the row's size without the inline long values.
+void RowEncoder::PlaceLongValues(const RowShape& shape, std::size_t rowSize) {
+  const std::size_t n = shape.def.columns.size();
   std::size_t inlineBytes = 0;
   goesInline_.assign(n, 0);
   for (const std::size_t i : shape.longColumns) {
@@ -129,6 +148,7 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
     for (const std::size_t i : shape.longColumns) {
       if (goesInline_[i] && (best == n || longData_[i].size() > longData_[best].size())) best = i;
     }
+    assert(best != n && "some long value still goes inline");
     goesInline_[best] = 0;
     inlineBytes -= longData_[best].size();
   }
@@ -136,7 +156,11 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
     dao::ThrowError(dao::kErrRecordTooLarge, dao::ErrorText(dao::kErrRecordTooLarge),
                     {.table = shape.tableName});
   }
-  // 3. Index keys, before anything is stored, so that a key that cannot be encoded stores nothing.
+}
+
+// 3. Index keys, before anything is stored, so that a key that cannot be encoded stores nothing.
+void RowEncoder::EncodeKeys(const RowShape& shape, std::span<const dao::Value> values,
+                            const std::vector<std::uint8_t>* assigned) {
   keyBytes_.clear();
   keyEnds_.clear();
   keyHasNull_.clear();
@@ -144,9 +168,9 @@ void RowEncoder::Encode(const RowShape& shape, std::span<const dao::Value> value
     bool anyNull = false;
     if (key.usable) {
       for (std::size_t k = 0; k < key.columns.size(); ++k) {
-        const dao::Value& v = valueAt(key.columns[k]);
+        const dao::Value& v = ValueAt(values, assigned, key.columns[k]);
         anyNull = anyNull || v.IsNull();
-        AppendIndexKey(keyBytes_, cols[key.columns[k]].type, v, key.ascending[k]);
+        AppendIndexKey(keyBytes_, shape.def.columns[key.columns[k]].type, v, key.ascending[k]);
       }
     }
     keyEnds_.push_back(keyBytes_.size());
@@ -167,6 +191,8 @@ void RowEncoder::AppendInline(std::size_t column) {
 }
 
 void RowEncoder::Finish(const RowShape& shape, PreparedRow& out) {
+  assert(present_.size() == shape.def.columns.size() && goesInline_.size() == present_.size() &&
+         "Finish follows Encode of a row of the same shape");
   for (const std::size_t i : shape.longColumns) {
     if (!present_[i]) continue;
     if (goesInline_[i]) {
@@ -186,10 +212,12 @@ void RowEncoder::Finish(const RowShape& shape, PreparedRow& out) {
               {fixedArea_.data(), present_.data(), cellBytes_.data(), cellOffsets_.data(),
                cellLengths_.data(), inSlotOrder},
               variableAt_.data(), out.bytes);
+  assert(out.bytes.size() <= kMaxRowSize && "Encode refused a larger row");
   out.asides.clear();
   out.longBytes.clear();
   for (const std::size_t i : shape.longColumns) {
     if (!present_[i] || goesInline_[i]) continue;
+    assert(variableAt_[i] + kLongValueHeaderSize <= out.bytes.size() && "the header lies in the row");
     out.asides.push_back({i, variableAt_[i], out.longBytes.size(), longData_[i].size()});
     out.longBytes.insert(out.longBytes.end(), longData_[i].begin(), longData_[i].end());
   }

@@ -101,6 +101,13 @@ class RowEncoder {
   void Finish(const RowShape& shape, PreparedRow& out);
 
  private:
+  // The phases of Encode. Returns the row's size but for the long values.
+  std::size_t EncodeColumns(const RowShape& shape, std::span<const dao::Value> values,
+                            const std::vector<std::uint8_t>* assigned);
+  // Which long values go inline; throws when the row cannot fit.
+  void PlaceLongValues(const RowShape& shape, std::size_t rowSize);
+  void EncodeKeys(const RowShape& shape, std::span<const dao::Value> values,
+                  const std::vector<std::uint8_t>* assigned);
   // Puts column's long value, which goes inline, into its cell.
   void AppendInline(std::size_t column);
 

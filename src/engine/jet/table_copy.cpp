@@ -24,8 +24,7 @@
 namespace jet {
 namespace {
 
-constexpr std::size_t kFreeMapThreshold = 64;  // as the append path: fuller pages leave the free map
-constexpr unsigned kTrimInterval = 1024;       // rows (or index pages) between cache trims
+constexpr unsigned kTrimInterval = 1024;  // rows (or index pages) between cache trims
 
 [[noreturn]] void IndexRefusal(dao::ErrorNumber number, const Table& t) {
   dao::ThrowError(number, dao::ErrorText(number), {.table = t.name});

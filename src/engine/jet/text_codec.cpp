@@ -54,20 +54,6 @@ void AppendUnits(std::span<const std::uint8_t> b, std::size_t from, std::size_t 
 
 }  // namespace
 
-void Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    char32_t c = NextChar(utf8, i);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-}
-
 void EncodeText(std::string_view utf8, bool compress, std::vector<std::uint8_t>& out) {
   if (compress && utf8.size() >= 3) {
     // Fast path for ASCII without NUL, the common case.

@@ -12,8 +12,6 @@
 
 namespace jet {
 
-// Appends UTF-16 code units of utf8 to out.
-void Utf8ToUtf16(std::string_view utf8, std::u16string& out);
 
 // Appends the stored form of the text. With compress, a value of at least 3 characters that lies
 // entirely in U+0001..U+00FF is written compressed; anything else is written as plain UCS-2

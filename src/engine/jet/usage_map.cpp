@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 
 #include "engine/jet/byte_order.h"
@@ -25,7 +26,9 @@ void UsageMap::Add(PageNumber p) {
     return;
   }
   auto it = std::lower_bound(pages_.begin(), pages_.end(), p);
-  if (it == pages_.end() || *it != p) pages_.insert(it, p);
+  if (it == pages_.end() || *it != p) it = pages_.insert(it, p);
+  assert((it == pages_.begin() || *(it - 1) < p) && (it + 1 == pages_.end() || p < *(it + 1)) &&
+         "the page list stays sorted and unique");
 }
 
 void UsageMap::Remove(PageNumber p) {
@@ -89,6 +92,7 @@ void UsageMap::Decode(std::span<const std::uint8_t> row, PageNumber page, const 
 }
 
 void UsageMap::Encode(std::span<std::uint8_t> row, const PageAllocator& allocate, const PageWriter& write) {
+  assert(row.size() > 5 && "a map row holds its type and start page before the bitmap");
   std::memset(row.data(), 0, row.size());
   if (pages_.empty()) return;
   PageNumber start = pages_.front() & ~PageNumber{7};
@@ -131,6 +135,7 @@ void UsageMap::Encode(std::span<std::uint8_t> row, const PageAllocator& allocate
     write(bitmapPages_[j], buf);
     Put32(&row[1 + 4 * j], bitmapPages_[j]);
   }
+  assert(next == pages_.size() && "the bitmap pages cover every page of the file");
 }
 
 }  // namespace jet
