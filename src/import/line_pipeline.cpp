@@ -40,13 +40,12 @@ LinePipeline::LinePipeline(std::unique_ptr<InputStream> stream, const std::strin
   if (converters.empty()) converters.push_back(nullptr);
   for (LineConverter* converter : converters) workers_.push_back({converter, {}, {}});
   batches_.resize(2 + 2 * workers_.size());
-  ahead_.emplace(static_cast<dao::AheadWork&>(*this), batches_.size(), workers_.size(),
-                 std::size(batches_[0].parts));
 }
 
 LinePipeline::~LinePipeline() { Close(); }
 
 void LinePipeline::Close() noexcept {
+  finished_ = true;
   if (ahead_) ahead_->Close();
   reader_.Close();
 }
@@ -104,6 +103,10 @@ void LinePipeline::PrepareLine(const Batch::RawLine& raw, Batch::Part& part, Wor
 }
 
 bool LinePipeline::Next(PreparedLine& out) {
+  if (!ahead_ && !finished_) {
+    ahead_.emplace(static_cast<dao::AheadWork&>(*this), batches_.size(), workers_.size(),
+                   std::size(batches_[0].parts));
+  }
   while (!current_ || next_ == current_->parts[part_].lines.size()) {
     if (finished_) return false;
     if (current_) {

@@ -78,7 +78,8 @@ struct PreparedLine {
 
 class LinePipeline : private dao::AheadWork {
  public:
-  // Opens path at once (throwing as LineReader does) and starts reading; pieceLimit is the
+  // Opens path at once (throwing as LineReader does); the reading starts with the first Next,
+  // so that converters can be completed before any line is converted. pieceLimit is the
   // limit for SplitPieces. converters: one per preparing worker, each used by its worker only;
   // they must outlive the pipeline. With none, one worker prepares without converting.
   LinePipeline(const std::string& path, const std::string& heading, int pieceLimit,
@@ -169,7 +170,7 @@ class LinePipeline : private dao::AheadWork {
   std::size_t part_ = 0;                 // its part being handed out
   std::size_t next_ = 0;                 // that part's next line
   bool finished_ = false;                // the last line (or the failure) has been handed out
-  std::optional<dao::WorkAhead> ahead_;  // last: it stops before the rest goes
+  std::optional<dao::WorkAhead> ahead_;  // from the first Next; last: it stops before the rest goes
 };
 
 }  // namespace pylorak
