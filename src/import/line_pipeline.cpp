@@ -135,8 +135,19 @@ bool LinePipeline::Next(PreparedLine& out) {
     part_ = 0;
     next_ = 0;
   }
+  // The lines were prepared on other cores: some lines ahead, each line's text and its row's
+  // buffers start to load here, and further ahead the row itself (which says where its buffers are).
   Batch::Part& part = current_->parts[part_];
-  const Batch::Line& line = part.lines[next_++];
+  const std::vector<Batch::Line>& lines = part.lines;
+  if (next_ + 2 * kLoadAhead < lines.size() && lines[next_ + 2 * kLoadAhead].row != Batch::kNoRow) {
+    dao::LoadRowSoon(part.rows[lines[next_ + 2 * kLoadAhead].row]);
+  }
+  if (next_ + kLoadAhead < lines.size()) {
+    const Batch::Line& ahead = lines[next_ + kLoadAhead];
+    dao::LoadTextSoon(ahead.text);
+    if (ahead.row != Batch::kNoRow) dao::LoadRowBuffersSoon(part.rows[ahead.row]);
+  }
+  const Batch::Line& line = lines[next_++];
   out.number = line.number;
   out.trimmedBytes = line.trimmedBytes;
   out.text = line.text;

@@ -156,6 +156,7 @@ class LinePipeline : private dao::AheadWork {
   void PrepareLine(const Batch::RawLine& raw, Batch::Part& part, Worker& worker);
 
   static constexpr std::size_t kBatchLines = 2048;
+  static constexpr std::size_t kLoadAhead = 8;  // how many lines ahead Next loads prepared rows
   static constexpr std::size_t kBatchBytes = std::size_t{1} << 19;
 
   LineReader reader_;
