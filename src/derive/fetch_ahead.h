@@ -77,7 +77,8 @@ class FetchAhead : private dao::AheadWork {
   // Hand-overs are filled again once taken, their strings keeping their storage: each row costs
   // copies into storage that is already there, rather than allocations on one thread and frees
   // on the other.
-  struct HandOver {
+  // Each starts on a cache line of its own: the fetching side writes one while the walk reads another.
+  struct alignas(64) HandOver {
     std::vector<Fetched> rows;  // the first count are this hand-over's
     std::size_t count = 0;
   };

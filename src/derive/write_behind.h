@@ -52,7 +52,7 @@ class WriteBehind : private dao::BehindWork {
   static constexpr std::size_t kMaxRowsInFlight = 4096;
   static constexpr std::size_t kNone = ~std::size_t{0};
 
-  struct Batch {
+  struct alignas(64) Batch {  // on a cache line of its own: the two sides use different batches
     std::vector<Row> rows;
     std::size_t yields = 0;  // owed for the rows written
   };

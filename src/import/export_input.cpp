@@ -134,7 +134,7 @@ class MemberStream final : public InputStream, private dao::AheadWork {
  private:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
   static constexpr std::size_t kBlocks = 4;
-  struct Block {
+  struct alignas(64) Block {  // on a cache line of its own: the two sides use different blocks
     std::vector<char> bytes;
     std::size_t size = 0;   // bytes inflated into it
     std::size_t taken = 0;  // of those, bytes the reader has taken

@@ -78,6 +78,8 @@ struct PreparedLine {
 
 class LinePipeline : private dao::AheadWork {
  public:
+  static constexpr std::size_t kCacheLine = 64;
+
   // Opens path at once (throwing as LineReader does); the reading starts with the first Next,
   // so that converters can be completed before any line is converted. pieceLimit is the
   // limit for SplitPieces. converters: one per preparing worker, each used by its worker only;
@@ -102,8 +104,9 @@ class LinePipeline : private dao::AheadWork {
 
  private:
   // A batch's raw lines are prepared in parts, each by whichever worker takes it, so that all
-  // workers work on the oldest batch.
-  struct Batch {
+  // workers work on the oldest batch. Batches and parts start on cache lines of their own: the
+  // reading side, the workers and the storing side each write their own.
+  struct alignas(kCacheLine) Batch {
     struct RawLine {
       std::int64_t number;
       std::string_view bytes;  // in raw
@@ -120,7 +123,7 @@ class LinePipeline : private dao::AheadWork {
     };
     static constexpr std::size_t kNoRow = ~std::size_t{0};
     // The prepared form of one run of the raw lines.
-    struct Part {
+    struct alignas(kCacheLine) Part {
       TextArena text;                        // UTF-8 texts of lines not in ASCII, converted texts
       std::vector<std::string_view> pieces;  // views of the lines' texts
       std::vector<ConvertedField> fields;
