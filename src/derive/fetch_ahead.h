@@ -1,11 +1,13 @@
-// The keyed fetches of the owner and site build, run ahead of the walk on a thread of their own.
+// The keyed fetches of the owner and site build, run ahead of the walk by the engine's
+// read-ahead (engine/work_ahead.h): a cursor over the walk's file numbers whose fetches from the
+// other tables are made ahead of it.
 //
-// While a FetchAhead lives, its thread is the only user of the registration database's handle:
+// While a FetchAhead lives, its fetches are the only user of the registration database's handle:
 // it takes the Global's four lookup recordsets and gives them back when it ends. The walk reads
 // only its query's snapshot, which is held in memory apart from the database, and writes the
 // owner and site database, a handle of its own.
 //
-// The thread fetches into a Global of its own, one file number after another in walk order, with
+// The fetches go into a Global of their own, one file number after another in walk order, with
 // the same RecordFetcher. Its buffers therefore carry over from one registration to the next
 // exactly as the walk's own would (a miss leaves them as they were). For each file number it
 // keeps a copy of what the fetches left: the record buffers, the found flags, the entity seek's
@@ -16,18 +18,15 @@
 // the walk.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/global.h"
 #include "derive/record_fetch.h"
+#include "engine/work_ahead.h"
 #include "ports/ports.h"
 
 namespace pylorak {
@@ -37,7 +36,7 @@ struct FetchAheadEvent {
   std::optional<MessageBoxSpec> box;
 };
 
-class FetchAhead {
+class FetchAhead : private dao::AheadWork {
  public:
   static constexpr std::size_t kRowsPerHandOver = 256;
   static constexpr std::size_t kMaxRowsAhead = 4096;
@@ -45,7 +44,7 @@ class FetchAhead {
   // Takes g's lookup recordsets (CoTowerRecordset, CoArrayRecordset, EnOLookupRecordset and
   // RaLookupRecordset, which must be open) and starts fetching for fileNumbers, in their order.
   FetchAhead(Global& g, std::vector<std::string> fileNumbers);
-  ~FetchAhead();  // stops the thread (the rows not taken are dropped) and gives them back
+  ~FetchAhead() override;  // stops the fetching (the rows not taken are dropped) and gives them back
   FetchAhead(const FetchAhead&) = delete;
   FetchAhead& operator=(const FetchAhead&) = delete;
 
@@ -75,10 +74,14 @@ class FetchAhead {
     std::vector<FetchAheadEvent> events;
     std::exception_ptr failure;  // the fetches failed: nothing else is set
   };
-  // Hand-overs go back to the thread once taken, their strings keeping their storage: each
-  // row costs copies into storage that is already there, rather than allocations on one thread
-  // and frees on the other.
-  using HandOver = std::vector<Fetched>;
+  // Hand-overs are filled again once taken, their strings keeping their storage: each row costs
+  // copies into storage that is already there, rather than allocations on one thread and frees
+  // on the other.
+  // Each starts on a cache line of its own: the fetching side writes one while the walk reads another.
+  struct alignas(64) HandOver {
+    std::vector<Fetched> rows;  // the first count are this hand-over's
+    std::size_t count = 0;
+  };
 
   // The ports of the fetches: they note what the fetches ask for, for the walk to replay.
   class RecordingPorts : public Prompt, public Pump {
@@ -87,46 +90,30 @@ class FetchAhead {
     Answer Ask(const MessageBoxSpec& box) override;
     void DoEvents() override;
   };
-  // Without a thread, the fetches run in TakeNext.
-  struct InPlace {
-    explicit InPlace(Global& own) : fetcher(own, ports, ports) {}
-    RecordingPorts ports;
-    RecordFetcher fetcher;
-  };
 
+  // Ahead of the walk: the fetches of the next kRowsPerHandOver file numbers.
+  bool Fill(std::size_t handOver) override;
   // The fetches of one file number into own_, and what they left into f (a failure too).
-  void Fetch(RecordFetcher& fetcher, RecordingPorts& ports, const std::string& fileNumber, Fetched& f);
-  void Run() noexcept;
-  // Hands rows over, waiting for room, and gives rows a spent hand-over (or a new one) to fill.
-  // False once stopping.
-  bool Publish(HandOver& rows);
-  HandOver Spent();  // under mutex_
+  void Fetch(const std::string& fileNumber, Fetched& f);
 
   Global& walk_;
-  Global own_;  // the thread's: the lookup recordsets while it lives, and the record buffers
+  Global own_;  // the fetches': the lookup recordsets while it lives, and the record buffers
   dao::Field* entityFileNumber_ = nullptr;  // FileNumber of the entity recordset
   std::vector<std::string> fileNumbers_;
 
-  // Shared with the thread, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<HandOver> ready_;
-  std::vector<HandOver> spent_;  // taken by the walk, for the thread to fill again
-  std::size_t rowsAhead_ = 0;
-  bool finished_ = false;       // the thread has handed over its last row
-  std::exception_ptr failure_;  // what ended the thread apart from a row's fetches
-  bool stopping_ = false;
-  bool takerWaiting_ = false;
-  bool fetcherWaiting_ = false;
+  // The fetching side's.
+  RecordingPorts ports_;
+  RecordFetcher fetcher_{own_, ports_, ports_};
+  std::size_t fetched_ = 0;  // file numbers fetched
+  // Every hand-over: those ahead of the walk, the one being filled, the one being taken.
+  std::vector<HandOver> handOvers_{kMaxRowsAhead / kRowsPerHandOver + 2};
 
   // The walk's.
-  HandOver taking_;
+  HandOver* taking_ = nullptr;
   std::size_t next_ = 0;              // in taking_
   const Fetched* current_ = nullptr;  // in taking_: the row last taken
-  std::optional<InPlace> inPlace_;
-  std::size_t taken_ = 0;  // rows fetched in place
 
-  std::thread thread_;
+  std::optional<dao::WorkAhead> ahead_;  // last: it stops before the rest goes
 };
 
 }  // namespace pylorak

@@ -61,47 +61,106 @@ void CloseDatabases(Global& g, bool quiet) {
   CloseStep(quiet, [&] { CloseWorkspace(g.TheWorkspace); });
 }
 
+// 1. The databases, the log and the walk's query opened; the query's rows counted.
+void OpenBuild(Global& g, Pump& pump) {
+  OpenDatabases(g);
+  g.ActionText = g.RunTitle + std::string(kBuildLogText);
+  g.LogRecordset = g.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
+  g.RecordsRead = 0;
+  g.BytesRead = 0;
+
+  g.QueryText = OwnerSiteQueryText();
+  g.QueryRecordset = g.TheDatabase->OpenRecordset(g.QueryText, dao::dbOpenSnapshot);
+  pump.DoEvents();
+  g.TotalRecords = CountWalkRows(*g.QueryRecordset);
+}
+
+// 2. The status window set for the walk.
+void ShowWalkStart(Global& g, StatusWindow& status, Pump& pump) {
+  status.SetCaption(kStatusForm, status_window::kTotalRecords, FormatCount(g.TotalRecords));
+  status.Refresh(kStatusForm);
+  pump.DoEvents();
+  status.SetCaption(kStatusForm, status_window::kStatus, "");
+  status.SetFrameVisible(kStatusForm, status_window::kTotalRecordsFrame, true);
+  status.SetCaption(kStatusForm, status_window::kTotalRecords, "");
+  status.SetCaption(kStatusForm, status_window::kRecordCount, "");
+  status.SetCaption(kStatusForm, status_window::kPercentCompleted, "");
+  status.SetProgress(kStatusForm, 0);
+  status.SetFrameVisible(kStatusForm, status_window::kFileSizeFrame, false);
+  status.SetFrameVisible(kStatusForm, status_window::kAmtProcessedFrame, false);
+  status.Refresh(kStatusForm);
+  pump.DoEvents();
+}
+
+// 3. The walk: the query's rows in order, each registration's records fetched (ahead of the
+// walk), its owner row and its site row composed and handed to the writes. A key handed over
+// before is in its table by the time this row would be written (or the build has failed): such
+// a row is skipped here, as the writer would skip it. walking is set once the walk has begun.
+void Walk(Global& g, StatusWindow& status, Prompt& prompt, Pump& pump, OwnerRecordBuilder& owners,
+          SiteRecordBuilder& sites, WriteBehind& writes, bool& walking) {
+  std::unordered_set<std::string> ownerKeysHanded, siteKeysHanded;
+  ownerKeysHanded.reserve(static_cast<std::size_t>(g.TotalRecords));
+  siteKeysHanded.reserve(static_cast<std::size_t>(g.TotalRecords));
+  dao::Recordset& query = *g.QueryRecordset;
+  dao::Field& fileNumber = query.Fields("FileNumber");
+  // The keyed fetches have the registration database to themselves until the walk is over.
+  FetchAhead fetches(g, WalkFileNumbers(query, fileNumber));
+  walking = true;
+  for (const std::string& rowFileNumber : fetches.FileNumbers()) {  // the query's rows, in order
+    ++g.RecordsRead;
+    if (g.RecordsRead % kProgressEvery == 0) {
+      ShowWalkProgress(g, status);
+      status.Refresh(kStatusForm);
+      StopPoint();
+    }
+    g.CurrentFileNumber = rowFileNumber;
+    fetches.TakeNext(g, prompt, pump);
+
+    // The owner key takes the file number of the entity record the lookup found (the same
+    // apart from spaces); without one, the row's own.
+    g.CurrentOwnerKey = OwnerKey(g.OwnerEntityBuffer.Frn, g.OwnerEntityBuffer.ZipCode,
+                                 fetches.EntityFound() ? fetches.EntityFileNumber() : g.CurrentFileNumber);
+    if (ownerKeysHanded.insert(g.CurrentOwnerKey).second)
+      writes.Hand({false, g.CurrentFileNumber, owners.Compose()});
+    pump.DoEvents();  // the owner builder yields after a write and a skip alike
+
+    if (g.TowerFound == 1) {
+      g.TowerCoordBuffer.RegistrationNumberT = g.RecordHeaderBuffer.RegistrationNumber;
+      g.TowerCoordBuffer.OwnerKey = g.CurrentOwnerKey;
+      if (siteKeysHanded.insert(SiteKey(g.TowerCoordBuffer.RegistrationNumberT)).second)
+        writes.Hand({true, g.CurrentFileNumber, sites.ComposeTowerSite()});
+    }
+    if (g.ArrayFound == 1 && g.TowerFound == 0) {
+      g.ArrayCoordBuffer.RegistrationNumberA = g.RecordHeaderBuffer.RegistrationNumber;
+      g.ArrayCoordBuffer.OwnerKey = g.CurrentOwnerKey;
+      if (siteKeysHanded.insert(SiteKey(g.ArrayCoordBuffer.RegistrationNumberA)).second)
+        writes.Hand({true, g.CurrentFileNumber, sites.ComposeArraySite()});
+      prompt.Ask({std::string(kArrayOnlyMessage), std::string(kProgramTitle), Buttons::OK, Icon::None, 1,
+                  "registration " + g.RecordHeaderBuffer.RegistrationNumber + ", file number " +
+                      g.CurrentFileNumber});
+      pump.DoEvents();
+    }
+  }
+}
+
 }  // namespace
 
 void Code::BuildOwnerAndSiteTables() {
   // For a failure report: the file worked on, and during the walk the registration.
   const std::string* whereFile = &g_.OwnerSiteDbPath;
   bool walking = false;
-  // The writing thread uses the builders: they outlive it.
+  // The writes use the builders: they outlive them.
   OwnerRecordBuilder owners(g_, pump_);
   SiteRecordBuilder sites(g_, pump_);
   std::optional<WriteBehind> writes;
   try {
-    OpenDatabases(g_);
-    g_.ActionText = g_.RunTitle + std::string(kBuildLogText);
-    g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
-    g_.RecordsRead = 0;
-    g_.BytesRead = 0;
-
-    g_.QueryText = OwnerSiteQueryText();
-    g_.QueryRecordset = g_.TheDatabase->OpenRecordset(g_.QueryText, dao::dbOpenSnapshot);
-    pump_.DoEvents();
-    dao::Recordset& query = *g_.QueryRecordset;
-    g_.TotalRecords = CountWalkRows(query);
-
-    status_.SetCaption(kStatusForm, status_window::kTotalRecords, FormatCount(g_.TotalRecords));
-    status_.Refresh(kStatusForm);
-    pump_.DoEvents();
-    status_.SetCaption(kStatusForm, status_window::kStatus, "");
-    status_.SetFrameVisible(kStatusForm, status_window::kTotalRecordsFrame, true);
-    status_.SetCaption(kStatusForm, status_window::kTotalRecords, "");
-    status_.SetCaption(kStatusForm, status_window::kRecordCount, "");
-    status_.SetCaption(kStatusForm, status_window::kPercentCompleted, "");
-    status_.SetProgress(kStatusForm, 0);
-    status_.SetFrameVisible(kStatusForm, status_window::kFileSizeFrame, false);
-    status_.SetFrameVisible(kStatusForm, status_window::kAmtProcessedFrame, false);
-    status_.Refresh(kStatusForm);
-    pump_.DoEvents();
+    OpenBuild(g_, pump_);
+    ShowWalkStart(g_, status_, pump_);
 
     // One fetcher and one builder per table for the whole walk: their field references are
-    // looked up on the first row and reused. The rows are written on a thread of their own while
-    // the walk reads on (the part of the work that touches only the owner and site database);
-    // a message box waits for the rows of the registrations walked before it.
+    // looked up on the first row and reused. The rows are written behind the walk (the part of
+    // the work that touches only the owner and site database); a message box waits for the rows
+    // of the registrations walked before it.
     writes.emplace(
         [&owners, &sites](const WriteBehind::Row& r) {
           if (r.site) return sites.Write(r.row);  // a yield after each added site row
@@ -110,52 +169,9 @@ void Code::BuildOwnerAndSiteTables() {
         },
         pump_, g_.CurrentFileNumber);
     DrainingPrompt prompt(prompt_, *writes);
-    std::unordered_set<std::string> ownerKeysHanded, siteKeysHanded;
-    ownerKeysHanded.reserve(static_cast<std::size_t>(g_.TotalRecords));
-    siteKeysHanded.reserve(static_cast<std::size_t>(g_.TotalRecords));
-    dao::Field& fileNumber = query.Fields("FileNumber");
-    // The keyed fetches run ahead on a thread of their own, which has the registration
-    // database to itself until the walk is over.
-    FetchAhead fetches(g_, WalkFileNumbers(query, fileNumber));
-    walking = true;
-    for (const std::string& rowFileNumber : fetches.FileNumbers()) {  // the query's rows, in order
-      ++g_.RecordsRead;
-      if (g_.RecordsRead % kProgressEvery == 0) {
-        ShowWalkProgress(g_, status_);
-        status_.Refresh(kStatusForm);
-        StopPoint();
-      }
-      g_.CurrentFileNumber = rowFileNumber;
-      fetches.TakeNext(g_, prompt, pump_);
+    Walk(g_, status_, prompt, pump_, owners, sites, *writes, walking);
 
-      // The owner key takes the file number of the entity record the lookup found (the same
-      // apart from spaces); without one, the row's own.
-      g_.CurrentOwnerKey =
-          OwnerKey(g_.OwnerEntityBuffer.Frn, g_.OwnerEntityBuffer.ZipCode,
-                   fetches.EntityFound() ? fetches.EntityFileNumber() : g_.CurrentFileNumber);
-      // A key handed over before is in its table by the time this row would be written (or the
-      // build has failed): such a row is skipped here, as the writer would skip it.
-      if (ownerKeysHanded.insert(g_.CurrentOwnerKey).second)
-        writes->Hand({false, g_.CurrentFileNumber, owners.Compose()});
-      pump_.DoEvents();  // the owner builder yields after a write and a skip alike
-
-      if (g_.TowerFound == 1) {
-        g_.TowerCoordBuffer.RegistrationNumberT = g_.RecordHeaderBuffer.RegistrationNumber;
-        g_.TowerCoordBuffer.OwnerKey = g_.CurrentOwnerKey;
-        if (siteKeysHanded.insert(SiteKey(g_.TowerCoordBuffer.RegistrationNumberT)).second)
-          writes->Hand({true, g_.CurrentFileNumber, sites.ComposeTowerSite()});
-      }
-      if (g_.ArrayFound == 1 && g_.TowerFound == 0) {
-        g_.ArrayCoordBuffer.RegistrationNumberA = g_.RecordHeaderBuffer.RegistrationNumber;
-        g_.ArrayCoordBuffer.OwnerKey = g_.CurrentOwnerKey;
-        if (siteKeysHanded.insert(SiteKey(g_.ArrayCoordBuffer.RegistrationNumberA)).second)
-          writes->Hand({true, g_.CurrentFileNumber, sites.ComposeArraySite()});
-        prompt.Ask({std::string(kArrayOnlyMessage), std::string(kProgramTitle), Buttons::OK, Icon::None, 1,
-                    "registration " + g_.RecordHeaderBuffer.RegistrationNumber + ", file number " +
-                        g_.CurrentFileNumber});
-        pump_.DoEvents();
-      }
-    }
+    // 4. The rows written, the walk's end shown, the databases closed and the step logged.
     writes->Drain();
     writes.reset();
 

@@ -16,8 +16,19 @@
 
 namespace dao {
 
-using jet::PrefetchLine;
-using jet::PrefetchPreparedRow;
+// Rows prepared on another core are placed by this one: each first touch of a row would wait
+// for the other core's cache. A caller that knows which rows it places next starts loading them
+// some rows ahead: the row itself far ahead (LoadRowSoon), then, nearer, the buffers it points
+// to (LoadRowBuffersSoon) and any text it reads with the row (LoadTextSoon). Only hints: they
+// never fault and change nothing.
+inline void LoadRowSoon(const PreparedRow& row) {
+  const auto* bytes = reinterpret_cast<const char*>(&row);
+  for (std::size_t off = 0; off < sizeof(PreparedRow); off += 64) jet::PrefetchLine(bytes + off);
+}
+inline void LoadRowBuffersSoon(const PreparedRow& row) { jet::PrefetchPreparedRow(row); }
+inline void LoadTextSoon(std::string_view text) {
+  for (std::size_t off = 0; off < text.size(); off += 64) jet::PrefetchLine(text.data() + off);
+}
 
 class RowPreparer {
  public:

@@ -5,16 +5,15 @@
 #endif
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "common/run_error.h"
 #include "common/settings.h"
+#include "engine/work_ahead.h"
 #include "platform/file_lookup.h"
 #include "platform/letter_case.h"
 
@@ -83,14 +82,14 @@ class Archive {
   zip_t* zip_ = nullptr;
 };
 
-// One member, read from its own open archive. A thread of its own inflates the member a few
-// blocks ahead of the reader, so that decompressing overlaps with what the reader does with the
-// bytes. A member whose bytes cannot be inflated, that is longer or shorter than its recorded
-// size, or whose check sum does not match is damaged: the failure reaches the reader once it has
-// taken the bytes inflated before it was found, and at the latest instead of the member's end
-// (line repair, which reads a member whole before any of it is stored, thus fails before a row
-// is written).
-class MemberStream final : public InputStream {
+// One member, read from its own open archive. The engine's read-ahead (engine/work_ahead.h)
+// inflates the member a few blocks ahead of the reader, so that decompressing overlaps with what
+// the reader does with the bytes. A member whose bytes cannot be inflated, that is longer or
+// shorter than its recorded size, or whose check sum does not match is damaged: the failure
+// reaches the reader once it has taken the bytes inflated before it was found, and at the latest
+// instead of the member's end (line repair, which reads a member whole before any of it is
+// stored, thus fails before a row is written).
+class MemberStream final : public InputStream, private dao::AheadWork {
  public:
   MemberStream(const std::string& archive, const std::string& member, const std::string& heading)
       : archive_(archive, heading) {
@@ -102,37 +101,32 @@ class MemberStream final : public InputStream {
       archive_.Fail("member " + member + " cannot be opened: " + zip_strerror(archive_.Handle()));
     }
     for (Block& block : blocks_) block.bytes.resize(kBlockSize);
-    inflater_ = std::thread([this] { Inflate(); });
+    ahead_.emplace(static_cast<dao::AheadWork&>(*this), kBlocks);
   }
   ~MemberStream() override {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    inflater_.join();
+    ahead_.reset();
     zip_fclose(file_);
   }
 
   std::size_t Read(char* to, std::size_t size) override {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return filled_ > 0 || ended_; });
-    if (filled_ == 0) {
-      if (!error_.empty()) throw InputStreamError(error_);
-      return 0;
+    while (block_ == nullptr || block_->taken == block_->size) {
+      std::size_t b = 0;
+      if (failure_) std::rethrow_exception(failure_);  // a damaged member stays damaged
+      try {
+        if (ended_ || !ahead_->Next(b)) {
+          ended_ = true;
+          block_ = nullptr;
+          return 0;
+        }
+      } catch (...) {
+        failure_ = std::current_exception();
+        throw;
+      }
+      block_ = &blocks_[b];
     }
-    Block& block = blocks_[next_];
-    lock.unlock();  // the inflater does not touch a filled block
-    const std::size_t n = std::min(size, block.size - block.taken);
-    std::memcpy(to, block.bytes.data() + block.taken, n);
-    block.taken += n;
-    if (block.taken == block.size) {
-      lock.lock();
-      next_ = (next_ + 1) % kBlocks;
-      --filled_;
-      lock.unlock();
-      changed_.notify_all();
-    }
+    const std::size_t n = std::min(size, block_->size - block_->taken);
+    std::memcpy(to, block_->bytes.data() + block_->taken, n);
+    block_->taken += n;
     return n;
   }
   std::int64_t Size() const override { return size_; }
@@ -140,60 +134,38 @@ class MemberStream final : public InputStream {
  private:
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
   static constexpr std::size_t kBlocks = 4;
-  struct Block {
+  struct alignas(64) Block {  // on a cache line of its own: the two sides use different blocks
     std::vector<char> bytes;
     std::size_t size = 0;   // bytes inflated into it
     std::size_t taken = 0;  // of those, bytes the reader has taken
   };
 
-  // Body of the inflating thread: fills the free blocks in turn until the member ends.
-  void Inflate() {
-    std::int64_t inflated = 0;
-    std::string error;
-    for (std::size_t at = 0;; at = (at + 1) % kBlocks) {
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stopping_ || filled_ < kBlocks; });
-        if (stopping_) return;
-      }
-      Block& block = blocks_[at];
-      const zip_int64_t got = zip_fread(file_, block.bytes.data(), block.bytes.size());
-      if (got < 0) {
-        error = std::string("the zip archive is damaged: ") + zip_file_strerror(file_);
-      } else if (got == 0 && inflated < size_) {
-        error = "the zip archive is damaged: its member ends early";
-      } else if (inflated + got > size_) {
-        error = "the zip archive is damaged: its member is longer than recorded";
-      }
-      {
-        std::lock_guard lock(mutex_);
-        if (got > 0 && error.empty()) {
-          block.size = static_cast<std::size_t>(got);
-          block.taken = 0;
-          ++filled_;
-        } else {
-          error_ = error;
-          ended_ = true;
-        }
-      }
-      changed_.notify_all();
-      if (got <= 0 || !error.empty()) return;
-      inflated += got;
-    }
+  // Ahead of the reader: inflates the next block; false at the member's end.
+  bool Fill(std::size_t b) override {
+    Block& block = blocks_[b];
+    block.size = 0;
+    block.taken = 0;
+    const zip_int64_t got = zip_fread(file_, block.bytes.data(), block.bytes.size());
+    if (got < 0)
+      throw InputStreamError(std::string("the zip archive is damaged: ") + zip_file_strerror(file_));
+    if (got == 0 && inflated_ < size_)
+      throw InputStreamError("the zip archive is damaged: its member ends early");
+    if (inflated_ + got > size_)
+      throw InputStreamError("the zip archive is damaged: its member is longer than recorded");
+    block.size = static_cast<std::size_t>(got);
+    inflated_ += got;
+    return got > 0;
   }
 
   Archive archive_;
   zip_file_t* file_ = nullptr;
   std::int64_t size_ = 0;
+  std::int64_t inflated_ = 0;  // by Fill
   Block blocks_[kBlocks];
-  std::thread inflater_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t next_ = 0;    // the block the reader takes from
-  std::size_t filled_ = 0;  // blocks inflated and not yet taken, from next_ on
-  bool ended_ = false;      // the inflater has filled its last block (error_ says why, if damaged)
-  bool stopping_ = false;
-  std::string error_;
+  Block* block_ = nullptr;      // the block the reader takes from
+  bool ended_ = false;          // the member's end has been handed out
+  std::exception_ptr failure_;  // what made it unreadable, once handed out
+  std::optional<dao::WorkAhead> ahead_;
 };
 
 #else

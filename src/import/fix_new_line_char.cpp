@@ -3,20 +3,20 @@
 // record on one line. A line starts a record when it begins with the record type code and "|";
 // any other non-blank line continues the record before it, joined by the marker " {/n} ".
 // Bytes pass through unchanged (the output keeps the input's code page); output is gathered
-// in large buffers and written in blocks on a second thread, so a file without broken records
-// is in effect a block copy that overlaps the scan.
-#include <condition_variable>
+// in large buffers and written in blocks behind the scan (the engine's write-behind,
+// engine/work_behind.h), so a file without broken records is in effect a block copy that
+// overlaps the scan.
 #include <cstdio>
 #include <filesystem>
 #include <limits>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "common/code.h"
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "common/stop_request.h"
+#include "engine/work_behind.h"
 #include "import/export_input.h"
 #include "import/file_progress.h"
 #include "import/line_reader.h"
@@ -32,11 +32,11 @@ constexpr std::string_view kHeading = "Error in FixNewLineChar";
 constexpr std::string_view kMarker = " {/n} ";
 constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 
-// The repaired output file: lines gather in a buffer, and full buffers are written by a thread
-// of its own while the next one fills, so scanning the input and writing the output overlap.
+// The repaired output file: lines gather in a buffer, and full buffers are written behind the
+// scan while the next one fills, so scanning the input and writing the output overlap.
 // Close writes the rest and reports a failed write; destruction (without Close) stops the
-// writer, closes and removes the incomplete file.
-class RepairedFile {
+// writing, closes and removes the incomplete file.
+class RepairedFile : private dao::BehindWork {
  public:
   explicit RepairedFile(std::string path) : path_(std::move(path)) {
     // An earlier step's file is removed rather than truncated: truncating a large file and
@@ -49,12 +49,12 @@ class RepairedFile {
     file_ = std::fopen(path_.c_str(), "wb");
     if (file_ == nullptr) Fail(kErrPathFileAccess, "Path/File access error");
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.reserve(kFlushSize + 4096);
-    writing_.reserve(kFlushSize + 4096);
-    writer_ = std::thread([this] { WriteLoop(); });
+    for (std::string& buffer : buffers_) buffer.reserve(kFlushSize + 4096);
+    behind_.emplace(static_cast<dao::BehindWork&>(*this), std::size(buffers_));
+    filling_ = behind_->Free();
   }
-  ~RepairedFile() {
-    StopWriter();
+  ~RepairedFile() override {
+    behind_.reset();
     if (file_ != nullptr) {
       std::fclose(file_);
       std::error_code ignored;
@@ -65,14 +65,20 @@ class RepairedFile {
   RepairedFile& operator=(const RepairedFile&) = delete;
 
   void WriteLine(std::string_view line) {
-    buffer_.append(line);
-    buffer_.append("\r\n");
-    if (buffer_.size() >= kFlushSize) Flush();
+    std::string& buffer = buffers_[filling_];
+    buffer.append(line);
+    buffer.append("\r\n");
+    if (buffer.size() >= kFlushSize) Flush();
   }
   void Close() {
-    Flush();
-    StopWriter();
-    const bool failed = failed_;
+    bool failed = false;
+    try {
+      behind_->Hand(filling_);
+      behind_->Drain();
+    } catch (const WriteFailed&) {
+      failed = true;
+    }
+    behind_.reset();
     const int result = std::fclose(file_);
     file_ = nullptr;
     if (failed || result != 0) {
@@ -85,58 +91,31 @@ class RepairedFile {
   const std::string& Path() const { return path_; }
 
  private:
-  // Hands the filled buffer to the writer once it has finished the one before.
+  struct WriteFailed {};
+
+  // Hands the filled buffer over to be written and takes the other once it is written.
   void Flush() {
-    if (buffer_.empty()) return;
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !pending_; });
-    if (failed_) {
-      lock.unlock();
+    try {
+      behind_->Hand(filling_);
+      filling_ = behind_->Free();
+    } catch (const WriteFailed&) {
       Fail(kErrDiskFull, "Disk full");
     }
-    writing_.swap(buffer_);
-    pending_ = true;
-    lock.unlock();
-    changed_.notify_all();
-    buffer_.clear();
   }
-  void WriteLoop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return pending_ || stopping_; });
-      if (!pending_) return;
-      lock.unlock();
-      const bool ok = std::fwrite(writing_.data(), 1, writing_.size(), file_) == writing_.size();
-      lock.lock();
-      if (!ok) failed_ = true;
-      pending_ = false;
-      changed_.notify_all();
-    }
+  void WriteBatch(std::size_t b) override {
+    const std::string& buffer = buffers_[b];
+    if (std::fwrite(buffer.data(), 1, buffer.size(), file_) != buffer.size()) throw WriteFailed{};
   }
-  // Waits for the buffer being written, then ends the writer thread.
-  void StopWriter() noexcept {
-    if (!writer_.joinable()) return;
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    writer_.join();
-  }
+  void Written(std::size_t b) override { buffers_[b].clear(); }
   [[noreturn]] void Fail(int number, const char* description) {
     throw RunError(std::string(kHeading), path_, 0, "", "", number, description);
   }
 
   std::string path_;
   std::FILE* file_ = nullptr;
-  std::string buffer_;   // being filled (this thread)
-  std::string writing_;  // being written (the writer, while pending_)
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool pending_ = false;   // writing_ holds bytes for the writer
-  bool stopping_ = false;  // no more buffers come: the writer ends once pending_ is done
-  bool failed_ = false;    // a write failed: the file is incomplete
-  std::thread writer_;
+  std::string buffers_[2];  // one being filled, one being written
+  std::size_t filling_ = 0;
+  std::optional<dao::WorkBehind> behind_;  // last: it stops before the rest goes
 };
 
 }  // namespace

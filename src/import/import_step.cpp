@@ -88,7 +88,7 @@ void ImportStep::OpenDatabase() {
   g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
   g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
   writer_.Open();
-  // The preparing threads encode rows from here on.
+  // The rows are encoded ahead of storing from the first line read on.
   for (auto& converter : converters_) converter->UsePreparers(writer_.MakePreparers());
   g_.ActionText = g_.RunTitle + std::string(params_.logText);
   g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);

@@ -1,6 +1,6 @@
 // One import step: finds its input file, has line repair rewrite it, reads the result line by
 // line (blank lines and immediate repeats skipped, lines split on "|": the reading, splitting and
-// encoding of rows run on threads of their own, ahead of storing, see line_pipeline.h), stores
+// encoding of rows run ahead of storing, in the engine's read-ahead, see line_pipeline.h), stores
 // each line through the step's StepRowWriter in a transaction of its own, shows progress on
 // "frmStatus" and logs the step. Everything that differs between the six steps comes from its
 // ImportStepParams.
@@ -64,7 +64,7 @@ class ImportStep {
   Pump& pump_;
   const ImportStepParams& params_;
   StepRowWriter writer_;
-  // Lines are converted (and their rows prepared) on two threads, one converter each.
+  // Lines are converted (and their rows prepared) by two workers, one converter each.
   std::array<std::unique_ptr<StepLineConverter>, 2> converters_;
   std::unique_ptr<LinePipeline> reader_;  // reads and splits the lines ahead of storing them
   std::string sourcePath_;                // the step's own input file, as found (reports name it)

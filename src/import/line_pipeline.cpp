@@ -38,132 +38,49 @@ LinePipeline::LinePipeline(std::unique_ptr<InputStream> stream, const std::strin
                            std::vector<LineConverter*> converters)
     : reader_(std::move(stream), path, heading, blockSize),
       pieceLimit_(pieceLimit),
-      converters_(std::move(converters)),
       fileSize_(reader_.FileSize()) {
-  if (converters_.empty()) converters_.push_back(nullptr);
-  // One batch being read, two per preparing thread, one being handed out.
-  const std::size_t batches = 2 + 2 * converters_.size();
-  for (std::size_t i = 0; i < batches; ++i) {
-    batches_.push_back(std::make_unique<Batch>());
-    free_.push_back(batches_.back().get());
-  }
-  read_.reserve(batches);
-  prepared_.resize(batches);
-  try {
-    reading_ = std::thread([this] { Read(); });
-    for (LineConverter* converter : converters_) {
-      preparing_.emplace_back([this, converter] { PrepareBatches(converter); });
-    }
-  } catch (...) {
-    Close();
-    throw;
-  }
+  if (converters.empty()) converters.push_back(nullptr);
+  for (LineConverter* converter : converters) workers_.push_back({converter, {}, {}});
+  batches_.resize(2 + 2 * workers_.size());
 }
 
 LinePipeline::~LinePipeline() { Close(); }
 
 void LinePipeline::Close() noexcept {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  freeReady_.notify_all();
-  readReady_.notify_all();
-  preparedReady_.notify_all();
-  if (reading_.joinable()) reading_.join();
-  for (std::thread& t : preparing_) {
-    if (t.joinable()) t.join();
-  }
+  finished_ = true;
+  if (ahead_) ahead_->Close();
   reader_.Close();
 }
 
-LinePipeline::Batch* LinePipeline::TakeFree() {
-  std::unique_lock lock(mutex_);
-  freeReady_.wait(lock, [this] { return stopping_ || !free_.empty(); });
-  if (stopping_) return nullptr;
-  Batch* batch = free_.back();
-  free_.pop_back();
-  return batch;
+bool LinePipeline::Fill(std::size_t b) {
+  Batch& batch = batches_[b];
+  batch.raw.Clear();
+  batch.rawLines.clear();
+  for (Batch::Part& part : batch.parts) part.Clear();
+  std::string_view raw;
+  while (batch.rawLines.size() < kBatchLines && batch.raw.Size() < kBatchBytes) {
+    if (!reader_.Next(raw)) return false;
+    batch.rawLines.push_back({reader_.LineNumber(), batch.raw.Copy(raw)});
+  }
+  return true;
 }
 
-void LinePipeline::Read() {
-  Batch* batch = nullptr;
-  std::exception_ptr error;
-  try {
-    std::string_view raw;
-    bool more = true;
-    while (more) {
-      batch = TakeFree();
-      if (!batch) break;
-      while (batch->rawLines.size() < kBatchLines && batch->raw.Size() < kBatchBytes) {
-        more = reader_.Next(raw);
-        if (!more) break;
-        batch->rawLines.push_back({reader_.LineNumber(), batch->raw.Copy(raw)});
-      }
-      {
-        std::lock_guard lock(mutex_);
-        batch->sequence = batchesRead_++;
-        read_.push_back(std::exchange(batch, nullptr));
-      }
-      readReady_.notify_all();  // a part for each preparing thread
-    }
-  } catch (...) {
-    error = std::current_exception();
-  }
-  {
-    std::lock_guard lock(mutex_);
-    // The lines read before a failure come first.
-    if (batch) {
-      batch->sequence = batchesRead_++;
-      read_.push_back(batch);
-    }
-    readError_ = error;
-    readDone_ = true;
-  }
-  readReady_.notify_all();
-  preparedReady_.notify_all();
+void LinePipeline::Prepare(std::size_t b, std::size_t p, std::size_t w) {
+  Batch& batch = batches_[b];
+  const auto [first, last] = batch.PartLines(p);
+  for (std::size_t i = first; i < last; ++i) PrepareLine(batch.rawLines[i], batch.parts[p], workers_[w]);
 }
 
-void LinePipeline::PrepareBatches(LineConverter* converter) {
-  Pieces scratch;
-  std::string utf8;
-  for (;;) {
-    Batch* batch = nullptr;
-    std::size_t p = 0;
-    {
-      std::unique_lock lock(mutex_);
-      readReady_.wait(lock, [this] { return stopping_ || !read_.empty() || readDone_; });
-      if (stopping_ || read_.empty()) return;
-      batch = read_.front();
-      p = batch->partsTaken++;
-      if (batch->partsTaken == Batch::kParts) read_.erase(read_.begin());
-    }
-    Batch::Part& part = batch->parts[p];
-    try {
-      const auto [first, last] = batch->PartLines(p);
-      for (std::size_t i = first; i < last; ++i) Prepare(batch->rawLines[i], part, converter, scratch, utf8);
-    } catch (...) {
-      part.error = std::current_exception();
-    }
-    bool complete = false;
-    {
-      std::lock_guard lock(mutex_);
-      complete = ++batch->partsDone == Batch::kParts;
-      if (complete) prepared_[batch->sequence % prepared_.size()] = batch;
-    }
-    if (complete) preparedReady_.notify_one();  // only the storing thread waits for it
-  }
-}
-
-void LinePipeline::Prepare(const Batch::RawLine& raw, Batch::Part& part, LineConverter* converter,
-                           Pieces& scratch, std::string& utf8) {
+void LinePipeline::PrepareLine(const Batch::RawLine& raw, Batch::Part& part, Worker& worker) {
+  LineConverter* converter = worker.converter;
+  Pieces& scratch = worker.scratch;
   // Trimming works on the code page bytes (a space is one byte there and in UTF-8).
   const std::string_view trimmed = txt::TrimSpaces(raw.bytes);
   std::string_view text = trimmed;  // an ASCII line is its own UTF-8 text, kept where it was read
   if (!txt::IsAscii(trimmed)) {
-    utf8.clear();
-    txt::AppendCp1252AsUtf8(trimmed, utf8);
-    text = part.text.Copy(utf8);
+    worker.utf8.clear();
+    txt::AppendCp1252AsUtf8(trimmed, worker.utf8);
+    text = part.text.Copy(worker.utf8);
   }
   Batch::Line line{raw.number, trimmed.size(),     text, part.pieces.size(),
                    0,          part.fields.size(), 0,    Batch::kNoRow};
@@ -188,37 +105,35 @@ void LinePipeline::Prepare(const Batch::RawLine& raw, Batch::Part& part, LineCon
 }
 
 bool LinePipeline::Next(PreparedLine& out) {
+  if (!ahead_ && !finished_) {
+    ahead_.emplace(static_cast<dao::AheadWork&>(*this), batches_.size(), workers_.size(),
+                   std::size(batches_[0].parts));
+  }
   while (!current_ || next_ == current_->parts[part_].lines.size()) {
     if (finished_) return false;
     if (current_) {
-      Batch::Part& done = current_->parts[part_];
-      if (done.error) {
+      if (const std::exception_ptr failure = ahead_->PartFailure(part_)) {
         // The part's preparing stopped here: what stopped it comes after its lines.
         finished_ = true;
-        std::rethrow_exception(std::exchange(done.error, nullptr));
+        std::rethrow_exception(failure);
       }
-      if (++part_ < Batch::kParts) {
+      if (++part_ < std::size(current_->parts)) {
         next_ = 0;
         continue;
       }
-      current_->Clear();
-      {
-        std::lock_guard lock(mutex_);
-        free_.push_back(std::exchange(current_, nullptr));
+      current_ = nullptr;
+    }
+    std::size_t b = 0;
+    try {
+      if (!ahead_->Next(b)) {
+        finished_ = true;
+        return false;
       }
-      freeReady_.notify_one();  // only the reading thread waits for it
-    }
-    std::unique_lock lock(mutex_);
-    Batch*& slot = prepared_[nextSequence_ % prepared_.size()];
-    preparedReady_.wait(lock,
-                        [&] { return slot != nullptr || (readDone_ && nextSequence_ == batchesRead_); });
-    if (slot == nullptr) {
+    } catch (...) {
       finished_ = true;
-      if (readError_) std::rethrow_exception(std::exchange(readError_, nullptr));
-      return false;
+      throw;
     }
-    current_ = std::exchange(slot, nullptr);
-    ++nextSequence_;
+    current_ = &batches_[b];
     part_ = 0;
     next_ = 0;
   }
@@ -226,14 +141,13 @@ bool LinePipeline::Next(PreparedLine& out) {
   // buffers start to load here, and further ahead the row itself (which says where its buffers are).
   Batch::Part& part = current_->parts[part_];
   const std::vector<Batch::Line>& lines = part.lines;
-  if (next_ + 2 * kPrefetchLines < lines.size() && lines[next_ + 2 * kPrefetchLines].row != Batch::kNoRow) {
-    const auto* row = reinterpret_cast<const char*>(&part.rows[lines[next_ + 2 * kPrefetchLines].row]);
-    for (std::size_t off = 0; off < sizeof(dao::PreparedRow); off += 64) dao::PrefetchLine(row + off);
+  if (next_ + 2 * kLoadAhead < lines.size() && lines[next_ + 2 * kLoadAhead].row != Batch::kNoRow) {
+    dao::LoadRowSoon(part.rows[lines[next_ + 2 * kLoadAhead].row]);
   }
-  if (next_ + kPrefetchLines < lines.size()) {
-    const Batch::Line& ahead = lines[next_ + kPrefetchLines];
-    for (std::size_t off = 0; off < ahead.text.size(); off += 64) dao::PrefetchLine(ahead.text.data() + off);
-    if (ahead.row != Batch::kNoRow) dao::PrefetchPreparedRow(part.rows[ahead.row]);
+  if (next_ + kLoadAhead < lines.size()) {
+    const Batch::Line& ahead = lines[next_ + kLoadAhead];
+    dao::LoadTextSoon(ahead.text);
+    if (ahead.row != Batch::kNoRow) dao::LoadRowBuffersSoon(part.rows[ahead.row]);
   }
   const Batch::Line& line = lines[next_++];
   out.number = line.number;

@@ -123,14 +123,12 @@ std::vector<StepTablePreparer> StepRowWriter::MakePreparers() const {
 }
 
 void StepLineConverter::UsePreparers(std::vector<StepTablePreparer> preparers) {
-  if (havePreparers_.load(std::memory_order_relaxed) || preparers.empty()) return;
-  preparers_ = std::move(preparers);
-  havePreparers_.store(true, std::memory_order_release);
+  if (preparers_.empty()) preparers_ = std::move(preparers);
 }
 
 bool StepLineConverter::PrepareRow(const PieceView& pieces, const ConvertedField* fields,
                                    dao::PreparedRow& row) {
-  if (!havePreparers_.load(std::memory_order_acquire) || params_.routePiece > pieces.count) return false;
+  if (preparers_.empty() || params_.routePiece > pieces.count) return false;
   const int table = RouteOf(params_, pieces);
   if (table < 0) return false;
   StepTablePreparer& p = preparers_[static_cast<std::size_t>(table)];

@@ -2,13 +2,12 @@
 // the step's table recordsets into their globals, resolves every field once, routes each line
 // to its table and assigns the converted pieces. The caller owns the transaction around Store.
 // Converting the pieces (StepLineConverter) touches nothing but the line and the map, so the
-// preparing threads do it ahead of storing (see line_pipeline.h).
+// line pipeline does it ahead of storing (see line_pipeline.h).
 //
 // The recordsets belong to the Global (one member per table); Close closes and releases them.
 // Field references stay valid while the recordsets are open.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,15 +50,14 @@ class StepLineConverter final : public LineConverter {
   int FitPieces(std::string_view* pieces, int count) override;
   void Convert(const PieceView& pieces, TextArena& arena, std::vector<ConvertedField>& out) override;
   bool PrepareRow(const PieceView& pieces, const ConvertedField* fields, dao::PreparedRow& row) override;
-  // One per table of the step, in order. Called at most once, from any thread; lines converted
-  // before it are not prepared.
+  // One per table of the step, in order. Called at most once, before the lines are read (the
+  // pipeline reads from its first Next on); without it no row is prepared.
   void UsePreparers(std::vector<StepTablePreparer> preparers);
 
  private:
   const ImportStepParams& params_;
   std::string scratch_;
-  std::vector<StepTablePreparer> preparers_;  // written once, before havePreparers_ is set
-  std::atomic<bool> havePreparers_{false};
+  std::vector<StepTablePreparer> preparers_;  // none: rows are not prepared
 };
 
 class StepRowWriter {

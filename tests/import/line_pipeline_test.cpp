@@ -1,7 +1,7 @@
-// The reading thread of an import step: it must hand out exactly what reading the file on the
-// storing thread would give (every line, blank ones included, in order, numbered, trimmed,
-// converted and split), across batch and block boundaries, and stop cleanly on an early close
-// or a read failure.
+// The line pipeline of an import step (read ahead by the engine, whose machinery is tested in
+// tests/engine): it must hand out exactly what reading the file in place would give (every line, blank ones
+// included, in order, numbered, trimmed, converted and split), across batch and block boundaries, and stop
+// cleanly on an early close or a read failure.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -24,7 +24,7 @@ struct Expected {
   std::vector<std::string> pieces;
 };
 
-// What the storing thread would compute itself from the plain reader.
+// What the storing side would compute itself from the plain reader.
 std::vector<Expected> ReadDirectly(const std::string& path, int limit) {
   LineReader reader(path, "heading");
   std::vector<Expected> out;
@@ -51,7 +51,7 @@ class FirstPieceConverter final : public LineConverter {
   }
 };
 
-// Through the pipeline with no converter (one preparing thread) or with two.
+// Through the pipeline with no converter (one preparing worker) or with two.
 std::vector<Expected> ReadThroughPipeline(const std::string& path, int limit, std::size_t blockSize,
                                           bool converting) {
   FirstPieceConverter first, second;
@@ -65,7 +65,7 @@ std::vector<Expected> ReadThroughPipeline(const std::string& path, int limit, st
     for (int i = 1; i <= line.pieces.count; ++i) e.pieces.emplace_back(line.pieces[i]);
     EXPECT_EQ(pipeline.LineNumber(), line.number);
     if (converting && !e.pieces.empty()) {
-      // The line's own field, whichever thread prepared it.
+      // The line's own field, whichever worker prepared it.
       if (line.fields == nullptr) {
         ADD_FAILURE() << "no fields on line " << line.number;
       } else {
@@ -152,7 +152,7 @@ TEST(LinePipeline, WhatCannotBeOpenedFailsAtOnceAndAReadFailureReachesTheReader)
   dir.Write("folder/inside.dat", "x");
   EXPECT_THROW(LinePipeline((dir / "folder").string(), "heading", 3), RunError);
 
-  // A line longer than the reader takes: the reading thread fails there, after the lines before.
+  // A line longer than the reader takes: the reading fails there, after the lines before.
   const std::string path =
       dir.Write("long.dat",
                 "a|1\r\nb|2\r\n" + std::string(LineReader::kMaxLineBytes + 1, 'x') + "\r\nc|3\r\n")
