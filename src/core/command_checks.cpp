@@ -230,8 +230,9 @@ std::string ImportNeedsRefusal(const Global& g) {
     return "The export folder " + folder + ", which the setting " + raKey + " in " + g.IniPath +
            " names, does not exist.\r\n" + refused + std::string(kChooseAnother);
   }
-  std::string names;
   if (NamesZipArchive(g.RaInputPath)) return ArchiveNeedsRefusal(g, folder);
+  std::string names;  // of the files not there
+  bool anyFound = false;
   for (const ImportStepParams* step : kSteps) {
     const std::string path = ExportFilePath(g.DataFolder, step->inputFile);
     if (!fs::exists(path, ec)) {
@@ -244,8 +245,9 @@ std::string ImportNeedsRefusal(const Global& g) {
     if (!std::ifstream(path, std::ios::binary)) {
       return "The export file " + path + " cannot be read.\r\n" + refused;
     }
+    anyFound = true;
   }
-  if (!AnyExportFileIn(g)) {
+  if (!anyFound) {
     return "None of the export files " + names + " is in the folder " + folder + ", which the setting " +
            raKey + " in " + g.IniPath + " names.\r\n" + refused + std::string(kChooseAnother);
   }
