@@ -48,12 +48,10 @@ void ImportStep::Run() {
     }
 
     g_.InputFileNumber = 1;
-    reader_ = std::make_unique<LinePipeline>(
-        std::move(readStream), readPath, std::string(params_.errorHeading), SplitLimitOf(params_.layouts),
-        LineReader::kBlockSize, std::vector<LineConverter*>{converters_[0].get(), converters_[1].get()});
+    OpenLines(std::move(readStream), readPath);
     status_.SetCaption(kStatusForm, status_window::kStatus,
                        "Processing '" + code + "' data !  Please wait . . . .");
-    g_.CurrentFileSize = Checked(reader_->FileSize());
+    g_.CurrentFileSize = Checked(lines_->FileSize());
     status_.SetCaption(kStatusForm, status_window::kFileSize, FormatCount(g_.CurrentFileSize));
     status_.Refresh(kStatusForm);
 
@@ -84,12 +82,24 @@ void ImportStep::Run() {
                          "  >  data !\r\n  Step  1  of  12");
 }
 
+void ImportStep::OpenLines(std::unique_ptr<InputStream> stream, const std::string& path) {
+  lines_ = std::make_unique<LineReader>(std::move(stream), path, std::string(params_.errorHeading));
+  records_ = std::make_unique<LineRecords>(*lines_);
+  std::vector<dao::RecordPreparer*> preparers;
+  for (StepLineConverter& converter : converters_) {
+    preparers_.emplace_back(SplitLimitOf(params_.layouts), &converter);
+  }
+  for (LinePreparer& preparer : preparers_) preparers.push_back(&preparer);
+  // Each line is stored in a transaction of its own.
+  append_ = std::make_unique<dao::BulkAppend>(g_.DBEngine, *records_, std::move(preparers), 1);
+}
+
 void ImportStep::OpenDatabase() {
   g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
   g_.TheDatabase = g_.TheWorkspace->OpenDatabase(g_.RegistrationDbPath);
   writer_.Open();
   // The rows are encoded ahead of storing from the first line read on.
-  for (auto& converter : converters_) converter->UsePreparers(writer_.MakePreparers());
+  for (auto& converter : converters_) converter.UsePreparers(writer_.MakePreparers());
   g_.ActionText = g_.RunTitle + std::string(params_.logText);
   g_.LogRecordset = g_.TheDatabase->OpenRecordset("ProcessLog", dao::dbOpenTable);
   g_.RecordsRead = 0;
@@ -100,11 +110,11 @@ void ImportStep::OpenDatabase() {
 void ImportStep::ReadLines() {
   // While reading, the line being handled is line_.text and PreviousLine keeps a copy of it for
   // the repeat test; CurrentLine is set from them when the step ends or fails.
-  while (reader_->Next(line_)) {
+  while (append_->Next(line_)) {
     // The bytes counted are the trimmed line in the file's own characters and a CR LF.
     if (!line_.text.empty()) {
       g_.RecordsRead = Checked(std::int64_t{g_.RecordsRead} + 1);
-      g_.BytesRead = Checked(std::int64_t{g_.BytesRead} + static_cast<std::int64_t>(line_.trimmedBytes) + 2);
+      g_.BytesRead = Checked(std::int64_t{g_.BytesRead} + static_cast<std::int64_t>(line_.sourceBytes) + 2);
       if (g_.RecordsRead % 100 == 0) {
         UpdateFileProgress(g_, status_);
         pump_.DoEvents();
@@ -118,7 +128,7 @@ void ImportStep::ReadLines() {
 }
 
 void ImportStep::StoreLine() {
-  const PieceView& pieces = line_.pieces;
+  const PieceView pieces = PiecesOf(line_);
   const std::size_t layoutIndex = LayoutOfLine(params_, pieces.count);
   const ExportLayout& layout = params_.layouts[layoutIndex];
   const int routePiece = params_.routePiece;
@@ -144,11 +154,11 @@ void ImportStep::StoreLine() {
          writer_.FieldName(table, RuleOfPiece(layout, pieces.count + 1)), "");
   }
 
-  g_.DBEngine.BeginTrans();
   try {
-    writer_.Store(table, pieces, line_.fields, line_.row);
-    // The engine may encode the row only now (a long memo is refused here): the same report.
-    g_.DBEngine.CommitTrans();
+    // The row encoded ahead, or the fields assigned here (the engine's refusal of the row ahead
+    // is reported so, naming the field).
+    const dao::ConvertedField* fields = line_.fields.empty() ? nullptr : line_.fields.data();
+    append_->Append(writer_.Table(table), line_, [&] { writer_.Store(table, pieces, fields); });
   } catch (const NumberOverflow&) {
     const FieldRule* rule = writer_.FailedRule();
     Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule), rule ? pieces[rule->piece] : "");
@@ -169,17 +179,26 @@ void ImportStep::Finish() {
   UpdateFileProgress(g_, status_);
   pump_.DoEvents();
 
-  reader_->Close();
+  CloseLines();
   code_.WriteProcessLog();
   writer_.Close();
   g_.LogRecordset->Close();
   g_.LogRecordset.reset();
   g_.TheDatabase->Close();
   g_.TheDatabase.reset();
-  reader_.reset();
+}
+
+void ImportStep::CloseLines() noexcept {
+  if (append_) append_->Close();
+  append_.reset();
+  preparers_.clear();
+  records_.reset();
+  if (lines_) lines_->Close();
+  lines_.reset();
 }
 
 void ImportStep::CleanUp() noexcept {
+  if (append_) append_->Close();  // rolls back the line being stored
   try {
     if (g_.DBEngine.InTransaction()) g_.DBEngine.Rollback();
   } catch (...) {}
@@ -196,8 +215,7 @@ void ImportStep::CleanUp() noexcept {
     } catch (...) {}
     g_.TheDatabase.reset();
   }
-  if (reader_) reader_->Close();
-  reader_.reset();
+  CloseLines();
   std::error_code ignored;
   // Only a file: a folder of that name is the user's, not ours.
   const std::string repaired = g_.DataFolder + std::string(kRepairedFileName);
@@ -207,8 +225,8 @@ void ImportStep::CleanUp() noexcept {
 }
 
 std::int64_t ImportStep::SourceLineNumber() const {
-  if (!reader_) return 0;
-  const std::int64_t line = reader_->LineNumber();
+  if (!append_) return 0;
+  const std::int64_t line = append_->Number();
   return repaired_ ? SourceLineOf(g_, line) : line;
 }
 

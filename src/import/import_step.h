@@ -1,6 +1,6 @@
 // One import step: finds its input file, has line repair rewrite it, reads the result line by
 // line (blank lines and immediate repeats skipped, lines split on "|": the reading, splitting and
-// encoding of rows run ahead of storing, in the engine's read-ahead, see line_pipeline.h), stores
+// encoding of rows run ahead of storing, in the engine's bulk append, see line_preparer.h), stores
 // each line through the step's StepRowWriter in a transaction of its own, shows progress on
 // "frmStatus" and logs the step. Everything that differs between the six steps comes from its
 // ImportStepParams.
@@ -18,8 +18,10 @@
 #include <string>
 
 #include "common/global.h"
+#include "engine/bulk_append.h"
 #include "import/import_step_table.h"
-#include "import/line_pipeline.h"
+#include "import/line_preparer.h"
+#include "import/line_reader.h"
 #include "import/step_row_writer.h"
 #include "ports/ports.h"
 
@@ -37,13 +39,15 @@ class ImportStep {
         prompt_(prompt),
         pump_(pump),
         params_(params),
-        writer_(g, params) {
-    for (auto& converter : converters_) converter = std::make_unique<StepLineConverter>(params);
-  }
+        writer_(g, params),
+        converters_{StepLineConverter(params), StepLineConverter(params)} {}
 
   void Run();
 
  private:
+  // The step's lines, read and prepared ahead by the engine's bulk append.
+  void OpenLines(std::unique_ptr<InputStream> stream, const std::string& path);
+  void CloseLines() noexcept;
   void OpenDatabase();
   void ReadLines();
   void StoreLine();
@@ -64,12 +68,17 @@ class ImportStep {
   Pump& pump_;
   const ImportStepParams& params_;
   StepRowWriter writer_;
-  // Lines are converted (and their rows prepared) by two workers, one converter each.
-  std::array<std::unique_ptr<StepLineConverter>, 2> converters_;
-  std::unique_ptr<LinePipeline> reader_;  // reads and splits the lines ahead of storing them
-  std::string sourcePath_;                // the step's own input file, as found (reports name it)
-  bool repaired_ = false;                 // the file being read is the repaired temporary file
-  PreparedLine line_;                     // the line being stored
+  // Lines are converted (and their rows prepared) on two of the engine's threads, one
+  // converter each.
+  std::array<StepLineConverter, 2> converters_;
+  std::string sourcePath_;  // the step's own input file, as found (reports name it)
+  bool repaired_ = false;   // the file being read is the repaired temporary file
+  // The lines read, prepared ahead and appended; the bulk append goes before what it reads.
+  std::unique_ptr<LineReader> lines_;
+  std::unique_ptr<LineRecords> records_;
+  std::vector<LinePreparer> preparers_;
+  std::unique_ptr<dao::BulkAppend> append_;
+  dao::BulkRecord line_;  // the line being stored
 };
 
 }  // namespace pylorak

@@ -24,7 +24,7 @@ struct Pieces {
   }
 };
 
-// The pieces of one line held elsewhere (a Pieces, or a batch of the line pipeline). A number
+// The pieces of one line held elsewhere (a Pieces, or a record of the engine's bulk append). A number
 // beyond count reads as an empty piece.
 struct PieceView {
   const std::string_view* piece = nullptr;

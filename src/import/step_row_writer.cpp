@@ -26,7 +26,7 @@ class PreparerField {
 
 // Assigns one converted piece to its field (a dao::Field or a PreparerField) by its rule.
 template <class Field>
-void AssignConverted(Field& field, const FieldRule& rule, const ConvertedField& value) {
+void AssignConverted(Field& field, const FieldRule& rule, const dao::ConvertedField& value) {
   switch (rule.conversion) {
     case Conversion::Text:
     case Conversion::Date: field.SetText(value.text); break;
@@ -126,7 +126,7 @@ void StepLineConverter::UsePreparers(std::vector<StepTablePreparer> preparers) {
   if (preparers_.empty()) preparers_ = std::move(preparers);
 }
 
-bool StepLineConverter::PrepareRow(const PieceView& pieces, const ConvertedField* fields,
+bool StepLineConverter::PrepareRow(const PieceView& pieces, const dao::ConvertedField* fields,
                                    dao::PreparedRow& row) {
   if (preparers_.empty() || params_.routePiece > pieces.count) return false;
   const int table = RouteOf(params_, pieces);
@@ -158,12 +158,13 @@ int StepLineConverter::FitPieces(std::string_view* pieces, int count) {
   return described;
 }
 
-void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena, std::vector<ConvertedField>& out) {
+void StepLineConverter::Convert(const PieceView& pieces, dao::TextArena& arena,
+                                std::vector<dao::ConvertedField>& out) {
   const ExportLayout& layout = params_.layouts[LayoutOfLine(params_, pieces.count)];
   if (pieces.count < layout.pieces) return;
   for (const FieldRule& rule : layout.fields) {
     const std::string_view piece = pieces[rule.piece];
-    ConvertedField& f = out.emplace_back();
+    dao::ConvertedField& f = out.emplace_back();
     switch (rule.conversion) {
       case Conversion::Text:
         f.text = txt::TrimSpaces(piece);
@@ -206,14 +207,13 @@ void StepLineConverter::Convert(const PieceView& pieces, TextArena& arena, std::
   }
 }
 
-void StepRowWriter::Store(int table, const PieceView& pieces, const ConvertedField* fields,
-                          dao::PreparedRow* prepared) {
-  auto& recordset = g_.*params_.tables[static_cast<std::size_t>(table)].recordset;
+dao::Recordset& StepRowWriter::Table(int table) const {
+  return *(g_.*params_.tables[static_cast<std::size_t>(table)].recordset);
+}
+
+void StepRowWriter::Store(int table, const PieceView& pieces, const dao::ConvertedField* fields) {
+  dao::Recordset& recordset = Table(table);
   currentRule_ = nullptr;
-  if (prepared != nullptr) {
-    recordset->AddPreparedRow(*prepared);
-    return;
-  }
   const std::size_t layout = LayoutOfLine(params_, pieces.count);
   const std::span<const FieldRule> rules = params_.layouts[layout].fields;
   if (fields == nullptr) {
@@ -225,13 +225,13 @@ void StepRowWriter::Store(int table, const PieceView& pieces, const ConvertedFie
     fields = converted_.data();
   }
   const auto& targets = fields_[layout][static_cast<std::size_t>(table)];
-  recordset->AddNew();
+  recordset.AddNew();
   for (std::size_t i = 0; i < rules.size(); ++i) {
     currentRule_ = &rules[i];
     AssignConverted(*targets[i], rules[i], fields[i]);
   }
   currentRule_ = nullptr;
-  recordset->Update();
+  recordset.Update();
 }
 
 std::string StepRowWriter::FieldName(int table, const FieldRule* rule) const {

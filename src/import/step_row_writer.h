@@ -2,7 +2,7 @@
 // the step's table recordsets into their globals, resolves every field once, routes each line
 // to its table and assigns the converted pieces. The caller owns the transaction around Store.
 // Converting the pieces (StepLineConverter) touches nothing but the line and the map, so the
-// line pipeline does it ahead of storing (see line_pipeline.h).
+// engine's bulk append does it ahead of storing (see line_preparer.h).
 //
 // The recordsets belong to the Global (one member per table); Close closes and releases them.
 // Field references stay valid while the recordsets are open.
@@ -14,7 +14,7 @@
 
 #include "common/global.h"
 #include "import/import_step_table.h"
-#include "import/line_pipeline.h"
+#include "import/line_preparer.h"
 #include "import/piece_text.h"
 
 namespace pylorak {
@@ -48,10 +48,11 @@ class StepLineConverter final : public LineConverter {
  public:
   explicit StepLineConverter(const ImportStepParams& params) : params_(params) {}
   int FitPieces(std::string_view* pieces, int count) override;
-  void Convert(const PieceView& pieces, TextArena& arena, std::vector<ConvertedField>& out) override;
-  bool PrepareRow(const PieceView& pieces, const ConvertedField* fields, dao::PreparedRow& row) override;
+  void Convert(const PieceView& pieces, dao::TextArena& arena,
+               std::vector<dao::ConvertedField>& out) override;
+  bool PrepareRow(const PieceView& pieces, const dao::ConvertedField* fields, dao::PreparedRow& row) override;
   // One per table of the step, in order. Called at most once, before the lines are read (the
-  // pipeline reads from its first Next on); without it no row is prepared.
+  // bulk append reads from its first Next on); without it no row is prepared.
   void UsePreparers(std::vector<StepTablePreparer> preparers);
 
  private:
@@ -73,12 +74,13 @@ class StepRowWriter {
   // Preparers of the step's tables for a preparing thread (after Open); none when a table
   // cannot give one (its rows are then stored the usual way, which reports why).
   std::vector<StepTablePreparer> MakePreparers() const;
+  // The recordset of the step's table number table.
+  dao::Recordset& Table(int table) const;
   // AddNew on the table's recordset, the fields of the line's layout in map order, Update.
   // pieces are fitted to a layout (StepLineConverter::FitPieces). fields are the line's
-  // StepLineConverter fields (converted here when null); with the line's prepared row, that
-  // row is added instead (its buffers taken). Throws what the engine throws, or NumberOverflow.
-  void Store(int table, const PieceView& pieces, const ConvertedField* fields = nullptr,
-             dao::PreparedRow* prepared = nullptr);
+  // StepLineConverter fields (converted here when null). Throws what the engine throws, or
+  // NumberOverflow.
+  void Store(int table, const PieceView& pieces, const dao::ConvertedField* fields = nullptr);
 
   // The map entry being assigned when Store failed (or null), and field names for reports.
   const FieldRule* FailedRule() const { return currentRule_; }
@@ -92,8 +94,8 @@ class StepRowWriter {
   std::vector<std::vector<std::vector<dao::Field*>>> fields_;  // [layout][table][map entry]
   const FieldRule* currentRule_ = nullptr;
   StepLineConverter converter_;  // for lines handed to Store unconverted
-  TextArena arena_;
-  std::vector<ConvertedField> converted_;
+  dao::TextArena arena_;
+  std::vector<dao::ConvertedField> converted_;
 };
 
 }  // namespace pylorak

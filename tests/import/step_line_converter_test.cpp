@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "import/import_step_table.h"
-#include "import/line_pipeline.h"
+#include "import/prepared_lines.h"
 #include "import/step_row_writer.h"
 #include "support/temp_dir.h"
 
 namespace pylorak {
 namespace {
 
-std::vector<ConvertedField> ConvertLine(const ImportStepParams& params, const std::string& line,
-                                        TextArena& arena) {
+std::vector<dao::ConvertedField> ConvertLine(const ImportStepParams& params, const std::string& line,
+                                             dao::TextArena& arena) {
   Pieces pieces;  // views of the arena's copy, which outlives the call
   SplitPieces(arena.Copy(line), SplitLimitOf(params.layouts), pieces);
   StepLineConverter converter(params);
   pieces.count = converter.FitPieces(pieces.piece.data(), pieces.count);
-  std::vector<ConvertedField> out;
+  std::vector<dao::ConvertedField> out;
   converter.Convert(pieces, arena, out);
   return out;
 }
@@ -36,7 +36,7 @@ int RuleOf(const ImportStepParams& params, std::string_view field) {
 }
 
 TEST(StepLineConverter, GivesEachFieldTheValueItIsStoredWith) {
-  TextArena arena;
+  dao::TextArena arena;
   // CO: trimmed text, numbers, and the signs of the total seconds by the direction letters.
   const auto co =
       ConvertLine(kCoStep, "CO| A |  F1  |R1|U1|T|40|30|15.5| S |145815.5|74|0|0| W |266400", arena);
@@ -103,17 +103,17 @@ TEST(StepLineConverter, ThePipelineHandsEachLineItsOwnFields) {
     StepLineConverter first(kScStep), second(kScStep);
     std::vector<LineConverter*> converters{&first, &second};
     converters.resize(threads);
-    LinePipeline pipeline((dir / "sc.dat").string(), "heading", SplitLimitOf(kScStep.layouts), 4096,
-                          converters);
-    PreparedLine line;
+    PreparedLines pipeline((dir / "sc.dat").string(), "heading", SplitLimitOf(kScStep.layouts), 4096,
+                           converters);
+    dao::BulkRecord line;
     int count = 0;
     while (pipeline.Next(line)) {
       const int i = count++;
       if (i % 11 == 0 || i % 13 == 0) {
-        EXPECT_EQ(line.fields, nullptr) << "line " << i;
+        EXPECT_TRUE(line.fields.empty()) << "line " << i;
         continue;
       }
-      ASSERT_NE(line.fields, nullptr) << "line " << i;
+      ASSERT_FALSE(line.fields.empty()) << "line " << i;
       EXPECT_EQ(line.fields[RuleOf(kScStep, "FileNumber")].text, "F" + std::to_string(i));
       EXPECT_EQ(line.fields[RuleOf(kScStep, "DateKeyed")].text, std::to_string(1000 + i) + "0102");
       EXPECT_EQ(line.fields[RuleOf(kScStep, "SequenceNumber")].text, std::to_string(i));
@@ -122,27 +122,6 @@ TEST(StepLineConverter, ThePipelineHandsEachLineItsOwnFields) {
     }
     EXPECT_EQ(count, 9000);
   }
-}
-
-TEST(TextArena, KeepsEveryViewUntilClearedWhateverItsSize) {
-  TextArena arena;
-  std::vector<std::pair<std::string, std::string_view>> stored;
-  for (std::size_t i = 0; i < 3000; ++i) {
-    // Mostly small texts, now and then one larger than a chunk.
-    const std::size_t size = i % 500 == 7 ? (std::size_t{1} << 17) + i : i % 97;
-    std::string text(size, static_cast<char>('a' + i % 26));
-    stored.emplace_back(text, arena.Copy(text));
-  }
-  std::size_t total = 0;
-  for (const auto& [text, view] : stored) {
-    EXPECT_EQ(view, text);
-    total += text.size();
-  }
-  EXPECT_EQ(arena.Size(), total);
-  arena.Clear();
-  EXPECT_EQ(arena.Size(), 0u);
-  EXPECT_EQ(arena.Copy("again"), "again");
-  EXPECT_TRUE(arena.Copy("").empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The line pipeline of an import step (read ahead by the engine, whose machinery is tested in
-// tests/engine): it must hand out exactly what reading the file in place would give (every line, blank ones
-// included, in order, numbered, trimmed, converted and split), across batch and block boundaries, and stop
-// cleanly on an early close or a read failure.
+// The lines of an import step as the engine's bulk append hands them out, made ready by LinePreparer
+// (the bulk append's own machinery is tested in tests/engine): exactly what reading the file in place
+// would give (every line, blank ones included, in order, numbered, trimmed, converted and split), across
+// batch and block boundaries, stopping cleanly on an early close or a read failure.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "import/line_pipeline.h"
+#include "import/prepared_lines.h"
 #include "support/temp_dir.h"
 #include "text/cp1252.h"
 #include "text/trim.h"
@@ -46,7 +46,8 @@ std::vector<Expected> ReadDirectly(const std::string& path, int limit) {
 // Converts each line to one field: its first piece, copied into the arena.
 class FirstPieceConverter final : public LineConverter {
  public:
-  void Convert(const PieceView& pieces, TextArena& arena, std::vector<ConvertedField>& out) override {
+  void Convert(const PieceView& pieces, dao::TextArena& arena,
+               std::vector<dao::ConvertedField>& out) override {
     out.emplace_back().text = arena.Copy(pieces[1]);
   }
 };
@@ -57,16 +58,16 @@ std::vector<Expected> ReadThroughPipeline(const std::string& path, int limit, st
   FirstPieceConverter first, second;
   std::vector<LineConverter*> converters;
   if (converting) converters = {&first, &second};
-  LinePipeline pipeline(path, "heading", limit, blockSize, converters);
+  PreparedLines pipeline(path, "heading", limit, blockSize, converters);
   std::vector<Expected> out;
-  PreparedLine line;
+  dao::BulkRecord line;
   while (pipeline.Next(line)) {
-    Expected e{line.number, line.trimmedBytes, std::string(line.text), {}};
-    for (int i = 1; i <= line.pieces.count; ++i) e.pieces.emplace_back(line.pieces[i]);
+    Expected e{line.number, line.sourceBytes, std::string(line.text), {}};
+    for (const std::string_view piece : line.pieces) e.pieces.emplace_back(piece);
     EXPECT_EQ(pipeline.LineNumber(), line.number);
     if (converting && !e.pieces.empty()) {
       // The line's own field, whichever worker prepared it.
-      if (line.fields == nullptr) {
+      if (line.fields.empty()) {
         ADD_FAILURE() << "no fields on line " << line.number;
       } else {
         EXPECT_EQ(line.fields[0].text, e.pieces[0]) << "line " << line.number;
@@ -89,7 +90,7 @@ void ExpectSame(const std::vector<Expected>& got, const std::vector<Expected>& w
   }
 }
 
-TEST(LinePipeline, HandsOutWhatTheStoringThreadWouldReadItself) {
+TEST(PreparedLines, HandsOutWhatTheStoringThreadWouldReadItself) {
   // Many batches' worth of lines of mixed lengths and line ends, with blank and space-only
   // lines, code page bytes, a lone LF inside a line, more separators than the limit, a line
   // longer than a whole batch and no terminator at the end.
@@ -119,26 +120,26 @@ TEST(LinePipeline, HandsOutWhatTheStoringThreadWouldReadItself) {
   }
 }
 
-TEST(LinePipeline, AnEmptyFileHasNoLines) {
+TEST(PreparedLines, AnEmptyFileHasNoLines) {
   TempDir dir("pylorak-pipeline");
   dir.Write("empty.dat", "");
-  LinePipeline pipeline((dir / "empty.dat").string(), "heading", 7);
-  PreparedLine line;
+  PreparedLines pipeline((dir / "empty.dat").string(), "heading", 7);
+  dao::BulkRecord line;
   EXPECT_FALSE(pipeline.Next(line));
   EXPECT_EQ(pipeline.LineNumber(), 0);
   EXPECT_EQ(pipeline.FileSize(), 0);
 }
 
-TEST(LinePipeline, StopsCleanlyWhenClosedEarly) {
+TEST(PreparedLines, StopsCleanlyWhenClosedEarly) {
   TempDir dir("pylorak-pipeline");
   std::string bytes;
   for (int i = 0; i < 50000; ++i) bytes += "HS|" + std::to_string(i) + "|some text\r\n";
   dir.Write("in.dat", bytes);
   const std::string path = (dir / "in.dat").string();
   for (const int read : {0, 1, 3000}) {
-    LinePipeline pipeline(path, "heading", 3);
+    PreparedLines pipeline(path, "heading", 3);
     EXPECT_EQ(pipeline.FileSize(), static_cast<std::int64_t>(bytes.size()));
-    PreparedLine line;
+    dao::BulkRecord line;
     for (int i = 0; i < read; ++i) ASSERT_TRUE(pipeline.Next(line));
     EXPECT_EQ(pipeline.LineNumber(), read);
     if (read == 3000) pipeline.Close();  // else the destructor stops it
@@ -146,19 +147,19 @@ TEST(LinePipeline, StopsCleanlyWhenClosedEarly) {
   }
 }
 
-TEST(LinePipeline, WhatCannotBeOpenedFailsAtOnceAndAReadFailureReachesTheReader) {
+TEST(PreparedLines, WhatCannotBeOpenedFailsAtOnceAndAReadFailureReachesTheReader) {
   TempDir dir("pylorak-pipeline");
-  EXPECT_THROW(LinePipeline((dir / "missing.dat").string(), "heading", 3), RunError);
+  EXPECT_THROW(PreparedLines((dir / "missing.dat").string(), "heading", 3), RunError);
   dir.Write("folder/inside.dat", "x");
-  EXPECT_THROW(LinePipeline((dir / "folder").string(), "heading", 3), RunError);
+  EXPECT_THROW(PreparedLines((dir / "folder").string(), "heading", 3), RunError);
 
   // A line longer than the reader takes: the reading fails there, after the lines before.
   const std::string path =
       dir.Write("long.dat",
                 "a|1\r\nb|2\r\n" + std::string(LineReader::kMaxLineBytes + 1, 'x') + "\r\nc|3\r\n")
           .string();
-  LinePipeline pipeline(path, "Error in polulating Qel Hs table", 3);
-  PreparedLine line;
+  PreparedLines pipeline(path, "Error in polulating Qel Hs table", 3);
+  dao::BulkRecord line;
   for (const char* text : {"a|1", "b|2"}) {
     ASSERT_TRUE(pipeline.Next(line));
     EXPECT_EQ(line.text, text);
@@ -179,7 +180,7 @@ TEST(LinePipeline, WhatCannotBeOpenedFailsAtOnceAndAReadFailureReachesTheReader)
 class FailingConverter final : public LineConverter {
  public:
   explicit FailingConverter(std::string_view failOn) : failOn_(failOn) {}
-  void Convert(const PieceView& pieces, TextArena&, std::vector<ConvertedField>& out) override {
+  void Convert(const PieceView& pieces, dao::TextArena&, std::vector<dao::ConvertedField>& out) override {
     if (pieces[1] == failOn_) throw std::runtime_error("cannot convert " + std::string(failOn_));
     out.emplace_back();
   }
@@ -188,19 +189,19 @@ class FailingConverter final : public LineConverter {
   std::string_view failOn_;
 };
 
-TEST(LinePipeline, APreparingFailureComesAfterEveryLineBeforeIt) {
+TEST(PreparedLines, APreparingFailureComesAfterEveryLineBeforeIt) {
   TempDir dir("pylorak-pipeline");
   std::string bytes;
   for (int i = 1; i <= 20000; ++i) bytes += std::to_string(i) + "|x\r\n";
   dir.Write("lines.dat", bytes);
   FailingConverter first("15001"), second("15001");
-  LinePipeline pipeline((dir / "lines.dat").string(), "heading", 3, 4096, {&first, &second});
-  PreparedLine line;
+  PreparedLines pipeline((dir / "lines.dat").string(), "heading", 3, 4096, {&first, &second});
+  dao::BulkRecord line;
   int handedOut = 0;
   try {
     while (pipeline.Next(line)) {
       ASSERT_EQ(line.number, ++handedOut);
-      ASSERT_NE(line.fields, nullptr);
+      ASSERT_FALSE(line.fields.empty());
     }
     ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error& error) {
