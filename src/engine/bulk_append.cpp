@@ -154,22 +154,15 @@ bool BulkAppend::Next(BulkRecord& out) {
   return true;
 }
 
-void BulkAppend::Append(Recordset& table, BulkRecord& record, const std::function<void()>& assign) {
+void BulkAppend::Join() {
   if (inTransaction_ == 0) engine_.BeginTrans();
   ++inTransaction_;
-  try {
-    if (record.row != nullptr) {
-      table.AddPreparedRow(*record.row);
-    } else {
-      assign();
-    }
-    // The engine may encode a row only at the commit (a long memo is refused there): the same
-    // failure as the record's own.
-    if (inTransaction_ == recordsPerTransaction_) Commit();
-  } catch (...) {
-    Rollback();
-    throw;
-  }
+}
+
+void BulkAppend::Joined() {
+  // The engine may encode a row only at the commit (a long memo is refused there): a failure
+  // of the commit is the failure of the record's own append.
+  if (inTransaction_ == recordsPerTransaction_) Commit();
 }
 
 void BulkAppend::Commit() {

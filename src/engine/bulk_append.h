@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -172,7 +171,21 @@ class BulkAppend : private AheadWork {
   // Appends record to table: its row encoded ahead as it stands, or, when it has none, the row
   // assign makes on table (AddNew, the fields, Update). The record joins the open transaction,
   // begun here at need, which is committed once it holds recordsPerTransaction records.
-  void Append(Recordset& table, BulkRecord& record, const std::function<void()>& assign);
+  template <class Assign>
+  void Append(Recordset& table, BulkRecord& record, Assign&& assign) {
+    Join();
+    try {
+      if (record.row != nullptr) {
+        table.AddPreparedRow(*record.row);
+      } else {
+        assign();
+      }
+      Joined();
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
   // Commits the open transaction, if any.
   void Commit();
   // Stops the reading and preparing and rolls back an open transaction. Never throws.
@@ -198,6 +211,8 @@ class BulkAppend : private AheadWork {
 
   bool Fill(std::size_t batch) override;
   void Prepare(std::size_t batch, std::size_t part, std::size_t worker) override;
+  void Join();    // a record joins the open transaction, begun at need
+  void Joined();  // it is appended: the transaction commits once full
   void Rollback() noexcept;
 
   static constexpr std::size_t kBatchRecords = 2048;
