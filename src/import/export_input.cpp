@@ -13,7 +13,7 @@
 
 #include "common/run_error.h"
 #include "common/settings.h"
-#include "engine/work_ahead.h"
+#include "engine/bytes_ahead.h"
 #include "platform/file_lookup.h"
 #include "platform/letter_case.h"
 
@@ -82,14 +82,14 @@ class Archive {
   zip_t* zip_ = nullptr;
 };
 
-// One member, read from its own open archive. The engine's read-ahead (engine/work_ahead.h)
-// inflates the member a few blocks ahead of the reader, so that decompressing overlaps with what
-// the reader does with the bytes. A member whose bytes cannot be inflated, that is longer or
-// shorter than its recorded size, or whose check sum does not match is damaged: the failure
-// reaches the reader once it has taken the bytes inflated before it was found, and at the latest
-// instead of the member's end (line repair, which reads a member whole before any of it is
-// stored, thus fails before a row is written).
-class MemberStream final : public InputStream, private dao::AheadWork {
+// One member, read from its own open archive. The engine inflates the member a few blocks ahead
+// of the reader (engine/bytes_ahead.h), so that decompressing overlaps with what the reader does
+// with the bytes. A member whose bytes cannot be inflated, that is longer or shorter than its
+// recorded size, or whose check sum does not match is damaged: the failure reaches the reader
+// once it has taken the bytes inflated before it was found, and at the latest instead of the
+// member's end (line repair, which reads a member whole before any of it is stored, thus fails
+// before a row is written).
+class MemberStream final : public InputStream, private dao::ByteSource {
  public:
   MemberStream(const std::string& archive, const std::string& member, const std::string& heading)
       : archive_(archive, heading) {
@@ -100,72 +100,35 @@ class MemberStream final : public InputStream, private dao::AheadWork {
     if (file_ == nullptr) {
       archive_.Fail("member " + member + " cannot be opened: " + zip_strerror(archive_.Handle()));
     }
-    for (Block& block : blocks_) block.bytes.resize(kBlockSize);
-    ahead_.emplace(static_cast<dao::AheadWork&>(*this), kBlocks);
+    ahead_.emplace(static_cast<dao::ByteSource&>(*this));
   }
   ~MemberStream() override {
     ahead_.reset();
     zip_fclose(file_);
   }
 
-  std::size_t Read(char* to, std::size_t size) override {
-    while (block_ == nullptr || block_->taken == block_->size) {
-      std::size_t b = 0;
-      if (failure_) std::rethrow_exception(failure_);  // a damaged member stays damaged
-      try {
-        if (ended_ || !ahead_->Next(b)) {
-          ended_ = true;
-          block_ = nullptr;
-          return 0;
-        }
-      } catch (...) {
-        failure_ = std::current_exception();
-        throw;
-      }
-      block_ = &blocks_[b];
-    }
-    const std::size_t n = std::min(size, block_->size - block_->taken);
-    std::memcpy(to, block_->bytes.data() + block_->taken, n);
-    block_->taken += n;
-    return n;
-  }
+  std::size_t Read(char* to, std::size_t size) override { return ahead_->Read(to, size); }
   std::int64_t Size() const override { return size_; }
 
  private:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-  static constexpr std::size_t kBlocks = 4;
-  struct alignas(64) Block {  // on a cache line of its own: the two sides use different blocks
-    std::vector<char> bytes;
-    std::size_t size = 0;   // bytes inflated into it
-    std::size_t taken = 0;  // of those, bytes the reader has taken
-  };
-
-  // Ahead of the reader: inflates the next block; false at the member's end.
-  bool Fill(std::size_t b) override {
-    Block& block = blocks_[b];
-    block.size = 0;
-    block.taken = 0;
-    const zip_int64_t got = zip_fread(file_, block.bytes.data(), block.bytes.size());
+  // Ahead of the reader: inflates the next bytes; 0 at the member's end.
+  std::size_t Make(char* to, std::size_t size) override {
+    const zip_int64_t got = zip_fread(file_, to, size);
     if (got < 0)
       throw InputStreamError(std::string("the zip archive is damaged: ") + zip_file_strerror(file_));
     if (got == 0 && inflated_ < size_)
       throw InputStreamError("the zip archive is damaged: its member ends early");
     if (inflated_ + got > size_)
       throw InputStreamError("the zip archive is damaged: its member is longer than recorded");
-    block.size = static_cast<std::size_t>(got);
     inflated_ += got;
-    return got > 0;
+    return static_cast<std::size_t>(got);
   }
 
   Archive archive_;
   zip_file_t* file_ = nullptr;
   std::int64_t size_ = 0;
-  std::int64_t inflated_ = 0;  // by Fill
-  Block blocks_[kBlocks];
-  Block* block_ = nullptr;      // the block the reader takes from
-  bool ended_ = false;          // the member's end has been handed out
-  std::exception_ptr failure_;  // what made it unreadable, once handed out
-  std::optional<dao::WorkAhead> ahead_;
+  std::int64_t inflated_ = 0;             // by Make
+  std::optional<dao::BytesAhead> ahead_;  // last: it stops before the rest goes
 };
 
 #else

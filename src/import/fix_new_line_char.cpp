@@ -3,9 +3,8 @@
 // record on one line. A line starts a record when it begins with the record type code and "|";
 // any other non-blank line continues the record before it, joined by the marker " {/n} ".
 // Bytes pass through unchanged (the output keeps the input's code page); output is gathered
-// in large buffers and written in blocks behind the scan (the engine's write-behind,
-// engine/work_behind.h), so a file without broken records is in effect a block copy that
-// overlaps the scan.
+// in large buffers and written in blocks behind the scan (engine/file_behind.h), so a file
+// without broken records is in effect a block copy that overlaps the scan.
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -16,7 +15,7 @@
 #include "common/formats.h"
 #include "common/run_error.h"
 #include "common/stop_request.h"
-#include "engine/work_behind.h"
+#include "engine/file_behind.h"
 #include "import/export_input.h"
 #include "import/file_progress.h"
 #include "import/line_reader.h"
@@ -32,11 +31,9 @@ constexpr std::string_view kHeading = "Error in FixNewLineChar";
 constexpr std::string_view kMarker = " {/n} ";
 constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 
-// The repaired output file: lines gather in a buffer, and full buffers are written behind the
-// scan while the next one fills, so scanning the input and writing the output overlap.
-// Close writes the rest and reports a failed write; destruction (without Close) stops the
-// writing, closes and removes the incomplete file.
-class RepairedFile : private dao::BehindWork {
+// The repaired output file, written behind the scan. Close writes the rest and reports a failed
+// write; destruction (without Close) stops the writing, closes and removes the incomplete file.
+class RepairedFile {
  public:
   explicit RepairedFile(std::string path) : path_(std::move(path)) {
     // An earlier step's file is removed rather than truncated: truncating a large file and
@@ -49,11 +46,9 @@ class RepairedFile : private dao::BehindWork {
     file_ = std::fopen(path_.c_str(), "wb");
     if (file_ == nullptr) Fail(kErrPathFileAccess, "Path/File access error");
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    for (std::string& buffer : buffers_) buffer.reserve(kFlushSize + 4096);
-    behind_.emplace(static_cast<dao::BehindWork&>(*this), std::size(buffers_));
-    filling_ = behind_->Free();
+    behind_.emplace(file_, kFlushSize);
   }
-  ~RepairedFile() override {
+  ~RepairedFile() {
     behind_.reset();
     if (file_ != nullptr) {
       std::fclose(file_);
@@ -65,57 +60,30 @@ class RepairedFile : private dao::BehindWork {
   RepairedFile& operator=(const RepairedFile&) = delete;
 
   void WriteLine(std::string_view line) {
-    std::string& buffer = buffers_[filling_];
-    buffer.append(line);
-    buffer.append("\r\n");
-    if (buffer.size() >= kFlushSize) Flush();
+    if (!behind_->Append(line) || !behind_->Append("\r\n")) Fail(kErrDiskFull, "Disk full");
   }
   void Close() {
-    bool failed = false;
-    try {
-      behind_->Hand(filling_);
-      behind_->Drain();
-    } catch (const WriteFailed&) {
-      failed = true;
-    }
+    const bool written = behind_->Finish();
     behind_.reset();
     const int result = std::fclose(file_);
     file_ = nullptr;
-    if (failed || result != 0) {
+    if (!written || result != 0) {
       std::error_code ignored;
       std::filesystem::remove(path_, ignored);
-      if (failed) Fail(kErrDiskFull, "Disk full");
+      if (!written) Fail(kErrDiskFull, "Disk full");
       Fail(kErrDeviceIo, "Device I/O error");
     }
   }
   const std::string& Path() const { return path_; }
 
  private:
-  struct WriteFailed {};
-
-  // Hands the filled buffer over to be written and takes the other once it is written.
-  void Flush() {
-    try {
-      behind_->Hand(filling_);
-      filling_ = behind_->Free();
-    } catch (const WriteFailed&) {
-      Fail(kErrDiskFull, "Disk full");
-    }
-  }
-  void WriteBatch(std::size_t b) override {
-    const std::string& buffer = buffers_[b];
-    if (std::fwrite(buffer.data(), 1, buffer.size(), file_) != buffer.size()) throw WriteFailed{};
-  }
-  void Written(std::size_t b) override { buffers_[b].clear(); }
   [[noreturn]] void Fail(int number, const char* description) {
     throw RunError(std::string(kHeading), path_, 0, "", "", number, description);
   }
 
   std::string path_;
   std::FILE* file_ = nullptr;
-  std::string buffers_[2];  // one being filled, one being written
-  std::size_t filling_ = 0;
-  std::optional<dao::WorkBehind> behind_;  // last: it stops before the rest goes
+  std::optional<dao::FileBehind> behind_;  // last: it stops before the file closes
 };
 
 }  // namespace
