@@ -93,7 +93,8 @@ void WorkAhead::Read() {
   {
     std::lock_guard lock(mutex_);
     if (batch != kNone) Queue(batch);  // what was filled before the failure comes first
-    readError_ = error;
+    // Moved, not copied: this thread keeps no share of the failure once it is handed over.
+    readError_ = std::move(error);
     readDone_ = true;
   }
   readReady_.notify_all();
