@@ -14,7 +14,7 @@
 //
 // Without threads (none could be started) Next fills and prepares each batch itself. This is
 // the one read-ahead of the program: the import's line pipeline, the zip member reader and the
-// owner and site build's keyed fetches run their work through it.
+// keyed read-ahead of the owner and site build (keyed_read_ahead.h) run their work through it.
 #pragma once
 
 #include <condition_variable>
