@@ -28,16 +28,15 @@ Answer FetchAhead::RecordingPorts::Ask(const MessageBoxSpec& box) {
 }
 void FetchAhead::RecordingPorts::DoEvents() { events->push_back({}); }
 
-FetchAhead::FetchAhead(Global& g, std::vector<std::string> fileNumbers)
-    : walk_(g), fileNumbers_(std::move(fileNumbers)) {
+FetchAhead::FetchAhead(Global& g, dao::Recordset& walk, dao::Field& fileNumber) : walk_(g) {
   for (auto member : kLookups) own_.*member = std::move(g.*member);
   try {
     entityFileNumber_ = &OpenRecordsetOf(own_.EnOLookupRecordset, "RegEnO").Fields("FileNumber");
+    ahead_.emplace(walk, fileNumber, [this](const std::string& n, Fetched& f) { Fetch(n, f); });
   } catch (...) {
     for (auto member : kLookups) g.*member = std::move(own_.*member);
     throw;
   }
-  ahead_.emplace(static_cast<dao::AheadWork&>(*this), handOvers_.size());
 }
 
 FetchAhead::~FetchAhead() {
@@ -47,59 +46,37 @@ FetchAhead::~FetchAhead() {
 
 void FetchAhead::Fetch(const std::string& fileNumber, Fetched& f) {
   f.events.clear();
-  f.failure = nullptr;
   ports_.events = &f.events;
-  try {
-    // In the walk's order: the registration fetch runs last, so that its registration number
-    // is the one the header keeps.
-    own_.CurrentFileNumber = fileNumber;
-    own_.TowerCoordBuffer.FileNumberT = fileNumber;
-    fetcher_.FetchTowerCoordinates();
-    own_.ArrayCoordBuffer.FileNumberA = fileNumber;
-    fetcher_.FetchArrayCoordinates();
-    fetcher_.FetchOwnerEntity();
-    f.entityFound = !own_.EnOLookupRecordset->NoMatch();
-    if (f.entityFound) {
-      f.entityFileNumber = entityFileNumber_->Value().ToText();
-    } else {
-      f.entityFileNumber.clear();
-    }
-    fetcher_.FetchRegistration();
-    f.header = own_.RecordHeaderBuffer;
-    f.entity = own_.OwnerEntityBuffer;
-    f.registration = own_.RegistrationBuffer;
-    f.tower = own_.TowerCoordBuffer;
-    f.array = own_.ArrayCoordBuffer;
-    f.towerFound = own_.TowerFound;
-    f.arrayFound = own_.ArrayFound;
-  } catch (...) {
-    f.failure = std::current_exception();
+  // In the walk's order: the registration fetch runs last, so that its registration number is
+  // the one the header keeps.
+  own_.CurrentFileNumber = fileNumber;
+  own_.TowerCoordBuffer.FileNumberT = fileNumber;
+  fetcher_.FetchTowerCoordinates();
+  own_.ArrayCoordBuffer.FileNumberA = fileNumber;
+  fetcher_.FetchArrayCoordinates();
+  fetcher_.FetchOwnerEntity();
+  f.entityFound = !own_.EnOLookupRecordset->NoMatch();
+  if (f.entityFound) {
+    f.entityFileNumber = entityFileNumber_->Value().ToText();
+  } else {
+    f.entityFileNumber.clear();
   }
-}
-
-bool FetchAhead::Fill(std::size_t handOver) {
-  HandOver& h = handOvers_[handOver];
-  h.count = 0;
-  while (h.count < kRowsPerHandOver && fetched_ < fileNumbers_.size()) {
-    if (h.count == h.rows.size()) h.rows.emplace_back();
-    Fetched& f = h.rows[h.count++];
-    Fetch(fileNumbers_[fetched_++], f);
-    if (f.failure) return false;  // the walk stops at this row
-  }
-  return fetched_ < fileNumbers_.size();
+  fetcher_.FetchRegistration();
+  f.header = own_.RecordHeaderBuffer;
+  f.entity = own_.OwnerEntityBuffer;
+  f.registration = own_.RegistrationBuffer;
+  f.tower = own_.TowerCoordBuffer;
+  f.array = own_.ArrayCoordBuffer;
+  f.towerFound = own_.TowerFound;
+  f.arrayFound = own_.ArrayFound;
 }
 
 void FetchAhead::TakeNext(Global& g, Prompt& prompt, Pump& pump) {
-  while (taking_ == nullptr || next_ == taking_->count) {
-    current_ = nullptr;
-    std::size_t handOver = 0;
-    if (!ahead_->Next(handOver)) throw std::logic_error("The walk has more rows than file numbers.");
-    taking_ = &handOvers_[handOver];
-    next_ = 0;
-  }
-  Fetched& f = taking_->rows[next_++];
+  current_ = nullptr;
+  Fetched* next = ahead_->Next();  // rethrows what stopped its fetches
+  if (next == nullptr) throw std::logic_error("The walk has more rows than file numbers.");
+  Fetched& f = *next;
   current_ = &f;
-  if (f.failure) std::rethrow_exception(f.failure);
   std::swap(g.RecordHeaderBuffer, f.header);
   std::swap(g.OwnerEntityBuffer, f.entity);
   std::swap(g.RegistrationBuffer, f.registration);

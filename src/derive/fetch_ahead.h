@@ -1,6 +1,6 @@
-// The keyed fetches of the owner and site build, run ahead of the walk by the engine's
-// read-ahead (engine/work_ahead.h): a cursor over the walk's file numbers whose fetches from the
-// other tables are made ahead of it.
+// The keyed fetches of the owner and site build, made ahead of the walk by the engine's keyed
+// read-ahead (engine/keyed_read_ahead.h): a cursor over the walk's query whose fetches from the
+// other tables of the registration database are made ahead of it.
 //
 // While a FetchAhead lives, its fetches are the only user of the registration database's handle:
 // it takes the Global's four lookup recordsets and gives them back when it ends. The walk reads
@@ -13,20 +13,16 @@
 // keeps a copy of what the fetches left: the record buffers, the found flags, the entity seek's
 // outcome, and the message boxes and yields the fetches asked for. The walk takes them in the
 // same order, at the point of its row where it used to fetch.
-//
-// Fetched rows wait in hand-overs of kRowsPerHandOver, at most kMaxRowsAhead of them ahead of
-// the walk.
 #pragma once
 
-#include <cstddef>
-#include <exception>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/global.h"
 #include "derive/record_fetch.h"
-#include "engine/work_ahead.h"
+#include "engine/keyed_read_ahead.h"
 #include "ports/ports.h"
 
 namespace pylorak {
@@ -36,15 +32,13 @@ struct FetchAheadEvent {
   std::optional<MessageBoxSpec> box;
 };
 
-class FetchAhead : private dao::AheadWork {
+class FetchAhead {
  public:
-  static constexpr std::size_t kRowsPerHandOver = 256;
-  static constexpr std::size_t kMaxRowsAhead = 4096;
-
   // Takes g's lookup recordsets (CoTowerRecordset, CoArrayRecordset, EnOLookupRecordset and
-  // RaLookupRecordset, which must be open) and starts fetching for fileNumbers, in their order.
-  FetchAhead(Global& g, std::vector<std::string> fileNumbers);
-  ~FetchAhead() override;  // stops the fetching (the rows not taken are dropped) and gives them back
+  // RaLookupRecordset, which must be open) and starts fetching for the file numbers of walk (the
+  // snapshot the walk reads, from its current row; fileNumber is its field), in their order.
+  FetchAhead(Global& g, dao::Recordset& walk, dao::Field& fileNumber);
+  ~FetchAhead();  // stops the fetching (the rows not taken are dropped) and gives them back
   FetchAhead(const FetchAhead&) = delete;
   FetchAhead& operator=(const FetchAhead&) = delete;
 
@@ -53,14 +47,15 @@ class FetchAhead : private dao::AheadWork {
   // found flags, then the message boxes and yields they asked for, through prompt and pump.
   // Rethrows a failure of those fetches.
   void TakeNext(Global& g, Prompt& prompt, Pump& pump);
-  // The file numbers given, in walk order.
-  const std::vector<std::string>& FileNumbers() const { return fileNumbers_; }
+  // The walk's file numbers, in walk order.
+  const std::vector<std::string>& FileNumbers() const { return ahead_->Keys(); }
   // After TakeNext: whether the entity seek found a record, and that record's FileNumber.
   bool EntityFound() const { return current_->entityFound; }
   const std::string& EntityFileNumber() const { return current_->entityFileNumber; }
 
  private:
-  // What the fetches of one file number left.
+  // What the fetches of one file number left. Reused from one file number to a later one: each
+  // costs copies into storage that is already there.
   struct Fetched {
     Global::RecordHeaderFields header;
     Global::OwnerEntityFields entity;
@@ -72,15 +67,6 @@ class FetchAhead : private dao::AheadWork {
     bool entityFound = false;
     std::string entityFileNumber;
     std::vector<FetchAheadEvent> events;
-    std::exception_ptr failure;  // the fetches failed: nothing else is set
-  };
-  // Hand-overs are filled again once taken, their strings keeping their storage: each row costs
-  // copies into storage that is already there, rather than allocations on one thread and frees
-  // on the other.
-  // Each starts on a cache line of its own: the fetching side writes one while the walk reads another.
-  struct alignas(64) HandOver {
-    std::vector<Fetched> rows;  // the first count are this hand-over's
-    std::size_t count = 0;
   };
 
   // The ports of the fetches: they note what the fetches ask for, for the walk to replay.
@@ -91,29 +77,20 @@ class FetchAhead : private dao::AheadWork {
     void DoEvents() override;
   };
 
-  // Ahead of the walk: the fetches of the next kRowsPerHandOver file numbers.
-  bool Fill(std::size_t handOver) override;
-  // The fetches of one file number into own_, and what they left into f (a failure too).
+  // Ahead of the walk: the fetches of one file number into own_, and what they left into f.
   void Fetch(const std::string& fileNumber, Fetched& f);
 
   Global& walk_;
   Global own_;  // the fetches': the lookup recordsets while it lives, and the record buffers
   dao::Field* entityFileNumber_ = nullptr;  // FileNumber of the entity recordset
-  std::vector<std::string> fileNumbers_;
 
   // The fetching side's.
   RecordingPorts ports_;
   RecordFetcher fetcher_{own_, ports_, ports_};
-  std::size_t fetched_ = 0;  // file numbers fetched
-  // Every hand-over: those ahead of the walk, the one being filled, the one being taken.
-  std::vector<HandOver> handOvers_{kMaxRowsAhead / kRowsPerHandOver + 2};
 
-  // The walk's.
-  HandOver* taking_ = nullptr;
-  std::size_t next_ = 0;              // in taking_
-  const Fetched* current_ = nullptr;  // in taking_: the row last taken
+  const Fetched* current_ = nullptr;  // the walk's: the row last taken
 
-  std::optional<dao::WorkAhead> ahead_;  // last: it stops before the rest goes
+  std::optional<dao::KeyedReadAhead<Fetched>> ahead_;  // last: it stops before the rest goes
 };
 
 }  // namespace pylorak

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
-#include <vector>
 
 #include "common/code.h"
 #include "common/formats.h"
@@ -39,14 +38,6 @@ void OpenDatabases(Global& g) {
   g.CoArrayRecordset = g.TheDatabase->OpenRecordset("RegCoArray", dao::dbOpenTable);
   g.EnOLookupRecordset = g.TheDatabase->OpenRecordset("RegEnO", dao::dbOpenTable);
   g.RaLookupRecordset = g.TheDatabase->OpenRecordset("RegRa", dao::dbOpenTable);
-}
-
-// The file numbers of the query's rows, in walk order (the walk reads nothing else of them).
-std::vector<std::string> WalkFileNumbers(dao::Recordset& query, dao::Field& fileNumber) {
-  std::vector<std::string> numbers;
-  numbers.reserve(static_cast<std::size_t>(query.RecordCount()));
-  for (; !query.Eof(); query.MoveNext()) numbers.push_back(fileNumber.Value().ToText());
-  return numbers;
 }
 
 // Everything the build opens, in the order it is closed (quiet: after a failure).
@@ -102,9 +93,9 @@ void Walk(Global& g, StatusWindow& status, Prompt& prompt, Pump& pump, OwnerReco
   ownerKeysHanded.reserve(static_cast<std::size_t>(g.TotalRecords));
   siteKeysHanded.reserve(static_cast<std::size_t>(g.TotalRecords));
   dao::Recordset& query = *g.QueryRecordset;
-  dao::Field& fileNumber = query.Fields("FileNumber");
-  // The keyed fetches have the registration database to themselves until the walk is over.
-  FetchAhead fetches(g, WalkFileNumbers(query, fileNumber));
+  // The keyed fetches have the registration database to themselves until the walk is over. The
+  // walk reads nothing of the query's rows but their file numbers, which the fetches keep.
+  FetchAhead fetches(g, query, query.Fields("FileNumber"));
   walking = true;
   for (const std::string& rowFileNumber : fetches.FileNumbers()) {  // the query's rows, in order
     ++g.RecordsRead;

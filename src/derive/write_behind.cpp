@@ -6,7 +6,7 @@ namespace pylorak {
 
 WriteBehind::WriteBehind(Write write, Pump& pump, std::string& failedFileNumber)
     : write_(std::move(write)), pump_(pump), failedFileNumber_(failedFileNumber) {
-  for (Batch& batch : batches_) batch.rows.reserve(kRowsPerHandOver);
+  for (std::size_t b = 0; b < batches_.size(); ++b) batches_[b].rows.reserve(kRowsPerHandOver);
   behind_.emplace(static_cast<dao::BehindWork&>(*this), batches_.size());
 }
 

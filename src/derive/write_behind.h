@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "derive/row_writer.h"
+#include "engine/batches.h"
 #include "engine/work_behind.h"
 #include "ports/ports.h"
 
@@ -52,7 +53,7 @@ class WriteBehind : private dao::BehindWork {
   static constexpr std::size_t kMaxRowsInFlight = 4096;
   static constexpr std::size_t kNone = ~std::size_t{0};
 
-  struct alignas(64) Batch {  // on a cache line of its own: the two sides use different batches
+  struct Batch {
     std::vector<Row> rows;
     std::size_t yields = 0;  // owed for the rows written
   };
@@ -69,7 +70,7 @@ class WriteBehind : private dao::BehindWork {
   std::string& failedFileNumber_;
   std::string failedAt_;  // the file number of the row whose write failed
   // The rows in flight, the batch being filled, and one coming back.
-  std::vector<Batch> batches_{kMaxRowsInFlight / kRowsPerHandOver + 2};
+  dao::Batches<Batch> batches_{kMaxRowsInFlight / kRowsPerHandOver + 2};
   std::size_t filling_ = kNone;
   std::optional<dao::WorkBehind> behind_;  // last: it stops before the rest goes
 };

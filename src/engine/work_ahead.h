@@ -13,8 +13,9 @@
 // part only: PartFailure gives it to the using thread, which decides what comes after it.
 //
 // Without threads (none could be started) Next fills and prepares each batch itself. This is
-// the one read-ahead of the program: the bulk append (the import's lines), the zip member reader
-// and the owner and site build's keyed fetches run their work through it.
+// the one read-ahead of the program: the bulk append (bulk_append.h), the bytes made ahead
+// (bytes_ahead.h: the zip member reader) and the keyed read-ahead (keyed_read_ahead.h: the owner
+// and site build) run their work through it.
 #pragma once
 
 #include <condition_variable>

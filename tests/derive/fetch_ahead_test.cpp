@@ -7,9 +7,14 @@
 #include "derive/fetch_ahead.h"
 #include "derive/record_fetch.h"
 #include "derive_fixture.h"
+#include "engine/keyed_read_ahead.h"
+#include "support/key_snapshot.h"
 
 namespace pylorak {
 namespace {
+
+// The read-ahead's bounds, to walk past them.
+using Bounds = dao::KeyedReadAhead<int>;
 
 class FetchAheadTest : public DeriveFixture {
  protected:
@@ -47,7 +52,7 @@ TEST_F(FetchAheadTest, TheWalkSeesWhatFetchingInPlaceLeaves) {
   // Found everywhere, array only, nothing at all (both boxes), found again, an entity without
   // its registration; repeated past the hand-overs and the limit of rows fetched ahead.
   std::vector<std::string> numbers;
-  while (numbers.size() < FetchAhead::kMaxRowsAhead + 2 * FetchAhead::kRowsPerHandOver)
+  while (numbers.size() < Bounds::kMaxRowsAhead + 2 * Bounds::kRowsPerBatch)
     for (const char* n : {"A0000001", "A0000002", "A0000009", "A0000001", "A0000003"}) numbers.push_back(n);
 
   ports.calls.clear();  // those of the creation
@@ -79,7 +84,9 @@ TEST_F(FetchAheadTest, TheWalkSeesWhatFetchingInPlaceLeaves) {
   g.TowerFound = g.ArrayFound = 0;
 
   {
-    FetchAhead fetches(g, numbers);
+    KeySnapshot walk(g.DBEngine, (dir_ / "walk.mdb").string(), numbers);
+    FetchAhead fetches(g, *walk.rows, walk.Key());
+    EXPECT_EQ(fetches.FileNumbers(), numbers);
     EXPECT_FALSE(g.CoTowerRecordset) << "the thread has the lookups while it runs";
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       g.TowerCoordBuffer.OwnerKey = "walk's";  // the walk's own slot is not replaced
@@ -102,7 +109,8 @@ TEST_F(FetchAheadTest, AFailureComesAtItsRowAndTheLookupsComeBack) {
   // Without its recordset the registration fetch fails on the first row.
   std::unique_ptr<dao::Recordset> registrations = std::move(g.RaLookupRecordset);
   {
-    FetchAhead fetches(g, {"A0000001", "A0000002"});
+    KeySnapshot walk(g.DBEngine, (dir_ / "walk.mdb").string(), {"A0000001", "A0000002"});
+    FetchAhead fetches(g, *walk.rows, walk.Key());
     try {
       fetches.TakeNext(g, ports, ports);
       FAIL() << "the failed fetch was not reported";
@@ -114,9 +122,10 @@ TEST_F(FetchAheadTest, AFailureComesAtItsRowAndTheLookupsComeBack) {
   g.RaLookupRecordset = std::move(registrations);
 
   // A walk that stops early (its own failure) ends the thread, even one waiting for room.
-  std::vector<std::string> many(FetchAhead::kMaxRowsAhead * 2, "A0000001");
   {
-    FetchAhead fetches(g, many);
+    KeySnapshot walk(g.DBEngine, (dir_ / "many.mdb").string(),
+                     std::vector<std::string>(Bounds::kMaxRowsAhead * 2, "A0000001"));
+    FetchAhead fetches(g, *walk.rows, walk.Key());
     fetches.TakeNext(g, ports, ports);
     EXPECT_EQ(g.RecordHeaderBuffer.RegistrationNumber, "1000001");
   }

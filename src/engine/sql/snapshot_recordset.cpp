@@ -69,12 +69,29 @@ void SnapshotRecordset::Close() {
   current_ = 0;
 }
 
-const Value& SnapshotRecordset::GetFieldValue(int ordinal) const {
-  RequireOpen();
-  if (current_ >= result_.rowCount) NoCurrentRecord();
+void SnapshotRecordset::RequireColumn(int ordinal) const {
   if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= result_.columns.size()) {
     ThrowError(kErrItemNotFound);
   }
+}
+
+std::vector<std::string> SnapshotRecordset::ColumnTextsFromCurrent(int ordinal) const {
+  RequireOpen();
+  RequireColumn(ordinal);
+  std::vector<std::string> texts;
+  if (current_ >= result_.rowCount) return texts;
+  texts.reserve(result_.rowCount - current_);
+  Value scratch;  // not decoded_: what GetFieldValue answered stays as it was
+  for (std::size_t row = current_; row < result_.rowCount; ++row) {
+    texts.push_back(result_.At(row, static_cast<std::size_t>(ordinal), scratch).ToText());
+  }
+  return texts;
+}
+
+const Value& SnapshotRecordset::GetFieldValue(int ordinal) const {
+  RequireOpen();
+  if (current_ >= result_.rowCount) NoCurrentRecord();
+  RequireColumn(ordinal);
   return result_.At(current_, static_cast<std::size_t>(ordinal), decoded_[static_cast<std::size_t>(ordinal)]);
 }
 

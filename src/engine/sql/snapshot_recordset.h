@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "engine/dao.h"
@@ -29,12 +30,16 @@ class SnapshotRecordset : public dao::Recordset {
   bool NoMatch() const override;
   void Close() override;
 
+  // The texts of one column, from the current row to the last; the position stays where it is.
+  std::vector<std::string> ColumnTextsFromCurrent(int ordinal) const;
+
   const Value& GetFieldValue(int ordinal) const override;
   void SetFieldValue(int ordinal, const Value& v) override;
   void AppendFieldChunk(int ordinal, std::string_view text) override;
 
  private:
   void RequireOpen() const;
+  void RequireColumn(int ordinal) const;  // 3265 for a column it does not have
 
   ResultSet result_;
   // Per column, the value last decoded from a raw store (what GetFieldValue then answers: good
