@@ -41,8 +41,9 @@ std::size_t WorkBehind::Free() {
 void WorkBehind::Hand(std::size_t batch) {
   if (!writing_.joinable()) {
     try {
-      work_.WriteBatch(batch);
+      if (!failed_) work_.WriteBatch(batch);  // after a failure the batch is dropped
     } catch (...) {
+      failed_ = true;
       free_.push_back(batch);
       work_.Written(batch);
       throw;

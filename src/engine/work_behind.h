@@ -9,7 +9,8 @@
 // A failing WriteBatch stops the writing: the batches handed over after it are dropped (they come
 // back unwritten), and the failure is rethrown once, by the Free or Drain that next comes.
 //
-// Without a thread (none could be started) Hand writes each batch at once.
+// Without a thread (none could be started) Hand writes each batch at once, and rethrows a
+// failure itself; the batches handed over after it are dropped all the same.
 #pragma once
 
 #include <condition_variable>

@@ -1,6 +1,6 @@
-// The build's writes behind the walk (the engine's write-behind, tested in tests/engine): in order, a failure
-// stops them and comes back to the walk with the file number of its row, and a message box waits for the rows
-// handed over before.
+// The build's writes behind the walk (the engine's append-behind, tested in tests/engine): in order, a
+// failure stops them and comes back to the walk with the file number of its row, and a message box waits for
+// the rows handed over before.
 #include "derive/write_behind.h"
 
 #include <gtest/gtest.h>
