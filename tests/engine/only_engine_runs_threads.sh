@@ -2,6 +2,8 @@
 # The work of the program (import, derive, schema, core, common, cli) reads as plain procedures:
 # threads, locks, condition variables, atomics and cache prefetches live in src/engine/ (its
 # read-ahead and write-behind), src/platform/ and the window program's worker in src/app/ only.
+# The engine's own machinery for them (the batches it hands between threads, data laid out by
+# cache line, its load hints) is used through the engine's streams only, never outside it.
 # Usage: only_engine_runs_threads.sh SOURCE_DIR
 set -euo pipefail
 src="$1/src"
@@ -10,6 +12,13 @@ found="$(grep -rEn --include='*.cpp' --include='*.h' "$constructs" "$src" |
          grep -vE "^$src/(engine|platform|app)/" || true)"
 if [ -n "$found" ]; then
   echo "Threads, locks or prefetches outside src/engine/, src/platform/ and src/app/:" >&2
+  echo "$found" >&2
+  exit 1
+fi
+machinery='\balignas\b|\bdao::(AheadWork|BehindWork|WorkAhead|WorkBehind|Batches)\b|\bLoad(Row|RowBuffers|Text)Soon\b|\bPrefetch[A-Za-z]*\('
+found="$(grep -rEn --include='*.cpp' --include='*.h' "$machinery" "$src" | grep -vE "^$src/engine/" || true)"
+if [ -n "$found" ]; then
+  echo "The engine's batches, cache-line layouts or load hints used outside src/engine/:" >&2
   echo "$found" >&2
   exit 1
 fi
