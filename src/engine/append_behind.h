@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/batches.h"
 #include "engine/work_behind.h"
 
 namespace dao {
@@ -45,7 +46,8 @@ class AppendBehind : private BehindWork {
 
   explicit AppendBehind(Write write, OnRow afterwards = {}, OnRow failed = {})
       : write_(std::move(write)), afterwards_(std::move(afterwards)), failed_(std::move(failed)) {
-    for (Batch& batch : batches_) {
+    for (std::size_t b = 0; b < batches_.size(); ++b) {
+      Batch& batch = batches_[b];
       batch.rows.reserve(kRowsPerBatch);
       batch.asked.reserve(kRowsPerBatch);
     }
@@ -73,10 +75,8 @@ class AppendBehind : private BehindWork {
 
  private:
   static constexpr std::size_t kNone = ~std::size_t{0};
-  static constexpr std::size_t kCacheLine = 64;
 
-  // On cache lines of its own: the two sides fill and write different batches side by side.
-  struct alignas(kCacheLine) Batch {
+  struct Batch {
     std::vector<Row> rows;
     std::vector<std::size_t> asked;  // the rows (by place in rows) whose write asked for afterwards
   };
@@ -132,7 +132,8 @@ class AppendBehind : private BehindWork {
   OnRow afterwards_;
   OnRow failed_;
   // The rows in flight, the batch being filled, and one coming back.
-  std::vector<Batch> batches_ = std::vector<Batch>(kMaxRowsInFlight / kRowsPerBatch + 2);
+  // Each on cache lines of its own: the two sides fill and write different batches side by side.
+  Batches<Batch> batches_{kMaxRowsInFlight / kRowsPerBatch + 2};
   std::size_t filling_ = kNone;
   std::optional<WorkBehind> behind_;  // last: it stops before the rest goes
 };

@@ -8,10 +8,12 @@
 
 namespace dao {
 
+// What two threads writing side by side must keep apart.
+inline constexpr std::size_t kCacheLine = 64;
+
 template <class Batch>
 class Batches {
  public:
-  static constexpr std::size_t kCacheLine = 64;
 
   explicit Batches(std::size_t count) : slots_(count) {}
 

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/batches.h"
 #include "engine/dao.h"
 #include "engine/row_preparer.h"
 #include "engine/work_ahead.h"
@@ -72,7 +73,7 @@ class RecordSource {
 
 // The storage of one part of a batch: what its preparer made of its records. It starts on a
 // cache line of its own: the preparing threads each write their own part.
-struct alignas(64) RecordStore {
+struct alignas(kCacheLine) RecordStore {
   struct Record {
     std::int64_t number;
     std::size_t sourceBytes;
@@ -151,7 +152,6 @@ struct BulkRecord {
 
 class BulkAppend : private AheadWork {
  public:
-  static constexpr std::size_t kCacheLine = 64;
   static constexpr std::size_t kPartsPerBatch = 4;
 
   // preparers: one per preparing thread (none: the records are handed out as read, with their
@@ -195,7 +195,7 @@ class BulkAppend : private AheadWork {
   // A batch's records are prepared in parts, each by whichever thread takes it, so that all
   // preparing threads work on the oldest batch. Batches and parts start on cache lines of their
   // own: the reading side, the preparing threads and the caller's thread each write their own.
-  struct alignas(kCacheLine) Batch {
+  struct Batch {
     struct Raw {
       std::int64_t number;
       std::string_view bytes;  // in raw
@@ -225,7 +225,7 @@ class BulkAppend : private AheadWork {
   std::size_t recordsPerTransaction_;
   // One batch being read, two per preparing thread, one being handed out: a bound in bytes
   // (kBatchBytes of source each, and what preparing makes of them), whatever the processors.
-  std::vector<Batch> batches_;
+  Batches<Batch> batches_;
 
   Batch* current_ = nullptr;  // the batch being handed out
   std::size_t part_ = 0;      // its part being handed out

@@ -7,7 +7,7 @@ namespace dao {
 
 BytesAhead::BytesAhead(ByteSource& source, std::size_t blockSize, std::size_t blocks)
     : source_(source), blocks_(std::max<std::size_t>(blocks, 2)) {
-  for (Block& block : blocks_) block.bytes.resize(blockSize);
+  for (std::size_t b = 0; b < blocks_.size(); ++b) blocks_[b].bytes.resize(blockSize);
   ahead_.emplace(static_cast<AheadWork&>(*this), blocks_.size());
 }
 

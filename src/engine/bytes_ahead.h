@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/batches.h"
 #include "engine/work_ahead.h"
 
 namespace dao {
@@ -37,7 +38,7 @@ class BytesAhead : private AheadWork {
   std::size_t Read(char* to, std::size_t size);
 
  private:
-  struct alignas(64) Block {  // on a cache line of its own: the two sides use different blocks
+  struct Block {
     std::vector<char> bytes;
     std::size_t size = 0;   // bytes made into it
     std::size_t taken = 0;  // of those, bytes the reader has taken
@@ -46,7 +47,7 @@ class BytesAhead : private AheadWork {
   bool Fill(std::size_t block) override;  // on the reading thread
 
   ByteSource& source_;
-  std::vector<Block> blocks_;
+  Batches<Block> blocks_;           // each on cache lines of its own: the two sides use different blocks
   Block* block_ = nullptr;          // the block the reader takes from
   bool ended_ = false;              // the end has been handed out
   std::exception_ptr failure_;      // what ended the stream, once handed out
