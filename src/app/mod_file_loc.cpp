@@ -10,6 +10,7 @@
 #include "common/settings.h"
 #include "platform/letter_case.h"
 #include "platform/platform.h"
+#include "ports/ports.h"
 
 namespace pylorak {
 
@@ -68,7 +69,13 @@ void LoadModFileLoc(FormWindow& form, ModFileLocContext& context) {
   }
   QObject::connect(form.Button("cmdModFileLoc"), &QPushButton::clicked, &form, [&context] {
     if (context.busy()) return context.refuse();
-    WriteSettingsFromGlobals(context.g);
+    if (!WriteSettingsFromGlobals(context.g)) {
+      // The dialog stays open with the paths chosen, so that nothing chosen is lost unsaid.
+      context.ports.Ask({"The settings file " + context.g.IniPath +
+                             " could not be written: the file locations were not saved.",
+                         std::string(kProgramTitle), Buttons::OK, Icon::Critical, 1, ""});
+      return;
+    }
     context.ports.Hide("frmModFileLoc");
     context.ports.Unload("frmModFileLoc");
   });

@@ -1,5 +1,6 @@
 // The file-location dialog frmModFileLoc: seven Browse buttons, each choosing one path through a
-// file dialog, and Accept writing all seven into the settings file. The path globals belong to
+// file dialog, and Accept writing all seven into the settings file (a file that cannot be
+// written is said in a message box, and the dialog stays open). The path globals belong to
 // the program's Global; the dialog changes them only while no command runs.
 #pragma once
 

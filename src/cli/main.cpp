@@ -69,8 +69,8 @@ int Run(const std::vector<std::string>& args) {
   terminal.liveLine = platform::StderrIsTerminal();
   if (o.command == "import" && !o.yes && !terminal.interactive) {
     std::fprintf(stderr,
-                 "pylorak-cli: import deletes the registration database first; "
-                 "give --yes to confirm when not on a terminal\n");
+                 "pylorak-cli: import replaces the registration database and the owner and site "
+                 "database with new ones; give --yes to confirm when not on a terminal\n");
     return kExitUsage;
   }
 

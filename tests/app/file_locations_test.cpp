@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QToolTip>
+#include <filesystem>
 #include <optional>
 
 #include "app/mod_file_loc.h"
@@ -153,6 +154,24 @@ class FileLocationsTest : public QObject {
     QCOMPARE(BrowseResult("  C:\\Data\\RA.DAT ", true), std::string("c:\\data\\ra.dat"));
     QCOMPARE(BrowseResult("  /Data/RA.DAT ", false), std::string("/Data/RA.DAT"));
     QCOMPARE(QtFilter("AntSite E (antSite_e.mdb) | *.mdb"), std::string("AntSite E (antSite_e.mdb) (*.mdb)"));
+  }
+
+  void acceptThatCannotWriteTheSettingsSaysSoAndKeepsTheDialog() {
+    Dialog d;
+    d.OpenFromMenu();
+    d.choices = {std::string("/out/AntSite_C.mdb")};
+    d.Click("cmdAntSite_C");
+    // A folder where the settings file was: nothing can be written there.
+    const std::string ini = d.f.Ini();
+    std::filesystem::remove(ini);
+    std::filesystem::create_directory(ini);
+    d.Click("cmdModFileLoc");
+    QCoreApplication::processEvents();
+    QCOMPARE(d.f.boxes.size(), std::size_t{1});
+    QCOMPARE(d.f.boxes[0].text,
+             "The settings file " + ini + " could not be written: the file locations were not saved.");
+    QVERIFY(d.Window() != nullptr && d.Window()->isVisible());
+    QCOMPARE(d.f.Text("frmModFileLoc", "lblAntSite_C"), QString("/out/AntSite_C.mdb"));
   }
 
   void aNameThatDoesNotExistYetIsAccepted() {
