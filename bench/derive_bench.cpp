@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/code.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
 #include "schema/table_recipe.h"
 #include "schema/tables.h"
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <functional>
 
-#include "app/form_specs.h"
+#include "app/window_layouts.h"
 
 class QProgressBar;
 class QGroupBox;

@@ -10,7 +10,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "app/form_specs.h"
+#include "app/window_layouts.h"
 #include "ports/window_names.h"
 
 namespace pylorak {

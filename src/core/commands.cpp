@@ -9,8 +9,8 @@
 #include "core/command_checks.h"
 #include "core/command_lock.h"
 #include "core/startup.h"
-#include "schema/ant_site.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
+#include "schema/new_tower_databases.h"
 #include "text/trim.h"
 
 namespace pylorak {

@@ -1,6 +1,6 @@
 // The names of the program's windows and of the controls the work writes into, declared once.
 // Each window has a namespace of its own: `kForm` is the window's name, the other constants are
-// its controls. The layouts (app/form_specs.cpp) use the same names; a test reads this file and
+// its controls. The layouts (app/window_layouts.cpp) use the same names; a test reads this file and
 // checks every name against its window's layout, and another that the work spells none of them
 // out itself.
 #pragma once

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/form_host.h"
-#include "app/form_specs.h"
 #include "app/qt_ports.h"
+#include "app/window_layouts.h"
 #include "common/settings.h"
 #include "ports/window_names.h"
 

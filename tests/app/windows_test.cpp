@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "app/form_specs.h"
+#include "app/window_layouts.h"
 #include "app_fixture.h"
 
 using namespace pylorak;

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "common/code.h"
-#include "schema/ant_site.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
+#include "schema/new_tower_databases.h"
 #include "support/outside_readers.h"
 #include "support/prerequisites.h"
 #include "support/recording_ports.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/code.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
 

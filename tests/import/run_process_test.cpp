@@ -4,7 +4,7 @@
 
 #include "common/run_error.h"
 #include "process_log_fixture.h"
-#include "schema/ant_site.h"
+#include "schema/new_tower_databases.h"
 
 namespace pylorak {
 namespace {

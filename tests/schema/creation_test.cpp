@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "schema/ant_site.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
+#include "schema/new_tower_databases.h"
 #include "schema/tables.h"
 #include "schema_checks.h"
 #include "support/outside_readers.h"

@@ -1,4 +1,4 @@
-#include "schema/ant_site.h"
+#include "schema/new_tower_databases.h"
 
 #include "schema/database_files.h"
 #include "schema/table_recipe.h"

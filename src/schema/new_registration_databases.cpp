@@ -1,4 +1,4 @@
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "app/form_specs.h"
+#include "app/window_layouts.h"
 
 #include <array>
 
