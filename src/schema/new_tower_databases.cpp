@@ -6,7 +6,7 @@
 
 namespace pylorak {
 
-void AntSite::Load() {
+void NewTowerDatabases::Load() {
   status_.Show(kForm);
   ClearLabels();
   try {
@@ -25,13 +25,13 @@ void AntSite::Load() {
   pump_.DoEvents();
 }
 
-void AntSite::CreateAntSite_A() { CreateTowerDatabase(0); }
-void AntSite::CreateAntSite_B() { CreateTowerDatabase(1); }
-void AntSite::CreateAntSite_C() { CreateTowerDatabase(2); }
-void AntSite::CreateAntSite_D() { CreateTowerDatabase(3); }
-void AntSite::CreateAntSite_E() { CreateTowerDatabase(4); }
+void NewTowerDatabases::CreateAntSite_A() { CreateTowerDatabase(0); }
+void NewTowerDatabases::CreateAntSite_B() { CreateTowerDatabase(1); }
+void NewTowerDatabases::CreateAntSite_C() { CreateTowerDatabase(2); }
+void NewTowerDatabases::CreateAntSite_D() { CreateTowerDatabase(3); }
+void NewTowerDatabases::CreateAntSite_E() { CreateTowerDatabase(4); }
 
-void AntSite::CreateTowerDatabase(int letter) {
+void NewTowerDatabases::CreateTowerDatabase(int letter) {
   const std::string& path = g_.TowerDbPaths[letter];
   const TableSpec& table = TowerTables().at(static_cast<std::size_t>(letter));
   const std::string heading(kHeading);
@@ -39,15 +39,15 @@ void AntSite::CreateTowerDatabase(int letter) {
   NewDatabaseFile file(path, heading);
   try {
     g_.TheWorkspace = &g_.DBEngine.Workspaces(0);
-    status_.SetCaption(kForm, ant_site_window::kAction, "Creating Database . . . .");
+    status_.SetCaption(kForm, new_tower_databases_window::kAction, "Creating Database . . . .");
     g_.TheDatabase = file.Create(*g_.TheWorkspace);
-    status_.SetCaption(kForm, ant_site_window::kDataBaseName, path);
-    status_.SetCaption(kForm, ant_site_window::kTableName, table.label);
-    status_.SetCaption(kForm, ant_site_window::kAction, "");
-    status_.SetCaption(kForm, ant_site_window::kAction, "Creating Tables . . . .");
+    status_.SetCaption(kForm, new_tower_databases_window::kDataBaseName, path);
+    status_.SetCaption(kForm, new_tower_databases_window::kTableName, table.label);
+    status_.SetCaption(kForm, new_tower_databases_window::kAction, "");
+    status_.SetCaption(kForm, new_tower_databases_window::kAction, "Creating Tables . . . .");
     NamingFile(heading, path, [&] { DefineTable(*g_.TheDatabase, table); });
-    status_.SetCaption(kForm, ant_site_window::kAction, "");
-    status_.SetCaption(kForm, ant_site_window::kTableName, "");
+    status_.SetCaption(kForm, new_tower_databases_window::kAction, "");
+    status_.SetCaption(kForm, new_tower_databases_window::kTableName, "");
     status_.Refresh(kForm);
     NamingFile(heading, path, [&] {
       g_.TheDatabase->Close();
@@ -64,10 +64,10 @@ void AntSite::CreateTowerDatabase(int letter) {
   }
 }
 
-void AntSite::ClearLabels() {
-  status_.SetCaption(kForm, ant_site_window::kDataBaseName, "");
-  status_.SetCaption(kForm, ant_site_window::kTableName, "");
-  status_.SetCaption(kForm, ant_site_window::kAction, "");
+void NewTowerDatabases::ClearLabels() {
+  status_.SetCaption(kForm, new_tower_databases_window::kDataBaseName, "");
+  status_.SetCaption(kForm, new_tower_databases_window::kTableName, "");
+  status_.SetCaption(kForm, new_tower_databases_window::kAction, "");
 }
 
 }  // namespace pylorak

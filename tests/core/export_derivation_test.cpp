@@ -61,10 +61,10 @@ TEST(ExportDerivation, DerivedTablesFollowTheImportedRegistrations) {
   g.RegistrationDbPath = (dir / "qeldb.mdb").string();
   for (int i = 0; i < 5; ++i)
     g.TowerDbPaths[i] = (dir / ("AntSite_" + std::string(1, char('A' + i)) + ".mdb")).string();
-  MkQelDbS(g, ports, ports).Load();
+  NewRegistrationDatabases(g, ports, ports).Load();
   g.ProcessSelector = 1;
   Code(g, ports, ports, ports).RunProcess();
-  AntSite(g, ports, ports).Load();
+  NewTowerDatabases(g, ports, ports).Load();
   g.ProcessSelector = 3;
   Code(g, ports, ports, ports).RunProcess();
 

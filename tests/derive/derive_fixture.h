@@ -95,7 +95,7 @@ class DeriveFixture : public ::testing::Test {
  protected:
   DeriveFixture() : dir_("pylorak-derive") {
     g.RegistrationDbPath = (dir_ / "qeldb.mdb").string();
-    MkQelDbS(g, ports, ports).Load();
+    NewRegistrationDatabases(g, ports, ports).Load();
     g.RunTitle = "Market:  ";
     g.StepCounter = 6;
   }

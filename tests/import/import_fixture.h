@@ -25,7 +25,7 @@ struct ImportFixture {
   ImportFixture() {
     g.DataFolder = dir.Path().string() + "/";
     g.RegistrationDbPath = (dir / "qeldb.mdb").string();
-    MkQelDbS(g, ports, ports).Load();
+    NewRegistrationDatabases(g, ports, ports).Load();
     g.RunTitle = "Market:  ";
     g.RepairLines = 1;
     g.StepCounter = 1;

@@ -30,7 +30,7 @@ class ProcessLogFixture : public ::testing::Test {
   void SetUp() override {
     g_.DataFolder = dir_.Path().string() + "/";
     g_.RegistrationDbPath = g_.DataFolder + "qeldb.mdb";
-    MkQelDbS(g_, ports_, ports_).Load();
+    NewRegistrationDatabases(g_, ports_, ports_).Load();
     ports_.calls.clear();
   }
 
