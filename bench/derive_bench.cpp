@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/code.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
 #include "schema/table_recipe.h"
 #include "schema/tables.h"
 
@@ -52,7 +52,7 @@ struct Registrations {
     Global g;
     QuietPorts ports;
     g.RegistrationDbPath = registrationDb;
-    MkQelDbS(g, ports, ports).Load();
+    NewRegistrationDatabases(g, ports, ports).Load();
     auto db = g.DBEngine.Workspaces(0).OpenDatabase(registrationDb);
     auto ra = db->OpenRecordset("RegRa");
     auto en = db->OpenRecordset("RegEnO");

@@ -15,10 +15,10 @@ FormWindow* FormHost::Loaded(std::string_view form) const {
 
 FormWindow* FormHost::Load(std::string_view form) {
   if (FormWindow* loaded = Loaded(form)) return loaded;
-  const FormSpec* spec = FindFormSpec(form);
-  if (spec == nullptr) return nullptr;
+  const WindowLayout* layout = FindWindowLayout(form);
+  if (layout == nullptr) return nullptr;
   // An owned window is a child window of its owner: the window system keeps it above the owner.
-  auto* window = new FormWindow(*spec, dpi_, spec->owner.empty() ? nullptr : Loaded(spec->owner));
+  auto* window = new FormWindow(*layout, dpi_, layout->owner.empty() ? nullptr : Loaded(layout->owner));
   const std::string name(form);
   forms_[name] = window;
   order_.push_back(name);

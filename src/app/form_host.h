@@ -1,5 +1,5 @@
 // The loaded windows of the program, by name, in the order they were loaded. Loading a window
-// builds it from its FormSpec, centres it and runs its load hook (the form's load event);
+// builds it from its WindowLayout, centres it and runs its load hook (the form's load event);
 // unloading destroys it, so the next load starts from the design state again. Lives on the UI
 // thread and owns every window it loaded.
 #pragma once

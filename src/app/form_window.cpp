@@ -154,21 +154,21 @@ void WrapButton::paintEvent(QPaintEvent*) {
   painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, caption);
 }
 
-FormWindow::FormWindow(const FormSpec& spec, double dotsPerInch, QWidget* parent)
-    : QMainWindow(parent), spec_(spec), dpi_(dotsPerInch) {
-  setObjectName(Q(spec.name));
-  setWindowTitle(Q(spec.caption));
+FormWindow::FormWindow(const WindowLayout& layout, double dotsPerInch, QWidget* parent)
+    : QMainWindow(parent), layout_(layout), dpi_(dotsPerInch) {
+  setObjectName(Q(layout.name));
+  setWindowTitle(Q(layout.caption));
   QFont font = this->font();
-  font.setPointSizeF(spec.fontPoints);
-  font.setBold(spec.boldFont);
+  font.setPointSizeF(layout.fontPoints);
+  font.setBold(layout.boldFont);
   setFont(font);
 
   auto* client = new QWidget(this);
-  client->setObjectName(Q(spec.name) + "_client");
+  client->setObjectName(Q(layout.name) + "_client");
   setCentralWidget(client);
   const auto px = [&](int twips) { return TwipsToPixels(twips, dpi_); };
 
-  for (const ControlSpec& c : spec.controls) {
+  for (const ControlLayout& c : layout.controls) {
     QWidget* parentWidget = c.parent.empty() ? client : Control(c.parent);
     if (parentWidget == nullptr) parentWidget = client;
     QWidget* w = nullptr;
@@ -218,10 +218,10 @@ FormWindow::FormWindow(const FormSpec& spec, double dotsPerInch, QWidget* parent
   ApplyColours();
 
   // The designed size is the area inside the window's frame: every designed control lies in it.
-  client->setFixedSize(px(spec.width), px(spec.height));
+  client->setFixedSize(px(layout.width), px(layout.height));
   setFixedSize(client->size());
 
-  if (QPushButton* button = spec.defaultButton.empty() ? nullptr : Button(spec.defaultButton)) {
+  if (QPushButton* button = layout.defaultButton.empty() ? nullptr : Button(layout.defaultButton)) {
     button->setDefault(true);
     button->setFocus();  // it takes the focus when the window is first activated
   }
@@ -242,7 +242,7 @@ void FormWindow::Centre() {
 
 void FormWindow::ApplyColours() {
   applyingColours_ = true;
-  for (const ControlSpec& c : spec_.controls) {
+  for (const ControlLayout& c : layout_.controls) {
     QWidget* w = c.colour == ControlColour::Default ? nullptr : Control(c.name);
     if (w == nullptr) continue;
     // What the text is drawn on: the nearest control that paints its own background, else the window.
@@ -263,14 +263,15 @@ void FormWindow::changeEvent(QEvent* event) {
 
 void FormWindow::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !spec_.defaultButton.empty()) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !layout_.defaultButton.empty()) {
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
-    QPushButton* target = focused != nullptr && focused->isEnabled() ? focused : Button(spec_.defaultButton);
+    QPushButton* target =
+        focused != nullptr && focused->isEnabled() ? focused : Button(layout_.defaultButton);
     if (target != nullptr && target->isEnabled() && target->isVisible()) {
       target->click();
       return;
     }
-  } else if (key == Qt::Key_Escape && spec_.escapeCloses && event->modifiers() == Qt::NoModifier) {
+  } else if (key == Qt::Key_Escape && layout_.escapeCloses && event->modifiers() == Qt::NoModifier) {
     close();
     return;
   }

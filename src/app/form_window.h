@@ -1,4 +1,4 @@
-// One window of the program built from its FormSpec: frames, labels, buttons and the progress bar
+// One window of the program built from its WindowLayout: frames, labels, buttons and the progress bar
 // at their designed places (twips converted at the screen's dots per inch), each control with its
 // name as objectName. The window owns its controls (Qt parent-child).
 #pragma once
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <functional>
 
-#include "app/form_specs.h"
+#include "app/window_layouts.h"
 
 class QProgressBar;
 class QGroupBox;
@@ -67,9 +67,10 @@ class FormLabel : public QLabel {
 
 class FormWindow : public QMainWindow {
  public:
-  FormWindow(const FormSpec& spec, double dotsPerInch, QWidget* parent = nullptr);
+  FormWindow(const WindowLayout& layout, double dotsPerInch, QWidget* parent = nullptr);
 
-  const FormSpec& Spec() const { return spec_; }
+  // The layout it was built from (not QWidget::layout(), which this window does not use).
+  const WindowLayout& Layout() const { return layout_; }
   double DotsPerInch() const { return dpi_; }
 
   QWidget* Control(std::string_view name) const;
@@ -95,7 +96,7 @@ class FormWindow : public QMainWindow {
   // The designed colours, made readable on the palette in use; again when the palette changes.
   void ApplyColours();
 
-  const FormSpec& spec_;
+  const WindowLayout& layout_;
   double dpi_;
   bool applyingColours_ = false;
 };

@@ -10,7 +10,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "app/form_specs.h"
+#include "app/window_layouts.h"
 #include "ports/window_names.h"
 
 namespace pylorak {
@@ -25,7 +25,7 @@ constexpr int kRepaintMs = 100;
 // The work names windows and controls by the constants of ports/window_names.h, which a test
 // checks against the layouts: a name that is in no layout is a programming error, stopped in a
 // debug build. A release build leaves such a call without effect.
-[[maybe_unused]] bool KnownForm(std::string_view form) { return FindFormSpec(form) != nullptr; }
+[[maybe_unused]] bool KnownForm(std::string_view form) { return FindWindowLayout(form) != nullptr; }
 
 }  // namespace
 

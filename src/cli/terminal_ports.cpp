@@ -68,8 +68,8 @@ void TerminalPorts::StartStage(std::string name) {
 
 void TerminalPorts::Show(std::string_view form) {
   if (!visible_[std::string(form)]) {
-    if (form == mk_qel_db_s_window::kForm) StartStage("create registration databases");
-    if (form == ant_site_window::kForm) StartStage("create tower site databases");
+    if (form == new_registration_databases_window::kForm) StartStage("create registration databases");
+    if (form == new_tower_databases_window::kForm) StartStage("create tower site databases");
     if (form == kStatusForm) StartStage("run");
   }
   visible_[std::string(form)] = true;
@@ -135,7 +135,7 @@ void TerminalPorts::SetCaption(std::string_view form, std::string_view control, 
   }
   if (form == kMainForm && control == main_window::kStatus && !text.empty()) {
     Line(std::string(text));
-  } else if (control == mk_qel_db_s_window::kDataBaseName && !text.empty()) {
+  } else if (control == new_registration_databases_window::kDataBaseName && !text.empty()) {
     Line("Creating " + std::string(text));
   }
 }

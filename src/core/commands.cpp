@@ -9,8 +9,8 @@
 #include "core/command_checks.h"
 #include "core/command_lock.h"
 #include "core/startup.h"
-#include "schema/ant_site.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
+#include "schema/new_tower_databases.h"
 #include "text/trim.h"
 
 namespace pylorak {
@@ -66,7 +66,7 @@ CommandResult Commands::CmdQelDb() {
     phase_ = "Starting the command";
     const CommandLock lock(CommandLock::SettingsFiles(g_), phase_);
     SetMainStatus(kProcessing);
-    status_.Unload(MkQelDbS::kForm);
+    status_.Unload(NewRegistrationDatabases::kForm);
     pump_.DoEvents();
 
     const MessageBoxSpec confirmation = Confirmation();
@@ -79,10 +79,11 @@ CommandResult Commands::CmdQelDb() {
 
     StopPoint();  // a stop asked for by now keeps the databases as they are
     phase_ = "Creating the registration database " + g_.RegistrationDbPath;
-    MkQelDbS(g_, status_, pump_).Load();  // shows the form; its load event creates the databases
+    NewRegistrationDatabases(g_, status_, pump_)
+        .Load();  // shows the form; its load event creates the databases
     pump_.DoEvents();
-    if (status_.IsVisible(MkQelDbS::kForm)) {
-      status_.Hide(MkQelDbS::kForm);
+    if (status_.IsVisible(NewRegistrationDatabases::kForm)) {
+      status_.Hide(NewRegistrationDatabases::kForm);
       pump_.DoEvents();
     }
 
@@ -106,11 +107,11 @@ CommandResult Commands::CmdTowers() {
     // runs its load event again when it is shown.
     StopPoint();  // a stop asked for by now keeps the databases as they are
     phase_ = "Creating the tower site databases";
-    status_.Unload(AntSite::kForm);
-    AntSite(g_, status_, pump_).Load();
+    status_.Unload(NewTowerDatabases::kForm);
+    NewTowerDatabases(g_, status_, pump_).Load();
     pump_.DoEvents();
-    if (status_.IsVisible(AntSite::kForm)) {
-      status_.Hide(AntSite::kForm);
+    if (status_.IsVisible(NewTowerDatabases::kForm)) {
+      status_.Hide(NewTowerDatabases::kForm);
       pump_.DoEvents();
     }
     SetMainStatus("FINISHED Populating Ant Site A  !");
@@ -192,7 +193,7 @@ void Commands::ReleaseRun() {
   g_.LogRecordset.reset();
   g_.TheDatabase.reset();
   g_.TheWorkspace = nullptr;
-  for (std::string_view form : {kStatusForm, MkQelDbS::kForm, AntSite::kForm}) {
+  for (std::string_view form : {kStatusForm, NewRegistrationDatabases::kForm, NewTowerDatabases::kForm}) {
     if (status_.IsVisible(form)) status_.Hide(form);
   }
   status_.Unload(kStatusForm);

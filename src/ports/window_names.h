@@ -1,6 +1,6 @@
 // The names of the program's windows and of the controls the work writes into, declared once.
 // Each window has a namespace of its own: `kForm` is the window's name, the other constants are
-// its controls. The layouts (app/form_specs.cpp) use the same names; a test reads this file and
+// its controls. The layouts (app/window_layouts.cpp) use the same names; a test reads this file and
 // checks every name against its window's layout, and another that the work spells none of them
 // out itself.
 #pragma once
@@ -39,21 +39,23 @@ inline constexpr std::string_view kForm = "frmModFileLoc";
 inline constexpr std::string_view kHeading = "lblModFileLoc";
 }  // namespace file_locations_window
 
-// The window shown while the raw database's shell is made.
-namespace mk_qel_db_s_window {
+// The window shown while the registration databases are made anew
+// (schema/new_registration_databases.h).
+namespace new_registration_databases_window {
 inline constexpr std::string_view kForm = "frmMkQelDbS";
 inline constexpr std::string_view kDataBaseName = "lblDataBaseName";
 inline constexpr std::string_view kAction = "lblAction";
 inline constexpr std::string_view kTableName = "lblTableName";
-}  // namespace mk_qel_db_s_window
+}  // namespace new_registration_databases_window
 
-// The window shown while the tower databases are made; its labels are named as the shell's.
-namespace ant_site_window {
+// The window shown while the tower site databases are made anew (schema/new_tower_databases.h); its
+// labels are named as those of the registration databases' window.
+namespace new_tower_databases_window {
 inline constexpr std::string_view kForm = "frmAntSite";
 inline constexpr std::string_view kDataBaseName = "lblDataBaseName";
 inline constexpr std::string_view kAction = "lblAction";
 inline constexpr std::string_view kTableName = "lblTableName";
-}  // namespace ant_site_window
+}  // namespace new_tower_databases_window
 
 inline constexpr std::string_view kMainForm = main_window::kForm;
 inline constexpr std::string_view kStatusForm = status_window::kForm;

@@ -63,39 +63,20 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 }
 
 std::string Utf8ToCp1252(std::string_view utf8) {
-  // Strict here, unlike NextChar: a malformed sequence is not a text of this code page either.
+  // Unlike NextChar, a byte that starts no sequence is "?": it is no text of this code page.
+  // A complete sequence is its code point's byte, "?" when the code page lacks it.
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    int extra = lead < 0x80             ? 0
-                : (lead & 0xE0) == 0xC0 ? 1
-                : (lead & 0xF0) == 0xE0 ? 2
-                : (lead & 0xF8) == 0xF0 ? 3
-                                        : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size()) {
+    const Utf8Sequence seq = ReadUtf8Sequence(utf8, i);
+    if (seq.length == 0) {
       out.push_back('?');
       ++i;
-      continue;
+    } else {
+      out.push_back(ByteOf(seq.code));
+      i += seq.length;
     }
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (!ok) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    out.push_back(ByteOf(cp));
-    i += static_cast<std::size_t>(extra) + 1;
   }
   return out;
 }

@@ -19,35 +19,49 @@ bool IsAsciiWithoutNul(std::string_view bytes);
 // Appends the UTF-8 form of the code point c to out.
 void AppendUtf8(char32_t c, std::string& out);
 
+// One UTF-8 sequence as its bytes spell it. length is 0 when no sequence starts at the byte: it
+// is a continuation byte or 0xF8 to 0xFF, a continuation byte is missing, or the text ends first.
+// A sequence that spells an overlong form, a surrogate or a code point past U+10FFFF has its
+// length but is not well formed.
+struct Utf8Sequence {
+  char32_t code = 0;
+  std::size_t length = 0;
+  bool wellFormed = false;
+};
+
+// Reads the sequence at s[i] (i < s.size()). Leads 0xC0 to 0xDF take one continuation byte, 0xE0
+// to 0xEF two, 0xF0 to 0xF7 three.
+inline Utf8Sequence ReadUtf8Sequence(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return {b0, 1, true};
+  const std::size_t extra = b0 >= 0xC0 && b0 < 0xE0   ? 1
+                            : b0 >= 0xE0 && b0 < 0xF0 ? 2
+                            : b0 >= 0xF0 && b0 < 0xF8 ? 3
+                                                      : 0;
+  if (extra == 0 || i + extra >= s.size()) return {};
+  char32_t c = b0 & (0x3F >> extra);
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return {};
+    c = (c << 6) | (b & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};  // below these a form is overlong
+  const bool wellFormed = c >= kSmallest[extra] && c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000);
+  return {c, extra + 1, wellFormed};
+}
+
 // Decodes the character at s[i] and moves i past it. A byte that does not start a well-formed
-// UTF-8 character (overlong forms, surrogates and code points past U+10FFFF are not) is one
-// code page 1252 character.
+// UTF-8 character is one code page 1252 character.
 inline char32_t NextChar(std::string_view s, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) {
     ++i;
     return b0;
   }
-  const int extra = (b0 >= 0xC2 && b0 < 0xE0)   ? 1
-                    : (b0 >= 0xE0 && b0 < 0xF0) ? 2
-                    : (b0 >= 0xF0 && b0 < 0xF5) ? 3
-                                                : 0;
-  if (extra > 0 && i + static_cast<std::size_t>(extra) < s.size()) {
-    char32_t c = b0 & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((b & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (ok && !(extra == 2 && c < 0x800) && !(extra == 3 && (c < 0x10000 || c > 0x10FFFF)) &&
-        !(c >= 0xD800 && c < 0xE000)) {
-      i += static_cast<std::size_t>(extra) + 1;
-      return c;
-    }
+  const Utf8Sequence seq = ReadUtf8Sequence(s, i);
+  if (seq.wellFormed) {
+    i += seq.length;
+    return seq.code;
   }
   ++i;
   return Cp1252ToUnicode(b0);

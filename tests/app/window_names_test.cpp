@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/form_host.h"
-#include "app/form_specs.h"
 #include "app/qt_ports.h"
+#include "app/window_layouts.h"
 #include "common/settings.h"
 #include "ports/window_names.h"
 
@@ -34,8 +34,8 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-bool HasControl(const FormSpec& form, std::string_view name) {
-  for (const ControlSpec& c : form.controls)
+bool HasControl(const WindowLayout& form, std::string_view name) {
+  for (const ControlLayout& c : form.controls)
     if (c.name == name) return true;
   return false;
 }
@@ -45,7 +45,7 @@ TEST(WindowNames, EveryDeclaredNameIsAControlOfItsWindow) {
   const std::regex opens(R"(^namespace (\w+) \{)");
   const std::regex constant(R"(^inline constexpr std::string_view (k\w+) = \"([^\"]*)\";)");
   std::string block;
-  const FormSpec* form = nullptr;
+  const WindowLayout* form = nullptr;
   int checked = 0;
   for (std::string line; std::getline(header, line);) {
     std::smatch m;
@@ -55,7 +55,7 @@ TEST(WindowNames, EveryDeclaredNameIsAControlOfItsWindow) {
     } else if (std::regex_search(line, m, constant)) {
       ASSERT_FALSE(block.empty()) << m[1] << " is declared outside a window's namespace";
       if (m[1] == "kForm") {
-        form = FindFormSpec(m[2].str());
+        form = FindWindowLayout(m[2].str());
         EXPECT_NE(form, nullptr) << block << "::kForm names no window: " << m[2];
       } else {
         ASSERT_NE(form, nullptr) << block << "::" << m[1] << " comes before its window's kForm";
@@ -69,7 +69,7 @@ TEST(WindowNames, EveryDeclaredNameIsAControlOfItsWindow) {
 }
 
 TEST(WindowNames, SettingsKeysNameLabelsOfTheFileLocationDialog) {
-  const FormSpec* dialog = FindFormSpec("frmModFileLoc");
+  const WindowLayout* dialog = FindWindowLayout("frmModFileLoc");
   ASSERT_NE(dialog, nullptr);
   for (const SettingsKey& key : kSettingsKeys)
     EXPECT_TRUE(HasControl(*dialog, key.label)) << key.key << ": no control " << key.label;
@@ -77,9 +77,9 @@ TEST(WindowNames, SettingsKeysNameLabelsOfTheFileLocationDialog) {
 
 TEST(WindowNames, TheWorkSpellsNoWindowOrControlNameOut) {
   std::set<std::string, std::less<>> names;
-  for (const FormSpec* form : AllFormSpecs()) {
+  for (const WindowLayout* form : AllWindowLayouts()) {
     names.emplace(form->name);
-    for (const ControlSpec& c : form->controls) names.emplace(c.name);
+    for (const ControlLayout& c : form->controls) names.emplace(c.name);
   }
   const std::regex quoted(R"re("([A-Za-z_][A-Za-z0-9_]*)")re");
   for (const char* folder : {"src/core", "src/schema", "src/import", "src/derive"}) {
@@ -126,7 +126,7 @@ TEST(WindowNamesDeathTest, AnUnknownNameStopsADebugBuild) {
     p.SetCaption(kStatusForm, status_window::kStatus, "x");
     p.SetFrameVisible(kStatusForm, status_window::kTotalRecordsFrame, false);
     p.SetProgress(kStatusForm, 50);
-    p.SetCaption(mk_qel_db_s_window::kForm, mk_qel_db_s_window::kAction, "x");
+    p.SetCaption(new_registration_databases_window::kForm, new_registration_databases_window::kAction, "x");
   });
 }
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "app/form_specs.h"
+#include "app/window_layouts.h"
 #include "app_fixture.h"
 
 using namespace pylorak;
@@ -17,12 +17,12 @@ class WindowsTest : public QObject {
  private slots:
   void everyControlIsPlacedAsDesigned() {
     AppFixture f;
-    for (const FormSpec* spec : AllFormSpecs()) {
-      FormWindow* w = f.program.Host().Load(spec->name);
+    for (const WindowLayout* layout : AllWindowLayouts()) {
+      FormWindow* w = f.program.Host().Load(layout->name);
       QVERIFY(w != nullptr);
-      QCOMPARE(w->objectName().toStdString(), std::string(spec->name));
-      QCOMPARE(w->windowTitle().toStdString(), std::string(spec->caption));
-      for (const ControlSpec& c : spec->controls) {
+      QCOMPARE(w->objectName().toStdString(), std::string(layout->name));
+      QCOMPARE(w->windowTitle().toStdString(), std::string(layout->caption));
+      for (const ControlLayout& c : layout->controls) {
         QWidget* control = w->Control(c.name);
         QVERIFY2(control != nullptr, std::string(c.name).c_str());
         // 15 twips a pixel at 96 dots per inch.
@@ -40,7 +40,7 @@ class WindowsTest : public QObject {
         if (auto* frame = qobject_cast<QGroupBox*>(control)) QCOMPARE(frame->title(), caption);
         if (auto* button = qobject_cast<QPushButton*>(control)) QCOMPARE(button->text(), caption);
         // The dialog and the about box fill their labels when they load.
-        const bool filledAtLoad = spec->name == "frmModFileLoc" || spec->name == "frmAbout";
+        const bool filledAtLoad = layout->name == "frmModFileLoc" || layout->name == "frmAbout";
         if (auto* label = qobject_cast<QLabel*>(control); label && !filledAtLoad)
           QCOMPARE(label->text(), caption);
         if (c.colour == ControlColour::Blue)
@@ -122,7 +122,7 @@ class WindowsTest : public QObject {
   // Every designed colour on a dark palette: readable, and still its hue (a frame with its own light
   // grey keeps the design).
   static void ExpectReadableColours(FormWindow* w) {
-    for (const ControlSpec& c : w->Spec().controls) {
+    for (const ControlLayout& c : w->Layout().controls) {
       if (c.colour == ControlColour::Default) continue;
       QWidget* control = w->Control(c.name);
       QWidget* ground = control;
@@ -152,8 +152,8 @@ class WindowsTest : public QObject {
     QApplication::setPalette(dark);  // built on it
     {
       AppFixture f;
-      for (const FormSpec* spec : AllFormSpecs()) {
-        FormWindow* w = f.program.Host().Load(spec->name);
+      for (const WindowLayout* layout : AllWindowLayouts()) {
+        FormWindow* w = f.program.Host().Load(layout->name);
         QCOMPARE(w->palette().color(QPalette::Window), QColor(53, 53, 53));
         ExpectReadableColours(w);
       }

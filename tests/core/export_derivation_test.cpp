@@ -11,8 +11,8 @@
 #include <set>
 
 #include "common/code.h"
-#include "schema/ant_site.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
+#include "schema/new_tower_databases.h"
 #include "support/outside_readers.h"
 #include "support/prerequisites.h"
 #include "support/recording_ports.h"
@@ -61,10 +61,10 @@ TEST(ExportDerivation, DerivedTablesFollowTheImportedRegistrations) {
   g.RegistrationDbPath = (dir / "qeldb.mdb").string();
   for (int i = 0; i < 5; ++i)
     g.TowerDbPaths[i] = (dir / ("AntSite_" + std::string(1, char('A' + i)) + ".mdb")).string();
-  MkQelDbS(g, ports, ports).Load();
+  NewRegistrationDatabases(g, ports, ports).Load();
   g.ProcessSelector = 1;
   Code(g, ports, ports, ports).RunProcess();
-  AntSite(g, ports, ports).Load();
+  NewTowerDatabases(g, ports, ports).Load();
   g.ProcessSelector = 3;
   Code(g, ports, ports, ports).RunProcess();
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/code.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
 
@@ -95,7 +95,7 @@ class DeriveFixture : public ::testing::Test {
  protected:
   DeriveFixture() : dir_("pylorak-derive") {
     g.RegistrationDbPath = (dir_ / "qeldb.mdb").string();
-    MkQelDbS(g, ports, ports).Load();
+    NewRegistrationDatabases(g, ports, ports).Load();
     g.RunTitle = "Market:  ";
     g.StepCounter = 6;
   }

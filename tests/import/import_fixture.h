@@ -8,7 +8,7 @@
 
 #include "common/code.h"
 #include "common/global.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
 
@@ -25,7 +25,7 @@ struct ImportFixture {
   ImportFixture() {
     g.DataFolder = dir.Path().string() + "/";
     g.RegistrationDbPath = (dir / "qeldb.mdb").string();
-    MkQelDbS(g, ports, ports).Load();
+    NewRegistrationDatabases(g, ports, ports).Load();
     g.RunTitle = "Market:  ";
     g.RepairLines = 1;
     g.StepCounter = 1;

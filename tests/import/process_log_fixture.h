@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/code.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
 #include "support/recording_ports.h"
 #include "support/temp_dir.h"
 
@@ -30,7 +30,7 @@ class ProcessLogFixture : public ::testing::Test {
   void SetUp() override {
     g_.DataFolder = dir_.Path().string() + "/";
     g_.RegistrationDbPath = g_.DataFolder + "qeldb.mdb";
-    MkQelDbS(g_, ports_, ports_).Load();
+    NewRegistrationDatabases(g_, ports_, ports_).Load();
     ports_.calls.clear();
   }
 

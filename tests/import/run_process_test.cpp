@@ -4,7 +4,7 @@
 
 #include "common/run_error.h"
 #include "process_log_fixture.h"
-#include "schema/ant_site.h"
+#include "schema/new_tower_databases.h"
 
 namespace pylorak {
 namespace {
@@ -61,7 +61,7 @@ TEST_F(RunProcess, SelectorsWithoutImportChangeOnlyTheStart) {
 
 TEST_F(RunProcess, TowerSitePopulationLeavesStepLabelsAndTitle) {
   for (int i = 0; i < 5; ++i) g_.TowerDbPaths[i] = g_.DataFolder + "AntSite_" + char('A' + i) + ".mdb";
-  AntSite(g_, ports_, ports_).Load();
+  NewTowerDatabases(g_, ports_, ports_).Load();
   ports_.calls.clear();
   Dirty();
   g_.ProcessSelector = 3;

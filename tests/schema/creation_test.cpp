@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "schema/ant_site.h"
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
+#include "schema/new_tower_databases.h"
 #include "schema/tables.h"
 #include "schema_checks.h"
 #include "support/outside_readers.h"
@@ -41,8 +41,8 @@ void AddRow(const fs::path& file, const std::string& table) {
 
 class Creation : public ::testing::Test {
  protected:
-  void MakeRegistrationDatabases() { MkQelDbS(g_, ports_, ports_).Load(); }
-  void MakeTowerDatabases() { AntSite(g_, ports_, ports_).Load(); }
+  void MakeRegistrationDatabases() { NewRegistrationDatabases(g_, ports_, ports_).Load(); }
+  void MakeTowerDatabases() { NewTowerDatabases(g_, ports_, ports_).Load(); }
   void SetTowerPaths() {
     for (int i = 0; i < 5; ++i)
       g_.TowerDbPaths[i] = (dir_ / ("AntSite_" + std::string(1, char('A' + i)) + ".mdb")).string();
@@ -63,7 +63,7 @@ TEST_F(Creation, ReplacesBothDatabasesWithTheirEmptyTables) {
 
   EXPECT_EQ(g_.OwnerSiteDbPath, (dir_ / "pylorak.mdb").string());
   EXPECT_EQ(g_.TheDatabase, nullptr);
-  EXPECT_FALSE(ports_.IsVisible(MkQelDbS::kForm));
+  EXPECT_FALSE(ports_.IsVisible(NewRegistrationDatabases::kForm));
   ExpectEngineSees(dir_ / "qeldb.mdb", Specs(RegistrationTables()));
   ExpectEngineSees(dir_ / "pylorak.mdb", Specs(OwnerSiteTables()));
 }
@@ -158,7 +158,7 @@ TEST_F(Creation, FailuresNameTheFileAndLeaveNothingOpen) {
       EXPECT_NE(e.Description(), "");
     }
     EXPECT_EQ(g_.TheDatabase, nullptr);
-    EXPECT_FALSE(ports_.IsVisible(MkQelDbS::kForm));
+    EXPECT_FALSE(ports_.IsVisible(NewRegistrationDatabases::kForm));
     if (c.reported == reg) {
       EXPECT_FALSE(fs::is_regular_file(dir_ / "pylorak.mdb"));
     }
@@ -180,7 +180,7 @@ TEST_F(Creation, TowerDatabasesAreMadeAnewEachTime) {
     ExpectEngineSees(g_.TowerDbPaths[i], {&TowerTables()[static_cast<std::size_t>(i)]});
   EXPECT_EQ(g_.TheDatabase, nullptr);
   EXPECT_EQ(g_.TheWorkspace, nullptr);
-  EXPECT_FALSE(ports_.IsVisible(AntSite::kForm));
+  EXPECT_FALSE(ports_.IsVisible(NewTowerDatabases::kForm));
 }
 
 TEST_F(Creation, TwoTowerLettersOnOnePathLeaveTheLaterTable) {
@@ -230,7 +230,7 @@ TEST_F(Creation, FailedTowerDatabaseStopsTheLaterOnes) {
   EXPECT_FALSE(fs::exists(g_.TowerDbPaths[4]));
   EXPECT_EQ(g_.TheDatabase, nullptr);
   EXPECT_EQ(g_.TheWorkspace, nullptr);
-  EXPECT_FALSE(ports_.IsVisible(AntSite::kForm));
+  EXPECT_FALSE(ports_.IsVisible(NewTowerDatabases::kForm));
 }
 
 }  // namespace

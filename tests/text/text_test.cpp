@@ -24,6 +24,10 @@ TEST(Utf8, NextCharReadsMalformedBytesAsTheCodePage) {
       {"a lone 0x80 is the euro sign", "\x80", U'\u20AC', 1},
       {"a cut sequence", "\xC3", U'\u00C3', 1},
       {"an overlong form", "\xE0\x80\xAF", U'\u00E0', 1},
+      {"an overlong two-byte form", "\xC0\x80", U'\u00C0', 1},
+      {"a lead past 0xF4", "\xF5\x80\x80\x80", U'\u00F5', 1},
+      {"a missing continuation byte", "\xC3\x41", U'\u00C3', 1},
+      {"a three-byte sequence cut short", "\xE2\x82", U'\u00E2', 1},
       {"a surrogate", "\xED\xA0\x80", U'\u00ED', 1},
       {"past U+10FFFF", "\xF4\x90\x80\x80", U'\u00F4', 1},
       {"an undefined byte keeps its number", "\x81", U'\u0081', 1},
@@ -68,6 +72,32 @@ TEST(Cp1252, EveryByteSurvivesTheRoundTrip) {
   std::string decoded;
   for (std::size_t at = 0; at < all.size();) txt::AppendUtf8(txt::NextChar(all, at), decoded);
   EXPECT_EQ(decoded, utf8);
+}
+
+TEST(Cp1252, Utf8ToCp1252MarksWhatTheCodePageCannotHold) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string cp1252;
+  } const cases[] = {
+      {"ASCII", "plain |text|", "plain |text|"},
+      {"Latin-1 letters", "caf\xC3\xA9 \xC3\xBF", "caf\xE9 \xFF"},
+      {"the code page's own 0x80 to 0x9F", "\xE2\x82\xAC\xC5\x92\xC5\xB8", "\x80\x8C\x9F"},
+      {"an undefined byte's C1 control", "\xC2\x81", "\x81"},
+      {"a character the code page lacks", "a\xE4\xB8\xADz", "a?z"},
+      {"a character past the BMP", "\xF0\x9F\x98\x80", "?"},
+      {"a lone continuation byte", "a\x80z", "a?z"},
+      {"bytes that never lead", "\xF8\xFF", "??"},
+      {"a missing continuation byte", "\xC3\x41", "?A"},
+      {"a sequence cut by the end", "a\xC3", "a?"},
+      {"a three-byte sequence cut by the end", "\xE2\x82", "??"},
+      {"a surrogate, one sequence", "\xED\xA0\x80", "?"},
+      {"past U+10FFFF, one sequence", "\xF4\x90\x80\x80", "?"},
+      {"a lead past 0xF4, one sequence", "\xF5\x80\x80\x80", "?"},
+      {"an overlong form reads as what it spells", "\xC1\xBF\xE0\x83\xBF", "\x7F\xFF"},
+      {"an overlong NUL", "\xC0\x80", std::string(1, '\0')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(txt::Utf8ToCp1252(c.utf8), c.cp1252) << c.what;
 }
 
 TEST(Trim, RemovesOnlyTheGivenCharacters) {

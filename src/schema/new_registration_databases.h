@@ -1,13 +1,14 @@
-// The form frmMkQelDbS: its load event replaces with new, empty databases the registration
-// database (eleven tables) and beside it the owner and site database "pylorak.mdb" (two tables),
-// reporting each database and table in its labels as it goes. The new files take the databases'
-// names only once both are complete.
+// New, empty registration databases: the load event of the window frmMkQelDbS replaces the
+// registration database (eleven tables) and beside it the owner and site database "pylorak.mdb"
+// (two tables) with new ones holding all their tables, empty, reporting each database and table in
+// the window's labels as it goes. The new files take the databases' names only once both are
+// complete.
 //
-// The form holds references to the run's Global and to the ports; they must outlive it. While it
+// The object holds references to the run's Global and to the ports; they must outlive it. While it
 // works, Global::TheDatabase is the database being defined; it is released when Load returns.
 // Global::TheWorkspace is not touched. A file that cannot be deleted, created or opened ends the
 // work with a RunError naming it; the databases are then closed, the previous files left as they
-// were, and the form hidden.
+// were, and the window hidden.
 #pragma once
 
 #include <string>
@@ -21,12 +22,13 @@ namespace pylorak {
 
 class NewDatabaseFile;
 
-class MkQelDbS {
+class NewRegistrationDatabases {
  public:
-  static constexpr std::string_view kForm = mk_qel_db_s_window::kForm;
+  static constexpr std::string_view kForm = new_registration_databases_window::kForm;
   static constexpr std::string_view kHeading = "Error in MkQelDbS";
 
-  MkQelDbS(Global& g, StatusWindow& status, Pump& pump) : g_(g), status_(status), pump_(pump) {}
+  NewRegistrationDatabases(Global& g, StatusWindow& status, Pump& pump)
+      : g_(g), status_(status), pump_(pump) {}
 
   // The load event: the whole creation, both databases.
   void Load();

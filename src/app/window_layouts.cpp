@@ -1,4 +1,4 @@
-#include "app/form_specs.h"
+#include "app/window_layouts.h"
 
 #include <array>
 
@@ -8,7 +8,7 @@ namespace {
 using K = ControlKind;
 using C = ControlColour;
 
-constexpr ControlSpec kMain[] = {
+constexpr ControlLayout kMain[] = {
     {"fraCreateDatabase", K::Frame, "", "Create Databases:  ", 600, 240, 4095, 1215, C::Blue},
     {"cmdQelDb", K::Button, "fraCreateDatabase", "Of Raw QEL Database", 240, 360, 1695, 615},
     {"cmdTowers", K::Button, "fraCreateDatabase", "Of Tower Databases: A, B, C, D && E", 2160, 360, 1695,
@@ -21,7 +21,7 @@ constexpr ControlSpec kMain[] = {
     {"lblStatus", K::Label, "fraStatus", "", 120, 360, 5175, 855, C::Red, 0, true},
 };
 
-constexpr ControlSpec kStatus[] = {
+constexpr ControlLayout kStatus[] = {
     {"fraTotalRecords", K::Frame, "", "Total Records:", 120, 120, 1935, 615, C::Blue},
     {"lblTotalRecords", K::Label, "fraTotalRecords", "lblTotalRecords", 120, 240, 1335, 255, C::Red},
     {"fraRecordCount", K::Frame, "", "Record Count: ", 2280, 120, 1935, 615, C::Blue},
@@ -43,7 +43,7 @@ constexpr ControlSpec kStatus[] = {
     {"lblStepTotal", K::Label, "", "lblStepTotal", 1800, 3000, 495, 255, C::Red},
 };
 
-constexpr ControlSpec kModFileLoc[] = {
+constexpr ControlLayout kModFileLoc[] = {
     {"lblModFileLoc", K::Label, "", "", 240, 120, 6375, 495, C::Default, 18, false, true},
     {"frmInputDataTableRaReg", K::Frame, "", "QEL Input Data Table RA (Registration): ", 240, 720, 6375, 735,
      C::Blue},
@@ -72,7 +72,7 @@ constexpr ControlSpec kModFileLoc[] = {
     {"cmdModFileLoc", K::Button, "", "Accept", 5520, 5880, 1095, 375},
 };
 
-constexpr ControlSpec kAbout[] = {
+constexpr ControlLayout kAbout[] = {
     {"lblProgramName", K::Label, "", "", 120, 120, 6375, 495, C::Blue, 18},
     {"lblProgramVersion", K::Label, "", "", 480, 840, 5655, 495, C::Default, 9.75},
     {"lblProgramDistription", K::Label, "", "", 240, 1560, 6135, 615, C::Default, 0, true},
@@ -80,7 +80,7 @@ constexpr ControlSpec kAbout[] = {
     {"cmdOK", K::Button, "", "OK", 5040, 4680, 1455, 495},
 };
 
-constexpr ControlSpec kMkQelDbS[] = {
+constexpr ControlLayout kNewRegistrationDatabases[] = {
     {"fraDBName", K::Frame, "", "Data Base Name:", 120, 240, 6375, 735, C::Blue, 0, false, false, true},
     {"lblDataBaseName", K::Label, "fraDBName", "", 240, 360, 5895, 255, C::Red, 0, false, false, false, true},
     {"fraAction", K::Frame, "", "Action: ", 120, 1320, 3135, 735, C::Blue},
@@ -89,7 +89,7 @@ constexpr ControlSpec kMkQelDbS[] = {
     {"lblTableName", K::Label, "fraTableName", "", 240, 240, 2655, 375, C::Red},
 };
 
-constexpr ControlSpec kAntSite[] = {
+constexpr ControlLayout kNewTowerDatabases[] = {
     {"fraDBName", K::Frame, "", "Database Name:  ", 600, 360, 6735, 975, C::Blue},
     {"lblDataBaseName", K::Label, "fraDBName", "Label1", 360, 360, 5895, 375, C::Red, 0, false, false, false,
      true},
@@ -99,7 +99,7 @@ constexpr ControlSpec kAntSite[] = {
     {"lblTableName", K::Label, "fraTableName", "Label1", 120, 240, 2655, 255, C::Red},
 };
 
-constexpr FormSpec kForms[] = {
+constexpr WindowLayout kWindows[] = {
     {"frmPylorak", "Pylorak", 6825, 5805, kMain},
     {"frmStatus", "Status", 6585, 3360, kStatus, 8.25, false, "frmPylorak"},
     {"frmModFileLoc",
@@ -113,21 +113,22 @@ constexpr FormSpec kForms[] = {
      "cmdModFileLoc",
      true},
     {"frmAbout", "Trelvik -- About", 6690, 5205, kAbout, 8.25, false, {}, "cmdOK", true},
-    {"frmMkQelDbS", "Make QEL Database Shell (MkQelDbS)", 6810, 2520, kMkQelDbS, 8.25, true, "frmPylorak"},
-    {"frmAntSite", "Ant Site", 7860, 3195, kAntSite, 8.25, false, "frmPylorak"},
+    {"frmMkQelDbS", "Make QEL Database Shell (MkQelDbS)", 6810, 2520, kNewRegistrationDatabases, 8.25, true,
+     "frmPylorak"},
+    {"frmAntSite", "Ant Site", 7860, 3195, kNewTowerDatabases, 8.25, false, "frmPylorak"},
 };
 
-constexpr std::array<const FormSpec*, 6> kFormList{&kForms[0], &kForms[1], &kForms[2],
-                                                   &kForms[3], &kForms[4], &kForms[5]};
+constexpr std::array<const WindowLayout*, 6> kWindowList{&kWindows[0], &kWindows[1], &kWindows[2],
+                                                         &kWindows[3], &kWindows[4], &kWindows[5]};
 
 }  // namespace
 
-const FormSpec* FindFormSpec(std::string_view name) {
-  for (const FormSpec& f : kForms)
+const WindowLayout* FindWindowLayout(std::string_view name) {
+  for (const WindowLayout& f : kWindows)
     if (f.name == name) return &f;
   return nullptr;
 }
 
-std::span<const FormSpec* const> AllFormSpecs() { return kFormList; }
+std::span<const WindowLayout* const> AllWindowLayouts() { return kWindowList; }
 
 }  // namespace pylorak

@@ -1,6 +1,6 @@
-// The program's windows as data: every control with its name, kind, parent, caption, place and
-// size in twips and colour, as the forms were designed. One table per window, read by the form
-// builder; nothing else knows a position.
+// The layouts of the program's windows as data: every control with its name, kind, parent,
+// caption, place and size in twips and colour, as the windows were designed. One table per window,
+// read by the window builder (app/form_window.h); nothing else knows a position.
 #pragma once
 
 #include <span>
@@ -11,7 +11,7 @@ namespace pylorak {
 enum class ControlKind { Frame, Label, Button, ProgressBar };
 enum class ControlColour { Default, Blue, Red };
 
-struct ControlSpec {
+struct ControlLayout {
   std::string_view name;
   ControlKind kind;
   std::string_view parent;  // empty: the window itself
@@ -25,11 +25,11 @@ struct ControlSpec {
   bool showsPath = false;  // a file path: where it is too long, its end shows
 };
 
-struct FormSpec {
+struct WindowLayout {
   std::string_view name;
   std::string_view caption;
   int width, height;  // twips, the whole window
-  std::span<const ControlSpec> controls;
+  std::span<const ControlLayout> controls;
   double fontPoints = 8.25;
   bool boldFont = false;
   // The window it stays above while both are shown (empty: none); a run's progress windows
@@ -42,9 +42,9 @@ struct FormSpec {
 
 // The layout of the window named `name` (frmPylorak, frmStatus, frmModFileLoc, frmAbout,
 // frmMkQelDbS, frmAntSite); nullptr for any other name.
-const FormSpec* FindFormSpec(std::string_view name);
+const WindowLayout* FindWindowLayout(std::string_view name);
 
 // Every window, in the order above.
-std::span<const FormSpec* const> AllFormSpecs();
+std::span<const WindowLayout* const> AllWindowLayouts();
 
 }  // namespace pylorak

@@ -1,4 +1,4 @@
-#include "schema/mk_qel_db_s.h"
+#include "schema/new_registration_databases.h"
 
 #include <optional>
 
@@ -16,7 +16,7 @@ constexpr std::string_view kCreatingTables = "Creating Tables . . . .";
 
 // Both databases are built under temporary names and take their own names, replacing the
 // previous ones, only when both are complete.
-void MkQelDbS::Load() {
+void NewRegistrationDatabases::Load() {
   const std::string heading(kHeading);
   std::optional<NewDatabaseFile> registration, ownerSite;
   try {
@@ -66,60 +66,60 @@ void MkQelDbS::Load() {
   pump_.DoEvents();
 }
 
-void MkQelDbS::CreateDatabaseAt(NewDatabaseFile& file) {
+void NewRegistrationDatabases::CreateDatabaseAt(NewDatabaseFile& file) {
   currentPath_ = file.Path();
   g_.TheDatabase = file.Create(g_.DBEngine.Workspaces(0));
-  SetLabel(mk_qel_db_s_window::kDataBaseName, file.Path());
-  SetLabel(mk_qel_db_s_window::kTableName, "");
-  SetLabel(mk_qel_db_s_window::kAction, "");
+  SetLabel(new_registration_databases_window::kDataBaseName, file.Path());
+  SetLabel(new_registration_databases_window::kTableName, "");
+  SetLabel(new_registration_databases_window::kAction, "");
 }
 
-void MkQelDbS::CloseDatabase() {
+void NewRegistrationDatabases::CloseDatabase() {
   g_.TheDatabase->Close();
   g_.TheDatabase.reset();
   g_.DBEngine.Workspaces(0).Close();
 }
 
-void MkQelDbS::ComputeOwnerSiteDbPath() {
+void NewRegistrationDatabases::ComputeOwnerSiteDbPath() {
   g_.OwnerSiteDbPath = OwnerSiteDbPathFor(g_.RegistrationDbPath, g_.NamePosition);
 }
 
 // The table recipe with its progress labels. The process log, the first table, lets the window
 // system catch up instead of repainting.
-void MkQelDbS::CreateTable(std::string_view name) {
+void NewRegistrationDatabases::CreateTable(std::string_view name) {
   const TableSpec* table = FindTableSpec(name);
   const bool yields = name == "ProcessLog";
-  SetLabel(mk_qel_db_s_window::kAction, kCreatingTables);
-  SetLabel(mk_qel_db_s_window::kTableName, table->label);
+  SetLabel(new_registration_databases_window::kAction, kCreatingTables);
+  SetLabel(new_registration_databases_window::kTableName, table->label);
   yields ? pump_.DoEvents() : status_.Refresh(kForm);
   DefineTable(*g_.TheDatabase, *table);
-  SetLabel(mk_qel_db_s_window::kAction, "");
-  SetLabel(mk_qel_db_s_window::kTableName, "");
+  SetLabel(new_registration_databases_window::kAction, "");
+  SetLabel(new_registration_databases_window::kTableName, "");
   yields ? pump_.DoEvents() : status_.Refresh(kForm);
 }
 
-void MkQelDbS::CreateProcessLogTable() { CreateTable("ProcessLog"); }
-void MkQelDbS::CreateLiceTable() { CreateTable("Lice"); }
-void MkQelDbS::CreateSiteTable() { CreateTable("Site"); }
-void MkQelDbS::CreateRegCoTowerTable() { CreateTable("RegCoTower"); }
-void MkQelDbS::CreateRegCoArrayTable() { CreateTable("RegCoArray"); }
-void MkQelDbS::CreateRegEnOTable() { CreateTable("RegEnO"); }
-void MkQelDbS::CreateRegEnRTable() { CreateTable("RegEnR"); }
-void MkQelDbS::CreateRegHsTable() { CreateTable("RegHs"); }
-void MkQelDbS::CreateRegRaTable() { CreateTable("RegRa"); }
-void MkQelDbS::CreateRegReTable() { CreateTable("RegRe"); }
-void MkQelDbS::CreateRegScTable() { CreateTable("RegSc"); }
-void MkQelDbS::CreateAntSiteOwnerTable() { CreateTable("AntSiteOwner"); }
-void MkQelDbS::CreateAntSiteInfoTable() { CreateTable("AntSiteInfo"); }
+void NewRegistrationDatabases::CreateProcessLogTable() { CreateTable("ProcessLog"); }
+void NewRegistrationDatabases::CreateLiceTable() { CreateTable("Lice"); }
+void NewRegistrationDatabases::CreateSiteTable() { CreateTable("Site"); }
+void NewRegistrationDatabases::CreateRegCoTowerTable() { CreateTable("RegCoTower"); }
+void NewRegistrationDatabases::CreateRegCoArrayTable() { CreateTable("RegCoArray"); }
+void NewRegistrationDatabases::CreateRegEnOTable() { CreateTable("RegEnO"); }
+void NewRegistrationDatabases::CreateRegEnRTable() { CreateTable("RegEnR"); }
+void NewRegistrationDatabases::CreateRegHsTable() { CreateTable("RegHs"); }
+void NewRegistrationDatabases::CreateRegRaTable() { CreateTable("RegRa"); }
+void NewRegistrationDatabases::CreateRegReTable() { CreateTable("RegRe"); }
+void NewRegistrationDatabases::CreateRegScTable() { CreateTable("RegSc"); }
+void NewRegistrationDatabases::CreateAntSiteOwnerTable() { CreateTable("AntSiteOwner"); }
+void NewRegistrationDatabases::CreateAntSiteInfoTable() { CreateTable("AntSiteInfo"); }
 
-void MkQelDbS::SetLabel(std::string_view label, std::string_view text) {
+void NewRegistrationDatabases::SetLabel(std::string_view label, std::string_view text) {
   status_.SetCaption(kForm, label, text);
 }
 
-void MkQelDbS::ClearLabels() {
-  SetLabel(mk_qel_db_s_window::kDataBaseName, "");
-  SetLabel(mk_qel_db_s_window::kTableName, "");
-  SetLabel(mk_qel_db_s_window::kAction, "");
+void NewRegistrationDatabases::ClearLabels() {
+  SetLabel(new_registration_databases_window::kDataBaseName, "");
+  SetLabel(new_registration_databases_window::kTableName, "");
+  SetLabel(new_registration_databases_window::kAction, "");
 }
 
 }  // namespace pylorak
