@@ -12,6 +12,13 @@ inline std::string_view Trim(std::string_view s, std::string_view characters) {
   return s.substr(first, s.find_last_not_of(characters) - first + 1);
 }
 
-inline std::string_view TrimSpaces(std::string_view s) { return Trim(s, " "); }
+// Runs on every piece of every line of an import: a plain loop, where find_first_not_of would
+// search the set of characters for each byte.
+inline std::string_view TrimSpaces(std::string_view s) {
+  std::size_t first = 0, end = s.size();
+  while (first < end && s[first] == ' ') ++first;
+  while (end > first && s[end - 1] == ' ') --end;
+  return s.substr(first, end - first);
+}
 
 }  // namespace txt
