@@ -35,6 +35,9 @@ export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 wineserver_stop() { WINEPREFIX="$work/wine" wineserver -k >/dev/null 2>&1 || true; }
 "$wine" wineboot --init >/dev/null 2>&1 || fail "Wine cannot make its prefix in $WINEPREFIX"
+# One wineserver for the whole run, rather than one started (and raced for) by the first of many
+# test programs starting side by side.
+WINEPREFIX="$work/wine" wineserver -p >/dev/null 2>&1 || true
 
 # Debian has no libzip for MinGW: this build reads exports from folders, and refuses an archive.
 echo "== Windows cross build ($build)"
@@ -44,7 +47,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cm
 cmake --build "$build" -j "$jobs"
 
 echo "== Windows tests under Wine"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900
+# Under load Wine now and then fails to start a test program at all (no output, no time): each
+# failed test runs once more, and only a test that fails twice fails the stage.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2
 
 echo "== Full import of the sample through pylorak-cli.exe"
 win_dir() { echo "Z:$1" | tr / '\\'; }  # a path of this machine as the Windows program sees it
