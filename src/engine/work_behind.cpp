@@ -32,7 +32,6 @@ std::size_t WorkBehind::Free() {
     std::unique_lock lock(mutex_);
     GiveBack(lock);
   }
-  ThrowIfFailed();
   const std::size_t batch = free_.back();
   free_.pop_back();
   return batch;
@@ -73,25 +72,19 @@ void WorkBehind::Drain() {
     changed_.wait(lock, [this] { return inFlight_ == done_.size(); });
     GiveBack(lock);
   }
-  ThrowIfFailed();
 }
 
 void WorkBehind::GiveBack(std::unique_lock<std::mutex>& lock) {
   std::vector<std::size_t> done;
   done.swap(done_);
   inFlight_ -= done.size();
+  // Taken with the batches that came back with it (the writing thread queues a failed batch
+  // and its failure together): the failed batch is given back before the failure is rethrown.
+  const std::exception_ptr failure = std::exchange(failure_, nullptr);
   lock.unlock();
   for (std::size_t batch : done) {
     free_.push_back(batch);
     work_.Written(batch);
-  }
-}
-
-void WorkBehind::ThrowIfFailed() {
-  std::exception_ptr failure;
-  {
-    std::lock_guard lock(mutex_);
-    failure = std::exchange(failure_, nullptr);
   }
   if (failure) std::rethrow_exception(failure);
 }

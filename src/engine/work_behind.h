@@ -48,9 +48,9 @@ class WorkBehind {
   void Drain();
 
  private:
-  void Run();                                         // body of the writing thread
-  void GiveBack(std::unique_lock<std::mutex>& lock);  // Written for the batches done; unlocks
-  void ThrowIfFailed();
+  void Run();  // body of the writing thread
+  // Written for the batches done, then rethrows a failure of the writing (once); unlocks.
+  void GiveBack(std::unique_lock<std::mutex>& lock);
 
   BehindWork& work_;
   std::vector<std::size_t> free_;  // the handing thread's
