@@ -83,15 +83,10 @@ void ImportStep::Run() {
 }
 
 void ImportStep::OpenLines(std::unique_ptr<InputStream> stream, const std::string& path) {
-  lines_ = std::make_unique<LineReader>(std::move(stream), path, std::string(params_.errorHeading));
-  records_ = std::make_unique<LineRecords>(*lines_);
-  std::vector<dao::RecordPreparer*> preparers;
-  for (StepLineConverter& converter : converters_) {
-    preparers_.emplace_back(SplitLimitOf(params_.layouts), &converter);
-  }
-  for (LinePreparer& preparer : preparers_) preparers.push_back(&preparer);
   // Each line is stored in a transaction of its own.
-  append_ = std::make_unique<dao::BulkAppend>(g_.DBEngine, *records_, std::move(preparers), 1);
+  lines_ = std::make_unique<ImportLines>(g_.DBEngine, std::move(stream), path,
+                                         std::string(params_.errorHeading), SplitLimitOf(params_.layouts),
+                                         std::vector<LineConverter*>{&converters_[0], &converters_[1]}, 1);
 }
 
 void ImportStep::OpenDatabase() {
@@ -110,7 +105,7 @@ void ImportStep::OpenDatabase() {
 void ImportStep::ReadLines() {
   // While reading, the line being handled is line_.text and PreviousLine keeps a copy of it for
   // the repeat test; CurrentLine is set from them when the step ends or fails.
-  while (append_->Next(line_)) {
+  while (lines_->Records().Next(line_)) {
     // The bytes counted are the trimmed line in the file's own characters and a CR LF.
     if (!line_.text.empty()) {
       g_.RecordsRead = Checked(std::int64_t{g_.RecordsRead} + 1);
@@ -158,7 +153,7 @@ void ImportStep::StoreLine() {
     // The row encoded ahead, or the fields assigned here (the engine's refusal of the row ahead
     // is reported so, naming the field).
     const dao::ConvertedField* fields = line_.fields.empty() ? nullptr : line_.fields.data();
-    append_->Append(writer_.Table(table), line_, [&] { writer_.Store(table, pieces, fields); });
+    lines_->Records().Append(writer_.Table(table), line_, [&] { writer_.Store(table, pieces, fields); });
   } catch (const NumberOverflow&) {
     const FieldRule* rule = writer_.FailedRule();
     Fail(kErrOverflow, "Overflow", writer_.FieldName(table, rule), rule ? pieces[rule->piece] : "");
@@ -179,7 +174,7 @@ void ImportStep::Finish() {
   UpdateFileProgress(g_, status_);
   pump_.DoEvents();
 
-  CloseLines();
+  lines_.reset();  // stops the reading ahead and closes the file
   code_.WriteProcessLog();
   writer_.Close();
   g_.LogRecordset->Close();
@@ -188,17 +183,7 @@ void ImportStep::Finish() {
   g_.TheDatabase.reset();
 }
 
-void ImportStep::CloseLines() noexcept {
-  if (append_) append_->Close();
-  append_.reset();
-  preparers_.clear();
-  records_.reset();
-  if (lines_) lines_->Close();
-  lines_.reset();
-}
-
 void ImportStep::CleanUp() noexcept {
-  if (append_) append_->Close();  // rolls back the line being stored
   try {
     if (g_.DBEngine.InTransaction()) g_.DBEngine.Rollback();
   } catch (...) {}
@@ -215,7 +200,7 @@ void ImportStep::CleanUp() noexcept {
     } catch (...) {}
     g_.TheDatabase.reset();
   }
-  CloseLines();
+  lines_.reset();
   std::error_code ignored;
   // Only a file: a folder of that name is the user's, not ours.
   const std::string repaired = g_.DataFolder + std::string(kRepairedFileName);
@@ -225,8 +210,8 @@ void ImportStep::CleanUp() noexcept {
 }
 
 std::int64_t ImportStep::SourceLineNumber() const {
-  if (!append_) return 0;
-  const std::int64_t line = append_->Number();
+  if (!lines_) return 0;
+  const std::int64_t line = lines_->Records().Number();
   return repaired_ ? SourceLineOf(g_, line) : line;
 }
 

@@ -47,7 +47,6 @@ class ImportStep {
  private:
   // The step's lines, read and prepared ahead by the engine's bulk append.
   void OpenLines(std::unique_ptr<InputStream> stream, const std::string& path);
-  void CloseLines() noexcept;
   void OpenDatabase();
   void ReadLines();
   void StoreLine();
@@ -71,14 +70,10 @@ class ImportStep {
   // Lines are converted (and their rows prepared) on two of the engine's threads, one
   // converter each.
   std::array<StepLineConverter, 2> converters_;
-  std::string sourcePath_;  // the step's own input file, as found (reports name it)
-  bool repaired_ = false;   // the file being read is the repaired temporary file
-  // The lines read, prepared ahead and appended; the bulk append goes before what it reads.
-  std::unique_ptr<LineReader> lines_;
-  std::unique_ptr<LineRecords> records_;
-  std::vector<LinePreparer> preparers_;
-  std::unique_ptr<dao::BulkAppend> append_;
-  dao::BulkRecord line_;  // the line being stored
+  std::string sourcePath_;              // the step's own input file, as found (reports name it)
+  bool repaired_ = false;               // the file being read is the repaired temporary file
+  std::unique_ptr<ImportLines> lines_;  // the lines read, prepared ahead and appended
+  dao::BulkRecord line_;                // the line being stored
 };
 
 }  // namespace pylorak

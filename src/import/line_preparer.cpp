@@ -6,6 +6,23 @@
 
 namespace pylorak {
 
+ImportLines::ImportLines(dao::DBEngine& engine, std::unique_ptr<InputStream> stream, const std::string& path,
+                         const std::string& heading, int pieceLimit, std::vector<LineConverter*> converters,
+                         std::size_t recordsPerTransaction, std::size_t blockSize)
+    : reader_(std::move(stream), path, heading, blockSize), records_(reader_) {
+  if (converters.empty()) converters.push_back(nullptr);
+  preparers_.reserve(converters.size());
+  std::vector<dao::RecordPreparer*> preparers;
+  for (LineConverter* converter : converters)
+    preparers.push_back(&preparers_.emplace_back(pieceLimit, converter));
+  append_ = std::make_unique<dao::BulkAppend>(engine, records_, std::move(preparers), recordsPerTransaction);
+}
+
+void ImportLines::Close() noexcept {
+  append_->Close();
+  reader_.Close();
+}
+
 void LinePreparer::Prepare(std::string_view bytes, dao::RecordDraft& line) {
   // Trimming works on the code page bytes (a space is one byte there and in UTF-8).
   const std::string_view trimmed = txt::TrimSpaces(bytes);

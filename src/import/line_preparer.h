@@ -7,8 +7,10 @@
 // line in the file's own bytes as its source bytes.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/bulk_append.h"
 #include "import/line_reader.h"
@@ -59,6 +61,31 @@ class LinePreparer final : public dao::RecordPreparer {
   LineConverter* converter_;
   Pieces scratch_;
   std::string utf8_;
+};
+
+// The lines of one file, read and made ready ahead of their reader: a LineReader, a LinePreparer
+// per converter given (one that only splits when none is) and the engine's bulk append over them,
+// its transactions on engine. Opening throws as LineReader does; the reading starts with the
+// first Next, so that converters can be completed first. Converters must outlive it.
+class ImportLines {
+ public:
+  ImportLines(dao::DBEngine& engine, std::unique_ptr<InputStream> stream, const std::string& path,
+              const std::string& heading, int pieceLimit, std::vector<LineConverter*> converters,
+              std::size_t recordsPerTransaction = 1, std::size_t blockSize = LineReader::kBlockSize);
+  ImportLines(const ImportLines&) = delete;
+  ImportLines& operator=(const ImportLines&) = delete;
+  ~ImportLines() { Close(); }
+
+  dao::BulkAppend& Records() { return *append_; }
+  std::int64_t FileSize() const { return reader_.FileSize(); }
+  // Stops the reading ahead (rolling back an open transaction) and closes the file.
+  void Close() noexcept;
+
+ private:
+  LineReader reader_;
+  LineRecords records_;
+  std::vector<LinePreparer> preparers_;
+  std::unique_ptr<dao::BulkAppend> append_;  // last: it stops before what it reads goes
 };
 
 // The pieces of a record made by a LinePreparer.
